@@ -1,0 +1,3 @@
+import { boot } from "./foundation/boot";
+
+void boot();

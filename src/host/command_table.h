@@ -1,0 +1,39 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "host/command_types.h"
+
+namespace zeltor {
+
+enum class ArgType {
+  Text,
+  Boolean,
+  Integer,             // a JSON number with no fraction
+  NonNegativeInteger,  // as Integer, at least 0
+  Port,                // as Integer, 0 to 65535
+  Array,
+  TextPairs,           // an array of [text, text] arrays
+};
+
+struct ArgSpec {
+  std::string_view key;
+  ArgType type;
+  bool optional = false;
+};
+
+struct CommandSpec {
+  std::string_view name;
+  std::span<const ArgSpec> args;
+  bool uses_store;
+  CommandBody body;
+};
+
+// The 21 commands, in the order of the dispatch table.
+std::span<const CommandSpec> command_table();
+
+// Selects by length first, then compares the bytes.
+const CommandSpec* find_command(std::string_view name);
+
+}  // namespace zeltor
