@@ -4,11 +4,11 @@
 
 namespace zeltor {
 
-CommandOutcome dpapi_seal_key(const nlohmann::json&, CommandEnv&) { return not_available("dpapi_seal_key"); }
-CommandOutcome dpapi_open_key(const nlohmann::json&, CommandEnv&) { return not_available("dpapi_open_key"); }
-CommandOutcome fs_store_blob(const nlohmann::json&, CommandEnv&) { return not_available("fs_store_blob"); }
-CommandOutcome fs_read_blob(const nlohmann::json&, CommandEnv&) { return not_available("fs_read_blob"); }
-CommandOutcome fs_import_file(const nlohmann::json&, CommandEnv&) { return not_available("fs_import_file"); }
-CommandOutcome fs_export_file(const nlohmann::json&, CommandEnv&) { return not_available("fs_export_file"); }
+CommandOutcome dpapi_seal_key(nlohmann::json&, CommandEnv&) { return not_available("dpapi_seal_key"); }
+CommandOutcome dpapi_open_key(nlohmann::json&, CommandEnv&) { return not_available("dpapi_open_key"); }
+CommandOutcome fs_store_blob(nlohmann::json&, CommandEnv&) { return not_available("fs_store_blob"); }
+CommandOutcome fs_read_blob(nlohmann::json&, CommandEnv&) { return not_available("fs_read_blob"); }
+CommandOutcome fs_import_file(nlohmann::json&, CommandEnv&) { return not_available("fs_import_file"); }
+CommandOutcome fs_export_file(nlohmann::json&, CommandEnv&) { return not_available("fs_export_file"); }
 
 }  // namespace zeltor

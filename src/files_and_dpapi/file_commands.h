@@ -4,11 +4,11 @@
 
 namespace zeltor {
 
-CommandOutcome dpapi_seal_key(const nlohmann::json& args, CommandEnv& env);
-CommandOutcome dpapi_open_key(const nlohmann::json& args, CommandEnv& env);
-CommandOutcome fs_store_blob(const nlohmann::json& args, CommandEnv& env);
-CommandOutcome fs_read_blob(const nlohmann::json& args, CommandEnv& env);
-CommandOutcome fs_import_file(const nlohmann::json& args, CommandEnv& env);
-CommandOutcome fs_export_file(const nlohmann::json& args, CommandEnv& env);
+CommandOutcome dpapi_seal_key(nlohmann::json& args, CommandEnv& env);
+CommandOutcome dpapi_open_key(nlohmann::json& args, CommandEnv& env);
+CommandOutcome fs_store_blob(nlohmann::json& args, CommandEnv& env);
+CommandOutcome fs_read_blob(nlohmann::json& args, CommandEnv& env);
+CommandOutcome fs_import_file(nlohmann::json& args, CommandEnv& env);
+CommandOutcome fs_export_file(nlohmann::json& args, CommandEnv& env);
 
 }  // namespace zeltor

@@ -1,5 +1,6 @@
 #include "host/command_dispatcher.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 
@@ -57,8 +58,10 @@ std::string unknown_command_text(std::string_view name) {
   return text;
 }
 
-CommandOutcome run_command(const CommandSpec& spec, std::string_view args_json, CommandEnv& env) {
+CommandOutcome run_command(const CommandSpec& spec, std::string& args_json, CommandEnv& env) {
   json args = json::parse(args_json, nullptr, /*allow_exceptions=*/false);
+  // The text may carry a secret (secretHex); only the parsed value lives on.
+  std::fill(args_json.begin(), args_json.end(), '\0');
   if (args.is_discarded() || !args.is_object()) {
     return CommandOutcome::error(std::string("invalid args for command `").append(spec.name).append("`: the arguments must be one JSON object"));
   }

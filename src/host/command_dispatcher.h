@@ -13,7 +13,8 @@
 namespace zeltor {
 
 // Runs each decoded command body and turns any fault into an error text.
-CommandOutcome run_command(const CommandSpec& spec, std::string_view args_json, CommandEnv& env);
+// The argument text is overwritten with zeros once parsed.
+CommandOutcome run_command(const CommandSpec& spec, std::string& args_json, CommandEnv& env);
 
 // The invoke handler: matches a name and starts the command as a task, without waiting.
 class CommandDispatcher {

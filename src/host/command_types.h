@@ -28,6 +28,7 @@ struct CommandEnv {
 };
 
 // Arguments arrive decoded and type-checked by key; optional keys given as null are removed.
-using CommandBody = CommandOutcome (*)(const nlohmann::json& args, CommandEnv& env);
+// Bodies may overwrite secret argument texts in place before they return.
+using CommandBody = CommandOutcome (*)(nlohmann::json& args, CommandEnv& env);
 
 }  // namespace zeltor

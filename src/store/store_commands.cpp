@@ -4,13 +4,13 @@
 
 namespace zeltor {
 
-CommandOutcome db_open(const nlohmann::json&, CommandEnv&) { return not_available("db_open"); }
-CommandOutcome db_exec(const nlohmann::json&, CommandEnv&) { return not_available("db_exec"); }
-CommandOutcome db_run(const nlohmann::json&, CommandEnv&) { return not_available("db_run"); }
-CommandOutcome db_all(const nlohmann::json&, CommandEnv&) { return not_available("db_all"); }
-CommandOutcome db_first(const nlohmann::json&, CommandEnv&) { return not_available("db_first"); }
-CommandOutcome db_begin(const nlohmann::json&, CommandEnv&) { return not_available("db_begin"); }
-CommandOutcome db_commit(const nlohmann::json&, CommandEnv&) { return not_available("db_commit"); }
-CommandOutcome db_rollback(const nlohmann::json&, CommandEnv&) { return not_available("db_rollback"); }
+CommandOutcome db_open(nlohmann::json&, CommandEnv&) { return not_available("db_open"); }
+CommandOutcome db_exec(nlohmann::json&, CommandEnv&) { return not_available("db_exec"); }
+CommandOutcome db_run(nlohmann::json&, CommandEnv&) { return not_available("db_run"); }
+CommandOutcome db_all(nlohmann::json&, CommandEnv&) { return not_available("db_all"); }
+CommandOutcome db_first(nlohmann::json&, CommandEnv&) { return not_available("db_first"); }
+CommandOutcome db_begin(nlohmann::json&, CommandEnv&) { return not_available("db_begin"); }
+CommandOutcome db_commit(nlohmann::json&, CommandEnv&) { return not_available("db_commit"); }
+CommandOutcome db_rollback(nlohmann::json&, CommandEnv&) { return not_available("db_rollback"); }
 
 }  // namespace zeltor

@@ -4,13 +4,13 @@
 
 namespace zeltor {
 
-CommandOutcome db_open(const nlohmann::json& args, CommandEnv& env);
-CommandOutcome db_exec(const nlohmann::json& args, CommandEnv& env);
-CommandOutcome db_run(const nlohmann::json& args, CommandEnv& env);
-CommandOutcome db_all(const nlohmann::json& args, CommandEnv& env);
-CommandOutcome db_first(const nlohmann::json& args, CommandEnv& env);
-CommandOutcome db_begin(const nlohmann::json& args, CommandEnv& env);
-CommandOutcome db_commit(const nlohmann::json& args, CommandEnv& env);
-CommandOutcome db_rollback(const nlohmann::json& args, CommandEnv& env);
+CommandOutcome db_open(nlohmann::json& args, CommandEnv& env);
+CommandOutcome db_exec(nlohmann::json& args, CommandEnv& env);
+CommandOutcome db_run(nlohmann::json& args, CommandEnv& env);
+CommandOutcome db_all(nlohmann::json& args, CommandEnv& env);
+CommandOutcome db_first(nlohmann::json& args, CommandEnv& env);
+CommandOutcome db_begin(nlohmann::json& args, CommandEnv& env);
+CommandOutcome db_commit(nlohmann::json& args, CommandEnv& env);
+CommandOutcome db_rollback(nlohmann::json& args, CommandEnv& env);
 
 }  // namespace zeltor
