@@ -1,0 +1,121 @@
+// Tests run the front-end's store code against the real command bodies: this spawns the command
+// harness (the app's dispatcher without a window) with a private data folder and gives an
+// `invoke` that behaves like the page's: resolves with the value, rejects with the plain error text.
+
+import { spawn, type ChildProcessWithoutNullStreams } from "node:child_process";
+import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+
+import type { Invoke, InvokeArgs } from "../../foundation/invoke";
+
+const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
+
+export function harnessPath(): string {
+  return process.env.ZELTOR_IPC_HARNESS || join(repoRoot, "build", "zeltor-ipc");
+}
+
+export interface HarnessOptions {
+  /** Use this data folder instead of a fresh one (a second process on the same folder, say). */
+  dataDir?: string;
+  /** Use this folder for the per-user master secret instead of a fresh one. */
+  configHome?: string;
+  /** Extra environment for the harness process. */
+  env?: Record<string, string>;
+}
+
+export interface Harness {
+  invoke: Invoke;
+  /** The temporary folder that holds `data` (the data folder) and `config` (XDG_CONFIG_HOME). */
+  root: string;
+  dataDir: string;
+  configHome: string;
+  /** Ends the process; pending calls are rejected. Removes the temporary folder unless `keep`. */
+  close(options?: { keep?: boolean }): Promise<void>;
+}
+
+interface Answer {
+  id: number;
+  ok: boolean;
+  value?: unknown;
+  error?: string;
+}
+
+export function startHarness(options: HarnessOptions = {}): Harness {
+  const root = mkdtempSync(join(tmpdir(), "zeltor-harness-"));
+  const dataDir = options.dataDir ?? join(root, "data");
+  const configHome = options.configHome ?? join(root, "config");
+  mkdirSync(configHome, { recursive: true, mode: 0o700 });
+
+  const child: ChildProcessWithoutNullStreams = spawn(harnessPath(), [], {
+    env: { ...process.env, ZELTOR_DATA_DIR: dataDir, XDG_CONFIG_HOME: configHome, ...options.env },
+    stdio: ["pipe", "pipe", "pipe"],
+  });
+
+  const pending = new Map<number, { resolve: (value: unknown) => void; reject: (reason: unknown) => void }>();
+  let nextId = 1;
+  let stderr = "";
+  let exited: string | null = null;
+
+  const failAll = (text: string) => {
+    for (const call of pending.values()) call.reject(text);
+    pending.clear();
+  };
+
+  child.stderr.setEncoding("utf8");
+  child.stderr.on("data", (chunk: string) => {
+    stderr += chunk;
+  });
+  child.on("error", (err) => {
+    exited = `zeltor-ipc could not start (${harnessPath()}): ${err.message}`;
+    failAll(exited);
+  });
+  child.on("exit", (code, signal) => {
+    exited = `zeltor-ipc exited (${signal ?? code})${stderr ? `: ${stderr.trim()}` : ""}`;
+    failAll(exited);
+  });
+  // Writing to a process that has gone raises EPIPE here; the exit handler reports it instead.
+  child.stdin.on("error", () => {});
+
+  createInterface({ input: child.stdout }).on("line", (line) => {
+    let answer: Answer;
+    try {
+      answer = JSON.parse(line) as Answer;
+    } catch {
+      failAll(`zeltor-ipc answered a line that is not JSON: ${line}`);
+      return;
+    }
+    const call = pending.get(answer.id);
+    if (!call) return;
+    pending.delete(answer.id);
+    if (answer.ok) call.resolve(answer.value);
+    else call.reject(answer.error);
+  });
+
+  const invoke: Invoke = (cmd: string, args: InvokeArgs = {}) =>
+    new Promise((resolvePromise, rejectPromise) => {
+      if (exited !== null) {
+        rejectPromise(exited);
+        return;
+      }
+      const id = nextId++;
+      pending.set(id, { resolve: resolvePromise, reject: rejectPromise });
+      // Same encoding as the page's bridge: undefined keys vanish, non-finite numbers become null.
+      child.stdin.write(JSON.stringify({ id, cmd, args }) + "\n");
+    });
+
+  const close = async ({ keep = false }: { keep?: boolean } = {}) => {
+    if (exited === null) {
+      const done = new Promise<void>((resolveExit) => child.once("exit", () => resolveExit()));
+      child.stdin.end();
+      const timer = setTimeout(() => child.kill("SIGKILL"), 10000);
+      await done;
+      clearTimeout(timer);
+    }
+    if (!keep) rmSync(root, { recursive: true, force: true });
+  };
+
+  return { invoke, root, dataDir, configHome, close };
+}
