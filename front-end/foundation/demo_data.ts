@@ -4,6 +4,7 @@ import type { AppClock } from "./app_clock";
 import { calendarPartsAt, isoDateAt } from "./local_dates";
 import { paperPageCount } from "./paper_metrics";
 import { seededRandomBytes } from "./random_bytes";
+import { createTranslator } from "./translator";
 import type {
   ContactRecord,
   FileRecord,
@@ -39,13 +40,8 @@ const MINUTE = 60_000;
 const HOUR = 60 * MINUTE;
 const DAY = 24 * HOUR;
 
-const INDONESIAN_MONTHS = [
-  "Januari", "Februari", "Maret", "April", "Mei", "Juni",
-  "Juli", "Agustus", "September", "Oktober", "November", "Desember",
-];
-const INDONESIAN_MONTHS_SHORT = [
-  "Jan", "Feb", "Mar", "Apr", "Mei", "Jun", "Jul", "Agu", "Sep", "Okt", "Nov", "Des",
-];
+// Periods are named the Indonesian way whatever the interface language.
+const indonesian = createTranslator("id");
 
 type RootName =
   | "Dokumen Legal"
@@ -240,10 +236,10 @@ export function generateDemoData(clock: AppClock): DemoDataset {
       }
       continue;
     }
-    const monthNames = series.short ? INDONESIAN_MONTHS_SHORT : INDONESIAN_MONTHS;
+    const monthKey = series.short ? "date.monthShort" : "date.month";
     for (let m = 1; m <= series.months; m += 1) {
       const period = monthsBack(m + 1);
-      const periodName = `${monthNames[period.month]} ${period.year}`;
+      const periodName = `${indonesian.t(`${monthKey}.${period.month}`)} ${period.year}`;
       series.titles.forEach((title, j) => {
         seriesPlans.push({
           title: `${title} ${periodName}`,

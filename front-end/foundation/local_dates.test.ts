@@ -48,6 +48,8 @@ describe("local dates at an offset", () => {
       }
       process.env.TZ = "Asia/Jakarta";
       expect(localOffsetMinutes()).toBe(420);
+      process.env.TZ = "UTC";
+      expect(localOffsetMinutes()).toBe(0);
     } finally {
       if (zone === undefined) delete process.env.TZ;
       else process.env.TZ = zone;

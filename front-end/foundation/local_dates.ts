@@ -16,9 +16,9 @@ export interface CalendarParts {
 const MS_PER_MINUTE = 60_000;
 const MS_PER_DAY = 86_400_000;
 
-/** The system's current offset in minutes east of UTC. */
+/** The system's current offset in minutes east of UTC (0, not -0, at UTC). */
 export function localOffsetMinutes(): number {
-  return -new Date().getTimezoneOffset();
+  return 0 - new Date().getTimezoneOffset();
 }
 
 function partsOfUtc(ms: number): CalendarParts {
