@@ -1,0 +1,176 @@
+// The front-end's way into the encrypted store once it is open: schema up to date, the
+// demonstration workspace in an empty store, the search tables rebuilt where an upgrade emptied
+// them, and the repository handed back.
+import type { AppClock } from "../foundation/app_clock";
+import { generateDemoData, type DemoDataset } from "../foundation/demo_data";
+import { seededRandomBytes, type ByteSource } from "../foundation/random_bytes";
+import type { SignRequestRecord } from "../foundation/records";
+import { uuid7 } from "../foundation/uuid7";
+import type { DbHandle } from "./db_handle";
+import {
+  DocumentRepository,
+  ensurePlaceChain,
+  folderTypeToColumn,
+  parseTime,
+  parseTimeOrNull,
+  SYNC_STATE_KEY,
+} from "./document_repository";
+import { SchemaMigrator, schemaMigrations, type MigrationResult } from "./schema_migrator";
+import { indexDocument, rebuildSearchIndex } from "./search_index";
+
+// The seed of the loader's own identifiers (places, favourites): the same on every load.
+export const DEMO_SEED_RANDOM = 20261201;
+
+// The migration step that emptied the word index.
+const WORD_INDEX_STEP = 4;
+
+const SQL = {
+  countRows: "SELECT (SELECT count(*) FROM folder) + (SELECT count(*) FROM document) AS n",
+  wordIndexState:
+    "SELECT EXISTS (SELECT 1 FROM search_fts) AS indexed, EXISTS (SELECT 1 FROM document WHERE deleted_at IS NULL) AS live",
+  insertFolder:
+    "INSERT INTO folder (id, parent_id, name, folder_type, location_id, sort_order, last_opened_at, created_at, updated_at, deleted_at, updated_by_device) " +
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+  insertContact:
+    "INSERT INTO contact (id, kind, given_name, organisation_name, created_at, updated_at, deleted_at, updated_by_device) " +
+    "VALUES (?, 'person', ?, ?, ?, ?, ?, ?)",
+  insertDocument:
+    "INSERT INTO document (id, kind, title, folder_id, location_id, expiry_on, filed_at, last_opened_at, pdf_key, page_count, " +
+    "created_at, updated_at, deleted_at, updated_by_device, source, received_via, sign_status, wanted_back_on) " +
+    "VALUES (?, 'document', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+  insertFavourite:
+    "INSERT INTO favourite (id, target_type, target_id, created_at, updated_at, updated_by_device) VALUES (?, 'document', ?, ?, ?, ?)",
+  insertSignRequest:
+    "INSERT INTO sign_request (id, document_id, from_contact_id, channel, received_at, wanted_by, fields_json, status, " +
+    "created_at, updated_at, deleted_at, updated_by_device) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+  writeSetting: "INSERT OR REPLACE INTO setting (key, value, updated_at) VALUES (?, ?, ?)",
+} as const;
+
+export interface OpenDocumentStoreOptions {
+  /** False keeps an empty store empty. */
+  seed?: boolean;
+  /** The label the repository stamps into `updated_by_device`. */
+  device?: string;
+}
+
+export interface OpenedDocumentStore {
+  repository: DocumentRepository;
+  migration: MigrationResult;
+  seeded: boolean;
+}
+
+async function countRows(db: DbHandle): Promise<number> {
+  const row = await db.first(SQL.countRows);
+  return row ? Number(row.n) : 0;
+}
+
+function rowTimes(record: { createdAt: string; updatedAt: string; deletedAt: string | null; updatedByDevice: string }) {
+  return [parseTime(record.createdAt), parseTime(record.updatedAt), parseTimeOrNull(record.deletedAt), record.updatedByDevice];
+}
+
+/** Loads a demonstration dataset into the store in one transaction. */
+export async function seedDemoWorkspace(db: DbHandle, dataset: DemoDataset, random: ByteSource): Promise<void> {
+  await db.tx(async () => {
+    for (const folder of dataset.folders) {
+      const locationId = await ensurePlaceChain(db, folder.place, parseTime(folder.createdAt), folder.updatedByDevice, random);
+      await db.run(SQL.insertFolder, [
+        folder.id,
+        folder.parentId,
+        folder.name,
+        folderTypeToColumn(folder.folderType),
+        locationId,
+        folder.position,
+        parseTime(folder.lastOpenedAt),
+        ...rowTimes(folder),
+      ]);
+    }
+
+    for (const contact of dataset.contacts) {
+      await db.run(SQL.insertContact, [contact.id, contact.name, contact.organisation, ...rowTimes(contact)]);
+    }
+
+    const requestOf = new Map<string, SignRequestRecord>();
+    for (const request of dataset.signRequests) requestOf.set(request.fileId, request);
+
+    for (const file of dataset.files) {
+      const locationId = await ensurePlaceChain(db, file.place, parseTime(file.createdAt), file.updatedByDevice, random);
+      const request = requestOf.get(file.id);
+      await db.run(SQL.insertDocument, [
+        file.id,
+        file.title,
+        file.folderId,
+        locationId,
+        file.expiresOn,
+        parseTime(file.filedAt),
+        parseTime(file.lastOpenedAt),
+        file.pdfKey,
+        file.pageCount,
+        ...rowTimes(file),
+        request ? "share_in" : "file_picker",
+        request ? request.channel : null,
+        request ? (request.status === "waiting" ? "to_sign" : "signed") : "none",
+        request && request.wantedBy !== "" ? request.wantedBy : null,
+      ]);
+      if (file.favourite) {
+        const at = parseTime(file.updatedAt);
+        await db.run(SQL.insertFavourite, [uuid7(at, random), file.id, at, at, file.updatedByDevice]);
+      }
+      await indexDocument(db, file.id);
+    }
+
+    for (const request of dataset.signRequests) {
+      await db.run(SQL.insertSignRequest, [
+        request.id,
+        request.fileId,
+        request.fromContactId,
+        request.channel,
+        parseTime(request.receivedAt),
+        request.wantedBy ?? "",
+        JSON.stringify(request.fields),
+        request.status,
+        ...rowTimes(request),
+      ]);
+    }
+
+    const syncedAt = dataset.sync.lastSyncedAt === null ? 0 : parseTime(dataset.sync.lastSyncedAt);
+    await db.run(SQL.writeSetting, [SYNC_STATE_KEY, JSON.stringify(dataset.sync), syncedAt]);
+  });
+}
+
+// Counted again inside the write transaction: another process may have seeded since the first count.
+async function seedIfStillEmpty(db: DbHandle, clock: AppClock): Promise<boolean> {
+  let seeded = false;
+  await db.tx(async () => {
+    if ((await countRows(db)) !== 0) return;
+    await seedDemoWorkspace(db, generateDemoData(clock), seededRandomBytes(DEMO_SEED_RANDOM));
+    seeded = true;
+  });
+  return seeded;
+}
+
+function crossedWordIndexStep(migration: MigrationResult): boolean {
+  return migration.from < WORD_INDEX_STEP && migration.from >= 1 && migration.to >= WORD_INDEX_STEP;
+}
+
+// An upgrade whose rebuild never finished (window closed, rebuild failed) leaves live documents
+// without word rows; nothing else empties the word index, so this stays a narrow trigger.
+async function wordIndexLost(db: DbHandle): Promise<boolean> {
+  const row = await db.first(SQL.wordIndexState);
+  return row !== null && Number(row.indexed) === 0 && Number(row.live) === 1;
+}
+
+export async function openDocumentStore(
+  db: DbHandle,
+  clock: AppClock,
+  options: OpenDocumentStoreOptions = {},
+): Promise<OpenedDocumentStore> {
+  const migration = await new SchemaMigrator(db, schemaMigrations).run();
+  let seeded = false;
+  if ((await countRows(db)) === 0 && options.seed !== false) {
+    seeded = await seedIfStillEmpty(db, clock);
+  } else if (crossedWordIndexStep(migration) || (await wordIndexLost(db))) {
+    await rebuildSearchIndex(db);
+  }
+  return { repository: new DocumentRepository(db, options.device), migration, seeded };
+}
+
