@@ -219,7 +219,7 @@ export class Sheet {
       this.text(caption, x, y - 6 - (captions.length - 1 - i) * 13, { size: 9.5, font: i === captions.length - 1 ? "semibold" : "regular" });
     });
     const lineY = y + h * 0.64;
-    this.line(x, lineY, Math.min(x + w, PAGE_WIDTH - 50), lineY, { thickness: 0.9, color: INK });
+    this.line(x, lineY, Math.min(x + w, PAGE_WIDTH - 50), lineY, { thickness: 1.2, color: INK });
     if (signed !== undefined) this.signatureStroke(x + 24, lineY - 6, signed);
     this.text(name, x, lineY + 12, { size: 9.5, font: "bold" });
     if (role) this.text(role, x, lineY + 24, { size: 8.5, color: MUTED });
