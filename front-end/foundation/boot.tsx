@@ -1,8 +1,51 @@
-import { createRoot } from "react-dom/client";
+// The page's start, run once per load: theme, clock and language first, then the register (the host's
+// encrypted store on the desktop, the demonstration data in memory in a plain browser), then the screen.
+import { createRoot, type Root } from "react-dom/client";
+import type { AppClock } from "./app_clock";
+import { generateDemoData } from "./demo_data";
+import { DESKTOP_DEVICE, openDesktopRegister, type DesktopStore } from "./desktop_start";
+import type { HomeRepository } from "./home_model";
+import { hostBridgePresent, invoke } from "./invoke";
+import { localOffsetMinutes } from "./local_dates";
+import { MemoryRepository } from "./memory_repository";
+import { readStartQuery } from "./start_query";
+import { writeThemeVariables } from "../ui/theme/theme_variables";
+import { HomeScreen } from "../ui/home/home_screen";
+import "../ui/theme/theme.css";
 
-// Placeholder boot until the front-end boot lands: proves the page, the script and the bridge.
-export async function boot(): Promise<void> {
-  const root = document.getElementById("root");
-  if (!root) return;
-  createRoot(root).render(<p>Zeltor</p>);
+export const STORE_FAILED = "Zeltor store failed to open:";
+
+interface ScreenProps {
+  repo: HomeRepository;
+  clock: AppClock;
+  initialLang: string;
+  search?: (query: string) => Promise<string[]>;
+}
+
+// The home route stands in for the whole shell until the shell takes its place here.
+function renderScreen(root: Root, props: ScreenProps): void {
+  root.render(<HomeScreen repo={props.repo} clock={props.clock} initialLang={props.initialLang} />);
+}
+
+/** `desktop` is the encrypted store's entry; without it a desktop start reports the store as unavailable. */
+export async function boot<Db, Repo extends HomeRepository>(desktop: DesktopStore<Db, Repo> | null): Promise<void> {
+  writeThemeVariables(document.documentElement);
+  const { clock, lang } = readStartQuery(window.location.search, new Date(), localOffsetMinutes());
+  const element = document.getElementById("root");
+  if (!element) return;
+  const root = createRoot(element);
+
+  if (!hostBridgePresent()) {
+    const repo = new MemoryRepository(generateDemoData(clock), DESKTOP_DEVICE);
+    renderScreen(root, { repo, clock, initialLang: lang });
+    return;
+  }
+
+  try {
+    if (!desktop) throw new Error("the encrypted store is not part of this build");
+    const register = await openDesktopRegister(invoke, clock, desktop);
+    renderScreen(root, { repo: register.repo, clock, initialLang: lang, search: register.search });
+  } catch (error) {
+    console.error(STORE_FAILED, error);
+  }
 }

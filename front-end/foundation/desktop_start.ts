@@ -1,0 +1,34 @@
+// The desktop start's store steps: open the store through the host, then the records over it.
+import type { AppClock } from "./app_clock";
+import type { HomeRepository } from "./home_model";
+import type { Invoke } from "./invoke";
+
+export const DESKTOP_DEVICE = "windows";
+
+/** The store's entry points the desktop start needs; `openDatabase` sends `db_open`. */
+export interface DesktopStore<Db, Repo extends HomeRepository> {
+  openDatabase(invoke: Invoke): Promise<Db>;
+  openDocumentStore(db: Db, clock: AppClock, options: { device: typeof DESKTOP_DEVICE }): Promise<{ repository: Repo }>;
+  searchDocuments(repository: Repo, query: string, lang: "en"): Promise<{ desktop: ReadonlyArray<{ id: string }> }>;
+}
+
+export interface DesktopRegister<Repo> {
+  repo: Repo;
+  search(query: string): Promise<string[]>;
+}
+
+export async function openDesktopRegister<Db, Repo extends HomeRepository>(
+  invoke: Invoke,
+  clock: AppClock,
+  store: DesktopStore<Db, Repo>,
+): Promise<DesktopRegister<Repo>> {
+  const db = await store.openDatabase(invoke);
+  // A reload can leave the previous page's transaction open on the host's one connection, and every
+  // later statement would run inside it. Rolling back is harmless when none is open.
+  await invoke("db_rollback");
+  const { repository } = await store.openDocumentStore(db, clock, { device: DESKTOP_DEVICE });
+  return {
+    repo: repository,
+    search: async (query) => (await store.searchDocuments(repository, query, "en")).desktop.map((hit) => hit.id),
+  };
+}

@@ -1,0 +1,182 @@
+import { useRef, type KeyboardEvent } from "react";
+import type { HomeModel, HomeTab } from "../../foundation/home_model";
+import { BlankPage } from "../page_kit/blank_page";
+import { FolderGlyph } from "../page_kit/folder_glyph";
+import { Icon } from "../page_kit/icon";
+import { PaperThumb } from "../page_kit/paper_thumb";
+import "./home.css";
+
+/** A paper as the panel and the preview show it: the home model's rows or the shell's search rows. */
+export interface ShownPaper {
+  id: string;
+  title: string;
+  pdfKey: string | null;
+  pageCount: number;
+  folderName: string;
+  line: string;
+  missing: boolean;
+}
+
+export type FilesView = "grid" | "list";
+
+export interface PapersPanelProps {
+  m: HomeModel;
+  papers: readonly ShownPaper[];
+  searching: boolean;
+  tab: HomeTab;
+  onTab(tab: HomeTab): void;
+  view: FilesView;
+  onView(view: FilesView): void;
+  chosen: string | null;
+  onChoose(id: string): void;
+  showFolderTree: boolean;
+  onToggleFolderTree(): void;
+  onNewFolder(): void;
+  onOpenFolder(id: string): void;
+  registerPaperBtn(id: string, element: HTMLButtonElement | null): void;
+}
+
+const OTHER_TAB: Record<HomeTab, HomeTab> = { all: "favourites", favourites: "all" };
+
+function PlaceText({ paper, className }: { paper: ShownPaper; className: string }) {
+  return <span className={paper.missing ? `${className} none` : className}>{paper.line}</span>;
+}
+
+/** The file tabs, the tools, the root folders and the papers of the chosen tab or search. */
+export function PapersPanel(props: PapersPanelProps) {
+  const { m, papers, tab, view, chosen } = props;
+  const tabRefs = useRef(new Map<HomeTab, HTMLButtonElement>());
+
+  const selectTab = (next: HomeTab) => {
+    props.onTab(next);
+    tabRefs.current.get(next)?.focus();
+  };
+
+  const onTabKey = (event: KeyboardEvent<HTMLDivElement>) => {
+    const keys: Record<string, HomeTab> = {
+      Home: "all",
+      End: "favourites",
+      ArrowLeft: OTHER_TAB[tab],
+      ArrowRight: OTHER_TAB[tab],
+    };
+    const next = keys[event.key];
+    if (!next) return;
+    event.preventDefault();
+    selectTab(next);
+  };
+
+  const showFolders = !props.searching && m.folders.length > 0;
+  return (
+    <section className="files" aria-label={m.filesSpoken}>
+      <div className="bar">
+        <div role="tablist" aria-label={m.filesSpoken} onKeyDown={onTabKey}>
+          {m.tabs.map((entry) => {
+            const selected = entry.tab === tab;
+            return (
+              <button
+                key={entry.tab}
+                ref={(element) => {
+                  if (element) tabRefs.current.set(entry.tab, element);
+                  else tabRefs.current.delete(entry.tab);
+                }}
+                type="button"
+                role="tab"
+                id={`tab-${entry.tab}`}
+                className="tab"
+                aria-controls="filespanel"
+                aria-selected={selected}
+                tabIndex={selected ? 0 : -1}
+                onClick={() => props.onTab(entry.tab)}
+              >
+                {entry.label} <span className="n">{entry.count}</span>
+              </button>
+            );
+          })}
+        </div>
+        <span className="sp" />
+        <button type="button" className="tool" aria-pressed={props.showFolderTree} onClick={props.onToggleFolderTree}>
+          <Icon name="folderTree" size={18} />
+          <span>{m.tools.showFolderTree}</span>
+        </button>
+        <button type="button" className="tool blue" onClick={props.onNewFolder}>
+          <Icon name="folderPlus" size={19} />
+          <span>{m.tools.newFolder}</span>
+        </button>
+        <div className="seg" role="group" aria-label={m.tools.viewSpoken}>
+          <button
+            type="button"
+            aria-pressed={view === "grid"}
+            aria-label={m.tools.gridView}
+            title={m.tools.gridView}
+            onClick={() => props.onView("grid")}
+          >
+            <Icon name="gridView" size={16} />
+          </button>
+          <button
+            type="button"
+            aria-pressed={view === "list"}
+            aria-label={m.tools.listView}
+            title={m.tools.listView}
+            onClick={() => props.onView("list")}
+          >
+            <Icon name="listView" size={16} />
+          </button>
+        </div>
+      </div>
+      <div className="scroll" id="filespanel" role="tabpanel" aria-labelledby={`tab-${tab}`}>
+        {showFolders && (
+          <div className={view === "list" ? "folders asrows" : "folders"}>
+            {m.folders.map((folder) => (
+              <button key={folder.id} type="button" className="dir" onClick={() => props.onOpenFolder(folder.id)}>
+                <FolderGlyph w={28} h={24} />
+                <span className="dn">{folder.name}</span>
+                <span className="dl">{folder.line}</span>
+                <span className="c">{folder.count}</span>
+              </button>
+            ))}
+          </div>
+        )}
+        {view === "grid" ? (
+          <div className="grid">
+            {papers.map((paper) => (
+              <button
+                key={paper.id}
+                ref={(element) => props.registerPaperBtn(paper.id, element)}
+                type="button"
+                className="doc"
+                aria-pressed={paper.id === chosen}
+                onClick={() => props.onChoose(paper.id)}
+              >
+                <span className="pv">
+                  {paper.pdfKey ? <PaperThumb pdfKey={paper.pdfKey} h={188} /> : <BlankPage w={133} h={188} />}
+                </span>
+                <span className="dt">{paper.title}</span>
+                <PlaceText paper={paper} className="pl" />
+              </button>
+            ))}
+          </div>
+        ) : (
+          <div className="rows">
+            {papers.map((paper) => (
+              <button
+                key={paper.id}
+                ref={(element) => props.registerPaperBtn(paper.id, element)}
+                type="button"
+                className="lrow"
+                aria-pressed={paper.id === chosen}
+                onClick={() => props.onChoose(paper.id)}
+              >
+                {paper.pdfKey ? <PaperThumb pdfKey={paper.pdfKey} w={42} /> : <BlankPage w={42} h={59} />}
+                <span className="nm">
+                  <span className="dt">{paper.title}</span>
+                  <PlaceText paper={paper} className="pl" />
+                </span>
+                <span className="fd">{paper.folderName}</span>
+              </button>
+            ))}
+          </div>
+        )}
+      </div>
+    </section>
+  );
+}

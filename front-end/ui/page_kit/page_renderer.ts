@@ -1,0 +1,108 @@
+// Draws pages of the built-in papers onto canvases. Each paper is parsed once for the page's
+// life and shared by every picture of it; a paper that failed to load stays failed.
+import { getDocument, GlobalWorkerOptions, type PDFDocumentProxy, type RenderTask } from "pdfjs-dist/legacy/build/pdf.mjs";
+import workerUrl from "pdfjs-dist/legacy/build/pdf.worker.min.mjs?url";
+
+GlobalWorkerOptions.workerSrc = new URL(workerUrl, import.meta.url).href;
+
+// Keys name files under /papers; anything else could point the request elsewhere.
+const PAPER_KEY = /^[A-Za-z0-9][A-Za-z0-9_-]*$/;
+
+const documents = new Map<string, Promise<PDFDocumentProxy>>();
+
+/** Thrown into a draw that a newer draw on the same canvas (or a cancel) replaced. */
+export class DrawSuperseded extends Error {
+  constructor() {
+    super("Page drawing superseded");
+  }
+}
+
+interface CanvasDraw {
+  generation: number;
+  task: RenderTask | null;
+}
+
+const draws = new WeakMap<HTMLCanvasElement, CanvasDraw>();
+
+export function paperUrl(key: string): string {
+  return `/papers/${key}.pdf`;
+}
+
+export function loadPaper(key: string): Promise<PDFDocumentProxy> {
+  let pending = documents.get(key);
+  if (!pending) {
+    pending = PAPER_KEY.test(key)
+      ? getDocument({
+          url: paperUrl(key),
+          isEvalSupported: false,
+          // One whole-file request per paper: no range or streamed requests.
+          disableRange: true,
+          disableStream: true,
+          disableAutoFetch: true,
+        }).promise
+      : Promise.reject(new Error(`Not a paper key: ${key}`));
+    // The failure is read by every caller; keep it from counting as unhandled.
+    pending.catch(() => undefined);
+    documents.set(key, pending);
+  }
+  return pending;
+}
+
+function drawState(canvas: HTMLCanvasElement): CanvasDraw {
+  let state = draws.get(canvas);
+  if (!state) {
+    state = { generation: 0, task: null };
+    draws.set(canvas, state);
+  }
+  return state;
+}
+
+/** Stops whatever is being drawn on the canvas; its pending draw rejects with DrawSuperseded. */
+export function cancelDraw(canvas: HTMLCanvasElement): void {
+  const state = drawState(canvas);
+  state.generation += 1;
+  state.task?.cancel();
+  state.task = null;
+}
+
+/** Draws page `pageNo` (the last page when the paper is shorter) at `width` x `height` CSS pixels. */
+export async function drawPage(
+  canvas: HTMLCanvasElement,
+  key: string,
+  pageNo: number,
+  width: number,
+  height: number,
+): Promise<void> {
+  // pdf.js refuses two renders on one canvas: the newest draw wins, older ones stand down.
+  cancelDraw(canvas);
+  const state = drawState(canvas);
+  const generation = state.generation;
+  const current = (): void => {
+    if (state.generation !== generation) throw new DrawSuperseded();
+  };
+
+  const doc = await loadPaper(key);
+  current();
+  const page = await doc.getPage(Math.min(pageNo, doc.numPages));
+  current();
+  const unscaled = page.getViewport({ scale: 1 });
+  const outputScale = Math.max(2, window.devicePixelRatio || 1);
+  const viewport = page.getViewport({ scale: (width / unscaled.width) * outputScale });
+  canvas.width = Math.round(viewport.width);
+  canvas.height = Math.round(viewport.height);
+  canvas.style.width = `${width}px`;
+  canvas.style.height = `${height}px`;
+  const context = canvas.getContext("2d");
+  if (!context) throw new Error("No 2D context");
+  const task = page.render({ canvasContext: context, viewport });
+  state.task = task;
+  try {
+    await task.promise;
+  } catch (error) {
+    current();
+    throw error;
+  } finally {
+    if (state.task === task) state.task = null;
+  }
+  current();
+}
