@@ -46,7 +46,9 @@ export const DESKTOP_COLOURS = Object.freeze({
   successRing: "#0A4FB4",
 });
 
-export type Colours = typeof DESKTOP_COLOURS;
+export type Colours = {
+  readonly [K in keyof typeof DESKTOP_COLOURS]: (typeof DESKTOP_COLOURS)[K] extends string ? string : number;
+};
 
 export const FONT_FAMILY = "Overpass";
 export const FONT_WEIGHTS = [400, 600, 700, 800] as const;
