@@ -3,42 +3,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/secret_bytes.h"
 
 namespace zeltor {
 
 // The key name under which the store keeps its database key. Only the host itself seals and opens
 // it; the page's key commands refuse it, so the page can neither read nor replace it.
 inline constexpr std::string_view kDatabaseKeyName = "db_key";
-
-// Secret bytes in one fixed buffer that is overwritten with zeros when it goes.
-class SecretBytes {
- public:
-  SecretBytes() = default;
-  explicit SecretBytes(std::size_t size);
-  ~SecretBytes();
-  SecretBytes(SecretBytes&& other) noexcept;
-  SecretBytes& operator=(SecretBytes&& other) noexcept;
-  SecretBytes(const SecretBytes&) = delete;
-  SecretBytes& operator=(const SecretBytes&) = delete;
-
-  std::uint8_t* data() { return bytes_.get(); }
-  const std::uint8_t* data() const { return bytes_.get(); }
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  std::span<std::uint8_t> span() { return {bytes_.get(), size_}; }
-  std::span<const std::uint8_t> span() const { return {bytes_.get(), size_}; }
-
-  // Zeros the bytes and lets the buffer go.
-  void wipe();
-
- private:
-  std::unique_ptr<std::uint8_t[]> bytes_;
-  std::size_t size_ = 0;
-};
 
 // The sealed file's path, or the error text.
 struct SealKeyResult {

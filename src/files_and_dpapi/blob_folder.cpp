@@ -1,0 +1,123 @@
+#include "files_and_dpapi/blob_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <vector>
+
+#include "files_and_dpapi/atomic_file_writer.h"
+#include "files_and_dpapi/file_reading.h"
+#include "files_and_dpapi/strict_base64.h"
+#include "platform/os_error.h"
+#include "platform/unique_fd.h"
+
+namespace zeltor {
+namespace {
+
+constexpr std::size_t kSha256HexLength = 64;
+constexpr std::string_view kBlobsFolder = "blobs";
+constexpr std::string_view kNotHex = "invalid sha256_hex: contains non-hexadecimal character";
+
+// Reads the whole file at the path; 0 or the errno of the failed step.
+int read_whole_file(const std::filesystem::path& path, std::vector<std::uint8_t>& out) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) return errno;
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  return read_to_end(fd.get(), static_cast<std::size_t>(st.st_size), SIZE_MAX, out);
+}
+
+}  // namespace
+
+Sha256HexRule check_sha256_hex(std::string_view text) {
+  if (text.size() != kSha256HexLength) {
+    return {{}, "invalid sha256_hex length: expected 64 hex characters, got " + std::to_string(text.size())};
+  }
+  std::string lowered(text);
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return {{}, std::string(kNotHex)};
+  }
+  return {std::move(lowered), {}};
+}
+
+bool constant_time_equal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return difference == 0;
+}
+
+std::string sha256_hex_of(std::span<const std::uint8_t> bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
+    throw std::runtime_error("SHA-256 digest failed");
+  }
+  std::string hex;
+  hex.reserve(length * 2);
+  for (unsigned int i = 0; i < length; ++i) {
+    hex += "0123456789abcdef"[digest[i] >> 4];
+    hex += "0123456789abcdef"[digest[i] & 15];
+  }
+  return hex;
+}
+
+std::string blob_relative_path(std::string_view h) {
+  return std::string(kBlobsFolder) + "/" + std::string(h.substr(0, 2)) + "/" + std::string(h);
+}
+
+std::filesystem::path blob_path(const std::filesystem::path& data_folder, std::string_view h) {
+  return data_folder / kBlobsFolder / std::string(h.substr(0, 2)) / std::string(h);
+}
+
+StoreBlobResult store_blob(const std::filesystem::path& data_folder, std::string_view sha256_hex_text,
+                           std::string_view data_b64) {
+  Sha256HexRule rule = check_sha256_hex(sha256_hex_text);
+  if (!rule.ok()) return {{}, std::move(rule.error)};
+  const std::string& h = rule.hex;
+  Base64Decoded decoded = decode_base64_strict(data_b64);
+  if (!decoded.ok()) return {{}, std::move(decoded.error)};
+  const std::string computed = sha256_hex_of(decoded.bytes);
+  if (!constant_time_equal(computed, h)) return {{}, "blob sha256 mismatch: expected " + h + ", computed " + computed};
+
+  const std::filesystem::path path = blob_path(data_folder, h);
+  bool intact = false;
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    std::vector<std::uint8_t> existing;
+    // A file that cannot be read or no longer matches is damaged and is replaced below.
+    intact = read_whole_file(path, existing) == 0 && constant_time_equal(sha256_hex_of(existing), h);
+  }
+  if (!intact) {
+    if (std::string error = write_file_atomically(path, decoded.bytes); !error.empty()) return {{}, std::move(error)};
+  }
+  nlohmann::ordered_json info;
+  info["sha256"] = h;
+  info["byteSize"] = decoded.bytes.size();
+  info["relPath"] = blob_relative_path(h);
+  info["path"] = path.string();
+  info["alreadyExisted"] = intact;
+  return {std::move(info), {}};
+}
+
+ReadBlobResult read_blob(const std::filesystem::path& data_folder, std::string_view sha256_hex_text) {
+  Sha256HexRule rule = check_sha256_hex(sha256_hex_text);
+  if (!rule.ok()) return {{}, std::move(rule.error)};
+  const std::string& h = rule.hex;
+  const std::filesystem::path path = blob_path(data_folder, h);
+  std::vector<std::uint8_t> content;
+  if (int e = read_whole_file(path, content)) return {{}, "cannot read blob " + path.string() + ": " + os_error_text(e)};
+  const std::string computed = sha256_hex_of(content);
+  if (!constant_time_equal(computed, h)) {
+    return {{}, "stored blob integrity verification failed for " + h + ": on-disk sha256 is " + computed};
+  }
+  return {encode_base64(content), {}};
+}
+
+}  // namespace zeltor
