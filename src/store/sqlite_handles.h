@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <sqlite3.h>
+
+namespace zeltor {
+
+struct ConnectionCloser {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StatementFinalizer {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+
+using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// The engine's text for the connection's most recent failure ("file is not a database").
+inline std::string engine_message(sqlite3* db) {
+  const char* text = sqlite3_errmsg(db);
+  return text == nullptr ? std::string("unknown database error") : std::string(text);
+}
+
+}  // namespace zeltor

@@ -1,0 +1,320 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "files_and_dpapi/key_sealer.h"
+#include "platform/os_error.h"
+#include "platform/private_folders.h"
+#include "platform/random_source.h"
+#include "platform/unique_fd.h"
+#include "store/secret_text.h"
+#include "store/sql_values.h"
+#include "store/statements.h"
+#include "store/store_commands.h"
+#include "store/store_state.h"
+
+namespace zeltor {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+constexpr std::string_view kDatabaseFileName = "zeltor.db";
+constexpr std::string_view kConversionFileName = "zeltor.db.sqlcipher-tmp";
+constexpr std::size_t kKeyBytes = 32;
+constexpr std::size_t kKeyHexLength = 2 * kKeyBytes;
+constexpr char kPlainHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+constexpr off_t kMinimumEncryptedLength = 4096;
+
+// No URI file names: a data folder spelled "file:...?nolock=1" must stay a plain path.
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+constexpr int kBusyTimeoutMs = 5000;
+
+std::string shown(const fs::path& p) { return valid_utf8(p.native()); }
+
+bool metadata_readable(const fs::path& p, struct stat* st = nullptr) {
+  struct stat local{};
+  return ::stat(p.c_str(), st == nullptr ? &local : st) == 0;
+}
+
+// A file is plain when its first 16 bytes are the unencrypted SQLite header.
+bool is_plain(const fs::path& p) {
+  UniqueFd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return false;
+  char header[sizeof kPlainHeader];
+  std::size_t got = 0;
+  while (got < sizeof header) {
+    const ssize_t n = ::read(fd.get(), header + got, sizeof header - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return std::memcmp(header, kPlainHeader, sizeof header) == 0;
+}
+
+bool is_key_hex(std::string_view text) {
+  if (text.size() != kKeyHexLength) return false;
+  for (const char c : text) {
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex) return false;
+  }
+  return true;
+}
+
+struct KeyOutcome {
+  SecretText key;
+  std::string error;
+};
+
+// The sealed key, or a new one sealed before any database is created or converted. Only a key
+// file that does not exist counts as absent: any other read failure must not lead to a new key
+// sealed over the one that opens the register.
+KeyOutcome obtain_database_key(const fs::path& folder) {
+  KeyOutcome out;
+  OpenKeyHexResult opened = open_key_hex(folder, kDatabaseKeyName);
+  SecretText read = SecretText::adopt(std::move(opened.secret_hex));
+  if (opened.status == OpenKeyStatus::Opened) {
+    if (!is_key_hex(read.view())) {
+      out.error = "sealed database key is not 32 bytes of hex";
+      return out;
+    }
+    out.key = std::move(read);
+    return out;
+  }
+  if (opened.status != OpenKeyStatus::NotFound) {
+    out.error = std::move(opened.error);
+    return out;
+  }
+
+  SecretBytes random(kKeyBytes);
+  if (std::string failure = fill_random(random.span()); !failure.empty()) {
+    out.error = "BCryptGenRandom failed (" + failure + ")";
+    return out;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  SecretText key(kKeyHexLength);
+  for (const std::uint8_t byte : random.span()) {
+    key.push_back(kHex[byte >> 4]);
+    key.push_back(kHex[byte & 15]);
+  }
+  random.wipe();
+  SealKeyResult sealed = seal_key_hex(folder, kDatabaseKeyName, key.view());
+  if (!sealed.ok()) {
+    out.error = std::move(sealed.error);
+    return out;
+  }
+  out.key = std::move(key);
+  return out;
+}
+
+struct Opened {
+  Connection db;
+  std::string error;
+};
+
+Opened open_database(const fs::path& p) {
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(p.c_str(), &raw, kOpenFlags, nullptr);
+  Opened out{Connection(raw), {}};
+  if (rc != SQLITE_OK) {
+    out.error = raw != nullptr ? engine_message(raw) : std::string(sqlite3_errstr(rc));
+    out.db.reset();
+    return out;
+  }
+  // Set before the first read, so a second copy of the app writing at this moment is waited for.
+  sqlite3_busy_timeout(out.db.get(), kBusyTimeoutMs);
+  return out;
+}
+
+// One statement, its first row's first column.
+struct FirstColumn {
+  bool ok = false;
+  bool has_row = false;
+  std::string text;
+  std::int64_t integer = 0;
+};
+FirstColumn first_column(sqlite3* db, std::string_view sql) {
+  FirstColumn out;
+  PreparedStatement prepared = prepare_single(db, sql);
+  if (!prepared.ok()) return out;
+  const int rc = sqlite3_step(prepared.statement.get());
+  if (rc == SQLITE_DONE) {
+    out.ok = true;
+    return out;
+  }
+  if (rc != SQLITE_ROW) return out;
+  out.ok = out.has_row = true;
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(prepared.statement.get(), 0));
+  if (text != nullptr) out.text = valid_utf8(text);
+  out.integer = sqlite3_column_int64(prepared.statement.get(), 0);
+  return out;
+}
+
+std::string trimmed(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(" \t\r\n\f\v");
+  if (start == std::string_view::npos) return {};
+  const std::size_t end = text.find_last_not_of(" \t\r\n\f\v");
+  return std::string(text.substr(start, end - start + 1));
+}
+
+std::string quoted_literal(std::string_view text) {
+  std::string out = "'";
+  for (const char c : text) {
+    out.push_back(c);
+    if (c == '\'') out.push_back('\'');
+  }
+  out.push_back('\'');
+  return out;
+}
+
+// Encrypts a plain database in place: an encrypted copy beside it, then a rename over it. The
+// plain file is held under an exclusive lock from before the copy until after the rename, so a
+// second copy of the app cannot commit a write that the copy would miss.
+std::string convert_plain_database(const fs::path& database, const fs::path& folder, const SecretText& key) {
+  const fs::path copy = folder / kConversionFileName;
+  ::unlink(copy.c_str());
+
+  Opened plain = open_database(database);
+  if (!plain.db) return "cannot open plain db for migration: " + plain.error;
+  if (std::string failure = run_batch(plain.db.get(), "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;");
+      !failure.empty()) {
+    return "cannot open plain db for migration: " + failure;
+  }
+
+  const std::string target = quoted_literal(copy.native());
+  constexpr std::string_view kAttach = "ATTACH DATABASE ";
+  constexpr std::string_view kAsKey = " AS encrypted KEY \"x'";
+  constexpr std::string_view kExport = "'\"; SELECT sqlcipher_export('encrypted'); DETACH DATABASE encrypted;";
+  SecretText batch(kAttach.size() + target.size() + kAsKey.size() + key.size() + kExport.size());
+  batch.append(kAttach).append(target).append(kAsKey).append(key.view()).append(kExport);
+  if (!run_batch(plain.db.get(), batch.view()).empty()) {
+    return "sqlcipher_export failed while migrating plain database";
+  }
+  batch.wipe();
+
+  if (::rename(copy.c_str(), database.c_str()) != 0) {
+    const int error = errno;
+    return "cannot replace migrated database: " + os_error_text(error);
+  }
+  plain.db.reset();
+  ::unlink((database.native() + "-wal").c_str());
+  ::unlink((database.native() + "-shm").c_str());
+  return {};
+}
+
+// Keys a freshly opened connection and checks that it reads the database.
+std::string key_and_configure(sqlite3* db, const fs::path& database, const SecretText& key) {
+  constexpr std::string_view kKeyStart = "PRAGMA key = 'x''";
+  constexpr std::string_view kKeyEnd = "''';";
+  SecretText statement(kKeyStart.size() + key.size() + kKeyEnd.size());
+  statement.append(kKeyStart).append(key.view()).append(kKeyEnd);
+  if (!run_batch(db, statement.view()).empty()) return "failed to apply SQLCipher database key";
+  statement.wipe();
+
+  const FirstColumn version = first_column(db, "PRAGMA cipher_version");
+  if (!version.ok || !version.has_row) return "this build has no SQLCipher cipher_version";
+  if (trimmed(version.text).empty()) return "this build has no SQLCipher: database would not be encrypted";
+
+  // The first read is where a wrong key or a foreign file shows.
+  const FirstColumn count = first_column(db, "SELECT count(*) FROM sqlite_master");
+  if (!count.ok) return "SQLCipher key rejected or database unreadable: " + engine_message(db);
+
+  struct stat st{};
+  if (!metadata_readable(database, &st) || st.st_size == 0) {
+    // Writing user_version back makes the engine write the first, encrypted, page now.
+    const FirstColumn user_version = first_column(db, "PRAGMA user_version");
+    if (!user_version.ok) return engine_message(db);
+    if (std::string failure = run_batch(db, "PRAGMA user_version = " + std::to_string(user_version.integer));
+        !failure.empty()) {
+      return failure;
+    }
+  }
+
+  if (!first_column(db, "PRAGMA journal_mode = WAL").ok) return engine_message(db);
+  if (std::string failure = run_batch(db, "PRAGMA foreign_keys = ON; PRAGMA busy_timeout = 5000;"); !failure.empty()) {
+    return failure;
+  }
+  return {};
+}
+
+struct InfoOutcome {
+  ordered_json info;
+  std::string error;
+};
+
+InfoOutcome open_info(sqlite3* db, const fs::path& folder) {
+  InfoOutcome out;
+  const fs::path database = folder / kDatabaseFileName;
+  const FirstColumn version = first_column(db, "SELECT sqlite_version()");
+  if (!version.ok) return {{}, engine_message(db)};
+  const FirstColumn journal = first_column(db, "PRAGMA journal_mode");
+  if (!journal.ok) return {{}, engine_message(db)};
+  const FirstColumn foreign_keys = first_column(db, "PRAGMA foreign_keys");
+  if (!foreign_keys.ok) return {{}, engine_message(db)};
+  const FirstColumn fts5 = first_column(db, "SELECT sqlite_compileoption_used('ENABLE_FTS5')");
+  if (!fts5.ok) return {{}, engine_message(db)};
+  const FirstColumn cipher = first_column(db, "PRAGMA cipher_version");
+
+  struct stat st{};
+  const bool regular = ::lstat(database.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const bool encrypted = !trimmed(cipher.text).empty() && regular && st.st_size >= kMinimumEncryptedLength &&
+                         !is_plain(database);
+
+  out.info["path"] = shown(database);
+  out.info["sqliteVersion"] = version.text;
+  out.info["journalMode"] = journal.text;
+  out.info["foreignKeys"] = foreign_keys.has_row && foreign_keys.integer == 1;
+  out.info["fts5"] = fts5.has_row && fts5.integer == 1;
+  out.info["encrypted"] = encrypted;
+  return out;
+}
+
+// Creates, keys, converts and configures the database; the connection on success.
+Opened open_store(const fs::path& folder) {
+  if (int error = make_private_folders(folder)) {
+    return {nullptr, "cannot create " + shown(folder) + ": " + os_error_text(error)};
+  }
+  const fs::path database = folder / kDatabaseFileName;
+
+  KeyOutcome key = obtain_database_key(folder);
+  if (!key.error.empty()) return {nullptr, std::move(key.error)};
+
+  if (metadata_readable(database) && is_plain(database)) {
+    if (std::string failure = convert_plain_database(database, folder, key.key); !failure.empty()) {
+      return {nullptr, std::move(failure)};
+    }
+  }
+
+  Opened opened = open_database(database);
+  if (!opened.db) return opened;
+  if (std::string failure = key_and_configure(opened.db.get(), database, key.key); !failure.empty()) {
+    return {nullptr, std::move(failure)};
+  }
+  return opened;
+}
+
+}  // namespace
+
+CommandOutcome db_open(nlohmann::json&, CommandEnv& env) {
+  if (env.store == nullptr) return CommandOutcome::error(std::string(kStoreNotOpen));
+  StoreSession session(*env.store);
+  if (session.poisoned()) return CommandOutcome::error(std::string(kStoreLockPoisoned));
+  session.fault_point("db_open");
+  StoreState& state = session.state();
+
+  if (!state.connection) {
+    Opened opened = open_store(state.folder);
+    if (!opened.db) return CommandOutcome::error(std::move(opened.error));
+    state.connection = std::move(opened.db);
+  }
+  InfoOutcome info = open_info(state.connection.get(), state.folder);
+  if (!info.error.empty()) return CommandOutcome::error(std::move(info.error));
+  return CommandOutcome::value(info.info);
+}
+
+}  // namespace zeltor
