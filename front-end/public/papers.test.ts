@@ -227,6 +227,14 @@ describe("the icons", () => {
     const page = at(Math.floor(size * 0.8), Math.floor(size * 0.8));
     expect(Math.min(...page.slice(0, 3))).toBeGreaterThan(200);
     expect(g).toBeLessThan(140);
+    if (size >= 128) {
+      // The letter is cut out of the page: its top bar shows the blue tile, the page around it is light.
+      const fromMark = (v: number) => Math.floor(size * 0.1 + (v * size * 0.8) / 64);
+      const letter = at(fromMark(40), fromMark(26));
+      expect(letter[2]).toBeGreaterThan(letter[0] + 80);
+      const paper = at(fromMark(40), fromMark(52));
+      expect(Math.min(...paper.slice(0, 3))).toBeGreaterThan(200);
+    }
   });
 
   it("icon.ico holds the mark at 16, 24, 32, 48, 64 and 256 pixels in 32-bit colour", () => {

@@ -48,7 +48,7 @@ export const auditReport = {
     const heading = (s, text, y) => (s.text(text, MARGIN, y, { size: 10.5, font: "bold" }), y + 17);
 
     let s = newSheet();
-    let y = letterhead(s, AUDITOR, { monogram: "HW" });
+    let y = letterhead(s, AUDITOR, { monogram: AUDITOR.monogram });
     s.text("LAPORAN AUDITOR INDEPENDEN", MARGIN, y + 6, { size: 14, font: "extrabold", align: "center", width: WIDTH });
     s.text("No. 00187/2.1187/AU.1/04/1187-2/1/III/2026", MARGIN, y + 22, { size: 9.5, color: MUTED, align: "center", width: WIDTH });
     y += 50;

@@ -14,7 +14,7 @@ const salesOctober = [
   ["02/10", "INV/ANS/2026/10/006", "04002600074810012", "PT Sentosa Boga Utama", 42_960_000],
   ["05/10", "INV/ANS/2026/10/013", "04002600074810013", "PT Karya Plastindo Jaya", 27_315_000],
   ["07/10", "INV/ANS/2026/10/021", "04002600074810014", "Toko Sumber Rejeki", 6_880_000],
-  ["09/10", "INV/ANS/2026/10/042", "04002600074810015", "PT Mitra Distribusi Parahyangan", 53_420_000],
+  ["09/10", "INV/ANS/2026/10/042", "04002600074810015", DISTRIBUTOR.name, 53_420_000],
   ["12/10", "INV/ANS/2026/10/047", "04002600074810016", "PT Priangan Agro Mandiri", 31_740_000],
   ["14/10", "INV/ANS/2026/10/055", "04002600074810017", "CV Multi Kemas Abadi", 15_205_000],
   ["15/10", "INV/ANS/2026/10/058", "04002600074810018", "PT Nusantara Snack Industri", 64_380_000],
@@ -22,12 +22,12 @@ const salesOctober = [
   ["19/10", "INV/ANS/2026/10/070", "04002600074810020", "CV Cahaya Pangan Lestari", 12_950_000],
   ["20/10", "INV/ANS/2026/10/074", "04002600074810021", "PT Karya Plastindo Jaya", 22_604_000],
   ["21/10", "INV/ANS/2026/10/079", "04002600074810022", "PT Priangan Agro Mandiri", 19_875_000],
-  ["23/10", "INV/ANS/2026/10/087", "04002600074810023", "PT Mitra Distribusi Parahyangan", 94_840_000],
+  ["23/10", "INV/ANS/2026/10/087", "04002600074810023", DISTRIBUTOR.name, 94_840_000],
   ["26/10", "INV/ANS/2026/10/091", "04002600074810024", "PT Nusantara Snack Industri", 47_266_000],
   ["27/10", "INV/ANS/2026/10/096", "04002600074810025", "Toko Sumber Rejeki", 4_930_000],
   ["28/10", "INV/ANS/2026/10/102", "04002600074810026", "CV Multi Kemas Abadi", 26_410_000],
   ["29/10", "INV/ANS/2026/10/108", "04002600074810027", "PT Sentosa Boga Utama", 35_728_000],
-  ["30/10", "INV/ANS/2026/10/113", "04002600074810028", "PT Mitra Distribusi Parahyangan", 28_190_000],
+  ["30/10", "INV/ANS/2026/10/113", "04002600074810028", DISTRIBUTOR.name, 28_190_000],
 ];
 
 const inputVatOctober = 38_214_000;

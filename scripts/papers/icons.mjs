@@ -1,62 +1,39 @@
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { APP_MARK, ICON_TILE } from "./app_mark.mjs";
+import { appMarkFromFrontEnd, bandFromFrontEnd } from "./front_end_source.mjs";
 import { encodePng } from "./raster_files.mjs";
+import { pathToPolygons } from "./svg_path.mjs";
+
+// The icon is the top bar in small: the app mark on a rounded tile of the band's gradient.
+const TILE_RADIUS = 14;
+// The mark fills its own box edge to edge; on the tile it keeps a margin, as it does in the bar.
+const MARK_SCALE = 0.8;
+
+function iconDesign() {
+  const mark = appMarkFromFrontEnd();
+  const { colours, band } = bandFromFrontEnd();
+  return {
+    mark,
+    tile: {
+      radius: TILE_RADIUS,
+      angleDegrees: band.angle,
+      stops: [[colours.bandTop, 0], [colours.primary, band.middleStop / 100], [colours.bandDeep, 1]],
+      glow: { at: [band.glowX / 100, band.glowY / 100], colour: colours.bandGlow, opacity: colours.bandGlowOpacity, stop: band.glowStop / 100 },
+    },
+  };
+}
 
 const SUBROWS = 16;
 
-// Path data of the mark (M, L, H, V, Q, Z) as closed polygons; curves become short lines.
-export function pathToPolygons(d) {
-  const tokens = d.match(/[MLHVQZ]|-?\d*\.?\d+/g);
-  const polygons = [];
-  let current = [];
-  let x = 0;
-  let y = 0;
-  let i = 0;
-  const num = () => Number(tokens[i++]);
-  while (i < tokens.length) {
-    const command = tokens[i++];
-    if (command === "M") {
-      if (current.length) polygons.push(current);
-      x = num(); y = num();
-      current = [[x, y]];
-    } else if (command === "L") {
-      x = num(); y = num();
-      current.push([x, y]);
-    } else if (command === "H") {
-      x = num();
-      current.push([x, y]);
-    } else if (command === "V") {
-      y = num();
-      current.push([x, y]);
-    } else if (command === "Q") {
-      const [cx, cy, ex, ey] = [num(), num(), num(), num()];
-      for (let k = 1; k <= 8; k++) {
-        const t = k / 8;
-        const u = 1 - t;
-        current.push([u * u * x + 2 * u * t * cx + t * t * ex, u * u * y + 2 * u * t * cy + t * t * ey]);
-      }
-      x = ex; y = ey;
-    } else if (command === "Z") {
-      polygons.push(current);
-      current = [];
-    } else {
-      throw new Error(`unsupported path command ${command}`);
-    }
-  }
-  if (current.length) polygons.push(current);
-  return polygons;
-}
-
 // Exact horizontal coverage on 16 sub-rows per pixel row.
-function coverage(polygons, size, scale, evenOdd) {
+function coverage(polygons, size, scale, evenOdd, offset = 0) {
   const cover = new Float32Array(size * size);
   const edges = [];
   for (const poly of polygons) {
     for (let k = 0; k < poly.length; k++) {
       const [x0, y0] = poly[k];
       const [x1, y1] = poly[(k + 1) % poly.length];
-      if (y0 !== y1) edges.push([x0 * scale, y0 * scale, x1 * scale, y1 * scale]);
+      if (y0 !== y1) edges.push([x0 * scale + offset, y0 * scale + offset, x1 * scale + offset, y1 * scale + offset]);
     }
   }
   for (let py = 0; py < size; py++) {
@@ -108,8 +85,8 @@ function roundedSquare(side, r) {
 }
 
 // The mark on its band tile, as straight (not premultiplied) RGBA.
-export function renderIcon(size) {
-  const [, , box] = APP_MARK.viewBox;
+export function renderIcon(size, { mark, tile } = iconDesign()) {
+  const box = Number(mark.viewBox.split(/\s+/)[2]);
   const scale = size / box;
   const rgba = new Float32Array(size * size * 4);
   const over = (cover, colourAt, opacity = 1) => {
@@ -124,30 +101,38 @@ export function renderIcon(size) {
     }
   };
 
-  const tile = coverage(pathToPolygons(roundedSquare(box, ICON_TILE.radius)), size, scale, false);
-  const angle = (ICON_TILE.angleDegrees * Math.PI) / 180;
+  const tileCover = coverage(pathToPolygons(roundedSquare(box, tile.radius)), size, scale, false);
+  const angle = (tile.angleDegrees * Math.PI) / 180;
   const dir = [Math.sin(angle), -Math.cos(angle)];
   const length = Math.abs(size * dir[0]) + Math.abs(size * dir[1]);
-  const glow = ICON_TILE.glow;
+  const glow = tile.glow;
   const glowAt = [glow.at[0] * size, glow.at[1] * size];
   const glowRadius = Math.hypot(Math.max(glowAt[0], size - glowAt[0]), Math.max(glowAt[1], size - glowAt[1]));
-  over(tile, (x, y) => {
+  over(tileCover, (x, y) => {
     const t = ((x - size / 2) * dir[0] + (y - size / 2) * dir[1]) / length + 0.5;
-    const base = gradientAt(ICON_TILE.stops, t);
+    const base = gradientAt(tile.stops, t);
     const g = Math.hypot(x - glowAt[0], y - glowAt[1]) / (glowRadius * glow.stop);
     const a = g >= 1 ? 0 : glow.opacity * (1 - g);
     return base.map((v, i) => v * (1 - a) + parseColour(glow.colour)[i] * a);
   });
 
-  const { gradient } = APP_MARK;
-  for (const path of APP_MARK.paths) {
-    const cover = coverage(pathToPolygons(path.d), size, scale, Boolean(path.evenOdd));
-    const colourAt = path.fill.startsWith("url(")
+  // The face gradient runs corner to corner of each shape's own bounding box, as in the SVG.
+  const { gradient } = mark;
+  for (const path of mark.paths) {
+    const polygons = pathToPolygons(path.d);
+    const markScale = scale * MARK_SCALE;
+    const offset = (size * (1 - MARK_SCALE)) / 2;
+    const cover = coverage(polygons, size, markScale, Boolean(path.evenOdd), offset);
+    const xs = polygons.flat().map(([x]) => x * markScale + offset);
+    const ys = polygons.flat().map(([, y]) => y * markScale + offset);
+    const [minX, maxX, minY, maxY] = [Math.min(...xs), Math.max(...xs), Math.min(...ys), Math.max(...ys)];
+    const colourAt = path.fill === "gradient"
       ? (x, y) => {
-          const [fx, fy] = gradient.from.map((v) => v * scale);
-          const [tx, ty] = gradient.to.map((v) => v * scale);
-          const t = ((x - fx) * (tx - fx) + (y - fy) * (ty - fy)) / ((tx - fx) ** 2 + (ty - fy) ** 2);
-          return gradientAt(gradient.stops, t);
+          const u = (x - minX) / (maxX - minX);
+          const v = (y - minY) / (maxY - minY);
+          const [dx, dy] = [gradient.x2 - gradient.x1, gradient.y2 - gradient.y1];
+          const t = ((u - gradient.x1) * dx + (v - gradient.y1) * dy) / (dx * dx + dy * dy);
+          return gradientAt([[gradient.from, 0], [gradient.to, 1]], t);
         }
       : () => parseColour(path.fill);
     over(cover, colourAt, path.fillOpacity ?? 1);
@@ -206,7 +191,8 @@ export const ICO_SIZES = [16, 24, 32, 48, 64, 256];
 
 export function writeIcons(iconsDir) {
   mkdirSync(iconsDir, { recursive: true });
-  const rendered = new Map([...new Set([...ICO_SIZES, 32, 128, 256])].map((size) => [size, renderIcon(size)]));
+  const design = iconDesign();
+  const rendered = new Map([...new Set([...ICO_SIZES, 32, 128, 256])].map((size) => [size, renderIcon(size, design)]));
   writeFileSync(join(iconsDir, "32x32.png"), encodePng(rendered.get(32)));
   writeFileSync(join(iconsDir, "128x128.png"), encodePng(rendered.get(128)));
   writeFileSync(join(iconsDir, "128x128@2x.png"), encodePng(rendered.get(256)));

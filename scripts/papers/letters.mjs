@@ -28,11 +28,11 @@ export const engagementLetter = {
   author: AUDITOR.name,
   draw(newSheet) {
     const pages = 2;
-    const footer = `${AUDITOR.name}  ·  Surat Perikatan No. 214/KAP-HWR/XI/2026`;
+    const footer = `${AUDITOR.name}  ·  Surat Perikatan No. 214/${AUDITOR.reference}/XI/2026`;
     let s = newSheet();
-    let y = letterhead(s, AUDITOR, { monogram: "HW" });
+    let y = letterhead(s, AUDITOR, { monogram: AUDITOR.monogram });
     s.text("Nomor", MARGIN, y, { size: 10 });
-    s.text(": 214/KAP-HWR/XI/2026", MARGIN + 60, y, { size: 10 });
+    s.text(`: 214/${AUDITOR.reference}/XI/2026`, MARGIN + 60, y, { size: 10 });
     s.text("Jakarta, 27 November 2026", MARGIN, y, { size: 10, align: "right", width: WIDTH });
     s.text("Lampiran", MARGIN, y + 14, { size: 10 });
     s.text(": 1 (satu) berkas jadwal kerja", MARGIN + 60, y + 14, { size: 10 });
@@ -116,7 +116,7 @@ export const dataRequestList = {
   author: DISTRIBUTOR.name,
   draw(newSheet) {
     const s = newSheet();
-    let y = letterhead(s, DISTRIBUTOR, { monogram: "MD" });
+    let y = letterhead(s, DISTRIBUTOR, { monogram: DISTRIBUTOR.monogram });
     s.text("DAFTAR PERMINTAAN DATA AUDIT", MARGIN, y + 4, { size: 14, font: "extrabold", align: "center", width: WIDTH });
     s.text("Audit Kepatuhan Pemasok Tahun 2026  ·  No. 088/MDP-AUD/XI/2026", MARGIN, y + 20, { size: 9.5, color: MUTED, align: "center", width: WIDTH });
     y += 44;
@@ -135,7 +135,7 @@ export const dataRequestList = {
       ["Akta pendirian dan perubahan terakhir beserta SK Kemenkumham", "Legal", "Salinan", true],
       ["NIB, NPWP dan Surat Pengukuhan PKP", "Legal", "Salinan", true],
       ["Daftar harga jual yang berlaku periode 2026", "Penjualan", "PDF", true],
-      ["Rekap faktur penjualan kepada PT Mitra Distribusi Parahyangan", "Keuangan", "Excel", false],
+      [`Rekap faktur penjualan kepada ${DISTRIBUTOR.name}`, "Keuangan", "Excel", false],
       ["Salinan Faktur Pajak Keluaran Januari – Oktober 2026", "Pajak", "PDF", false],
       ["Bukti potong PPh 23 yang diterbitkan oleh pembeli", "Pajak", "PDF", false],
       ["Rekonsiliasi saldo piutang per 31 Oktober 2026", "Keuangan", "Excel", false],
@@ -153,7 +153,7 @@ export const dataRequestList = {
       { title: "Sudah diterima", width: WIDTH - 418, align: "center" },
     ], items.map(([doc, part, form, done], i) => [String(i + 1), doc, part, form, done ? "Ya" : "—"]), { size: 9, zebra: hex("#f4f6f9") }) + 16;
     y = s.paragraph(
-      "Mohon data dikirim melalui surel ke legal@mitradistribusi.co.id atau diserahkan langsung kepada tim audit kami. Dengan menandatangani daftar ini, pemasok menyatakan telah menerima permintaan di atas dan akan menyerahkan data paling lambat pada tanggal yang ditentukan.",
+      `Mohon data dikirim melalui surel ke ${DISTRIBUTOR.email} atau diserahkan langsung kepada tim audit kami. Dengan menandatangani daftar ini, pemasok menyatakan telah menerima permintaan di atas dan akan menyerahkan data paling lambat pada tanggal yang ditentukan.`,
       MARGIN, y, WIDTH, { size: 9.5, justify: true },
     );
     const field = signFieldBox();
@@ -188,7 +188,7 @@ export const receivableConfirmation = {
     ];
     const openBalance = openInvoices.reduce((t, inv) => t + invoiceTotal(inv[3]), 0);
     const s = newSheet();
-    let y = letterhead(s, DISTRIBUTOR, { monogram: "MD" });
+    let y = letterhead(s, DISTRIBUTOR, { monogram: DISTRIBUTOR.monogram });
     s.text("No. 412/MDP-FIN/XI/2026", MARGIN, y, { size: 10 });
     s.text("Bandung, 25 November 2026", MARGIN, y, { size: 10, align: "right", width: WIDTH });
     y += 28;
@@ -201,7 +201,7 @@ export const receivableConfirmation = {
     s.text("Dengan hormat,", MARGIN, y, { size: 10 });
     y += 18;
     y = s.paragraph(
-      "Sehubungan dengan pemeriksaan laporan keuangan kami oleh auditor independen, mohon Bapak/Ibu mengonfirmasi saldo transaksi antara perusahaan kami dan PT Arunika Niaga Sentosa per tanggal 31 Oktober 2026. Menurut catatan kami, saldo utang PT Mitra Distribusi Parahyangan kepada PT Arunika Niaga Sentosa adalah sebagai berikut:",
+      `Sehubungan dengan pemeriksaan laporan keuangan kami oleh auditor independen, mohon Bapak/Ibu mengonfirmasi saldo transaksi antara perusahaan kami dan ${ARUNIKA.name} per tanggal 31 Oktober 2026. Menurut catatan kami, saldo utang ${DISTRIBUTOR.name} kepada ${ARUNIKA.name} adalah sebagai berikut:`,
       MARGIN, y, WIDTH, { size: 10, justify: true },
     ) + 8;
     y = s.table(MARGIN, y, [
@@ -223,7 +223,7 @@ export const receivableConfirmation = {
     y += 62;
     s.line(MARGIN, y, MARGIN + WIDTH, y, { thickness: 0.8, color: INK, dash: [4, 3] });
     s.text("BALASAN KONFIRMASI", MARGIN, y + 18, { size: 10.5, font: "extrabold" });
-    y = s.paragraph(`Saldo utang PT Mitra Distribusi Parahyangan kepada kami per 31 Oktober 2026 sebesar Rp ${rupiah(openBalance)}:`, MARGIN, y + 36, 235, { size: 9.5 }) + 6;
+    y = s.paragraph(`Saldo utang ${DISTRIBUTOR.name} kepada kami per 31 Oktober 2026 sebesar Rp ${rupiah(openBalance)}:`, MARGIN, y + 36, 235, { size: 9.5 }) + 6;
     s.checkbox(MARGIN, y, false);
     s.text("Sesuai dengan catatan kami", MARGIN + 14, y, { size: 9.5 });
     s.checkbox(MARGIN, y + 17, false);
@@ -263,7 +263,7 @@ export const stockCountPlan = {
     y += 78;
     s.line(MARGIN, y - 8, MARGIN + WIDTH, y - 8, { thickness: 0.6 });
     y = s.paragraph(
-      "Untuk menutup buku tahun 2026, perhitungan fisik persediaan akan dilaksanakan pada hari Kamis, 31 Desember 2026, dan diobservasi oleh KAP Hendra Wijaya & Rekan. Selama perhitungan berlangsung tidak ada penerimaan maupun pengiriman barang; pesanan yang jatuh pada tanggal tersebut dijadwalkan ulang oleh tim penjualan.",
+      `Untuk menutup buku tahun 2026, perhitungan fisik persediaan akan dilaksanakan pada hari Kamis, 31 Desember 2026, dan diobservasi oleh ${AUDITOR.name}. Selama perhitungan berlangsung tidak ada penerimaan maupun pengiriman barang; pesanan yang jatuh pada tanggal tersebut dijadwalkan ulang oleh tim penjualan.`,
       MARGIN, y + 8, WIDTH, { size: 10, justify: true },
     ) + 12;
     s.text("1. Jadwal dan pembagian area", MARGIN, y, { size: 10.5, font: "bold" });

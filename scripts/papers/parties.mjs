@@ -1,4 +1,21 @@
+import { demoNamesFromFrontEnd } from "./front_end_source.mjs";
 import { MUTED, hex } from "./page_kit.mjs";
+
+// The audit firm, its partner and the distribution company are the demonstration contacts.
+const demo = demoNamesFromFrontEnd();
+const initials = (name) =>
+  name
+    .split(/\s+/)
+    .filter((w) => /^[A-Z][a-z]/.test(w) && !["Rekan"].includes(w))
+    .slice(0, 2)
+    .map((w) => w[0])
+    .join("");
+const domainOf = (name) =>
+  name
+    .toLowerCase()
+    .replace(/^(pt|kap)\s+/, "")
+    .replace(/&\s*rekan/, "")
+    .replace(/[^a-z]+/g, "");
 
 // The demonstration office and the parties its papers come from.
 export const ARUNIKA = {
@@ -13,21 +30,25 @@ export const ARUNIKA = {
 };
 
 export const AUDITOR = {
-  name: "KAP Hendra Wijaya & Rekan",
+  name: demo.auditFirm,
+  monogram: initials(demo.person),
   line: "Registered Public Accountants  ·  Izin Usaha No. 1187/KM.1/2018",
-  address: "Menara Kuningan Lt. 12, Jl. H.R. Rasuna Said Kav. 5, Jakarta Selatan 12940",
-  contact: "Telp. (021) 2994 8810  ·  audit@kap-hwr.co.id",
+  address: "Menara Kuningan Lt. 12, Jl. H.R. Rasuna Said, Jakarta 12940",
+  contact: `Telp. (021) 2994 8810  ·  audit@kap-${domainOf(demo.auditFirm)}.co.id`,
+  reference: `KAP-${initials(demo.person)}R`,
   colour: hex("#7a1f2b"),
-  partner: "Hendra Wijaya, CPA",
+  partner: `${demo.person}, CPA`,
   partnerLicence: "Izin Akuntan Publik No. AP.1187",
   manager: "Dewi Anggraini, S.E., Ak.",
 };
 
 export const DISTRIBUTOR = {
-  name: "PT Mitra Distribusi Parahyangan",
+  name: demo.distributor,
+  monogram: initials(demo.distributor.replace(/^PT\s+/, "")),
   line: "Distribusi Barang Konsumsi Jawa Barat",
   address: "Jl. Cibaduyut Raya No. 45, Bandung 40236",
-  contact: "Telp. (022) 5401 7733  ·  legal@mitradistribusi.co.id",
+  contact: `Telp. (022) 5401 7733  ·  legal@${domainOf(demo.distributor)}.co.id`,
+  email: `legal@${domainOf(demo.distributor)}.co.id`,
   npwp: "0317 2284 9051 7000",
   colour: hex("#1f6b3a"),
   signer: "Agus Permana",
@@ -55,8 +76,13 @@ export function letterhead(sheet, party, { monogram } = {}) {
   const x = monogram ? left + 44 : left;
   sheet.text(party.name, x, 55, { size: 15, font: "extrabold", color: party.colour });
   sheet.text(party.line ?? "", x, 69, { size: 8.5, font: "semibold", color: MUTED });
-  sheet.text(party.address, right - 250, 52, { size: 8, color: MUTED, align: "right", width: 250 });
-  sheet.text(party.contact ?? "", right - 250, 63, { size: 8, color: MUTED, align: "right", width: 250 });
+  // The address block takes what the name leaves free on the right, in smaller type if it must.
+  const taken = x + Math.max(sheet.widthOf(party.name, { size: 15, font: "extrabold" }), sheet.widthOf(party.line ?? "", { size: 8.5, font: "semibold" })) + 18;
+  const free = right - taken;
+  const widest = Math.max(sheet.widthOf(party.address, { size: 8 }), sheet.widthOf(party.contact ?? "", { size: 8 }));
+  const size = widest > free ? (8 * free) / widest : 8;
+  sheet.text(party.address, taken, 52, { size, color: MUTED, align: "right", width: free });
+  sheet.text(party.contact ?? "", taken, 63, { size, color: MUTED, align: "right", width: free });
   sheet.line(left, 82, right, 82, { thickness: 2, color: party.colour });
   sheet.line(left, 85, right, 85, { thickness: 0.5, color: party.colour });
   return 112;
