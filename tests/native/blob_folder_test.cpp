@@ -1,0 +1,209 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "files_and_dpapi/blob_folder.h"
+#include "files_and_dpapi/strict_base64.h"
+#include "host/command_dispatcher.h"
+#include "host/command_table.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using zeltor::testing::ScopedEnv;
+using zeltor::testing::TempFolder;
+
+constexpr const char* kEmptySha = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+
+std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(StrictBase64, encodes_the_standard_vectors_with_padding) {
+  const std::pair<const char*, const char*> vectors[] = {
+      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+  };
+  for (const auto& [plain, encoded] : vectors) {
+    EXPECT_EQ(zeltor::encode_base64(bytes_of(plain)), encoded);
+    const zeltor::Base64Decoded back = zeltor::decode_base64_strict(encoded);
+    EXPECT_TRUE(back.ok()) << encoded;
+    EXPECT_EQ(back.bytes, bytes_of(plain)) << encoded;
+  }
+  EXPECT_EQ(zeltor::encode_base64(std::vector<std::uint8_t>{0xFB, 0xFF, 0xBF}), "+/+/");
+  EXPECT_EQ(zeltor::decode_base64_strict("+/+/").bytes, (std::vector<std::uint8_t>{0xFB, 0xFF, 0xBF}));
+}
+
+TEST(StrictBase64, refuses_every_fault_with_its_own_message) {
+  struct Case {
+    std::string text;
+    std::string message;  // empty: decodes to `bytes`
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {
+      {"", "", {}},
+      {" \t\r\n", "", {}},
+      {" AAAA\r\n", "", {0, 0, 0}},
+      {"AAE=", "", {0, 1}},
+      {"AA==", "", {0}},
+      {"AAA", "invalid base64: length must be a multiple of 4", {}},
+      {"AAAAA", "invalid base64: length must be a multiple of 4", {}},
+      {"AB==", "invalid base64: non-zero trailing bits before '=='", {}},
+      {"AAB=", "invalid base64: non-zero trailing bits before '='", {}},
+      {"AA+=", "invalid base64: non-zero trailing bits before '='", {}},
+      {"AA/=", "invalid base64: non-zero trailing bits before '='", {}},
+      {"AA==AAAA", "invalid base64: '=' padding only permitted in final quartet", {}},
+      {"AAA=AAAA", "invalid base64: '=' padding only permitted in final quartet", {}},
+      {"A=AA", "invalid base64: malformed '=' padding", {}},
+      {"=AAA", "invalid base64: malformed '=' padding", {}},
+      {"AA=A", "invalid base64: malformed '=' padding", {}},
+      {"A AA", "invalid base64 character", {}},
+      {"AA\nA", "invalid base64 character", {}},
+      {"AA-_", "invalid base64 character", {}},
+      {"AA*=", "invalid base64 character", {}},
+      {"AAA\xc3", "invalid base64 character", {}},
+      {"A\xc3\xa9" "A", "invalid base64 character", {}},
+      {"\vAAAA", "invalid base64: length must be a multiple of 4", {}},
+  };
+  for (const Case& c : cases) {
+    const zeltor::Base64Decoded decoded = zeltor::decode_base64_strict(c.text);
+    EXPECT_EQ(decoded.error, c.message) << "text: " << c.text;
+    if (c.message.empty()) {
+      EXPECT_EQ(decoded.bytes, c.bytes) << "text: " << c.text;
+    }
+  }
+}
+
+TEST(Sha256HexRule, checks_length_then_digits_and_lowers_the_case) {
+  const std::string upper = "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855";
+  EXPECT_EQ(zeltor::check_sha256_hex(upper).hex, kEmptySha);
+  EXPECT_EQ(zeltor::check_sha256_hex(kEmptySha).hex, kEmptySha);
+  struct Case {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {upper.substr(0, 63), "invalid sha256_hex length: expected 64 hex characters, got 63"},
+      {upper + "0", "invalid sha256_hex length: expected 64 hex characters, got 65"},
+      {"", "invalid sha256_hex length: expected 64 hex characters, got 0"},
+      // 64 bytes, so the digit rule is the one that refuses it.
+      {std::string(31, 'a') + "\xc3\xa9" + std::string(31, 'a'), "invalid sha256_hex: contains non-hexadecimal character"},
+      {"g" + upper.substr(1), "invalid sha256_hex: contains non-hexadecimal character"},
+      {upper.substr(0, 63) + " ", "invalid sha256_hex: contains non-hexadecimal character"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zeltor::check_sha256_hex(c.text).error, c.message) << c.text;
+}
+
+TEST(ConstantTimeEqual, compares_whole_texts) {
+  EXPECT_TRUE(zeltor::constant_time_equal("abc", "abc"));
+  EXPECT_FALSE(zeltor::constant_time_equal("abc", "abd"));
+  EXPECT_FALSE(zeltor::constant_time_equal("abc", "ab"));
+  EXPECT_TRUE(zeltor::constant_time_equal("", ""));
+}
+
+class BlobFolder : public ::testing::Test {
+ protected:
+  TempFolder root;
+  fs::path data = root.path() / "data";
+  ScopedEnv data_env{"ZELTOR_DATA_DIR", data.c_str()};
+
+  zeltor::CommandOutcome call(std::string_view command, const json& args) {
+    const zeltor::CommandSpec* spec = zeltor::find_command(command);
+    std::string text = args.dump();
+    zeltor::CommandEnv env;
+    return zeltor::run_command(*spec, text, env);
+  }
+  json store(const std::string& sha, const std::string& b64) {
+    const zeltor::CommandOutcome out = call("fs_store_blob", {{"sha256Hex", sha}, {"dataB64", b64}});
+    return out.ok ? json::parse(out.payload) : json(out.payload);
+  }
+  zeltor::CommandOutcome read(const std::string& sha) { return call("fs_read_blob", {{"sha256Hex", sha}}); }
+};
+
+TEST_F(BlobFolder, stores_once_then_finds_the_intact_copy_then_repairs_a_damaged_one) {
+  const std::string text = "the document's bytes";
+  const std::string sha = zeltor::sha256_hex_of(bytes_of(text));
+  const std::string b64 = zeltor::encode_base64(bytes_of(text));
+  const fs::path file = data / "blobs" / sha.substr(0, 2) / sha;
+
+  const zeltor::CommandOutcome first = call("fs_store_blob", {{"sha256Hex", sha}, {"dataB64", b64}});
+  ASSERT_TRUE(first.ok) << first.payload;
+  // Members in this fixed order.
+  EXPECT_EQ(first.payload,
+            "{\"sha256\":\"" + sha + "\",\"byteSize\":" + std::to_string(text.size()) + ",\"relPath\":\"blobs/" +
+                sha.substr(0, 2) + "/" + sha + "\",\"path\":\"" + file.string() + "\",\"alreadyExisted\":false}");
+  EXPECT_EQ(read_text(file), text);
+
+  struct stat before{};
+  ::stat(file.c_str(), &before);
+  EXPECT_EQ(store(sha, b64)["alreadyExisted"], true);
+  struct stat after{};
+  ::stat(file.c_str(), &after);
+  EXPECT_EQ(before.st_ino, after.st_ino) << "an intact blob is not rewritten";
+
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << "the document's bytez";
+  const zeltor::CommandOutcome damaged = read(sha);
+  EXPECT_FALSE(damaged.ok);
+  EXPECT_EQ(damaged.payload, "stored blob integrity verification failed for " + sha + ": on-disk sha256 is " +
+                                 zeltor::sha256_hex_of(bytes_of("the document's bytez")));
+  EXPECT_EQ(read_text(file), "the document's bytez") << "a damaged blob is left in place by a read";
+
+  EXPECT_EQ(store(sha, b64)["alreadyExisted"], false);
+  EXPECT_EQ(read_text(file), text);
+  const zeltor::CommandOutcome repaired = read(sha);
+  ASSERT_TRUE(repaired.ok) << repaired.payload;
+  EXPECT_EQ(json::parse(repaired.payload), b64);
+}
+
+TEST_F(BlobFolder, stores_the_empty_blob_and_lowers_an_upper_case_hash) {
+  std::string upper = kEmptySha;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const json info = store(upper, "");
+  ASSERT_TRUE(info.is_object()) << info;
+  EXPECT_EQ(info["sha256"], kEmptySha);
+  EXPECT_EQ(info["byteSize"], 0);
+  EXPECT_TRUE(fs::is_regular_file(data / "blobs" / "e3" / kEmptySha));
+  EXPECT_EQ(fs::file_size(data / "blobs" / "e3" / kEmptySha), 0u);
+  const zeltor::CommandOutcome back = read(upper);
+  ASSERT_TRUE(back.ok) << back.payload;
+  EXPECT_EQ(back.payload, "\"\"");
+}
+
+TEST_F(BlobFolder, refuses_bad_input_and_writes_nothing) {
+  const std::string sha_of_abc = zeltor::sha256_hex_of(bytes_of("abc"));
+  EXPECT_EQ(store(sha_of_abc, "YWJk"),
+            "blob sha256 mismatch: expected " + sha_of_abc + ", computed " + zeltor::sha256_hex_of(bytes_of("abd")));
+  EXPECT_EQ(store(sha_of_abc, "YWJ"), "invalid base64: length must be a multiple of 4");
+  EXPECT_EQ(store(sha_of_abc.substr(1), "YWJj"), "invalid sha256_hex length: expected 64 hex characters, got 63");
+  EXPECT_FALSE(fs::exists(data / "blobs"));
+
+  const zeltor::CommandOutcome missing = read(sha_of_abc);
+  EXPECT_EQ(missing.payload, "cannot read blob " + (data / "blobs" / sha_of_abc.substr(0, 2) / sha_of_abc).string() +
+                                 ": No such file or directory (os error 2)");
+  EXPECT_EQ(read("zz").payload, "invalid sha256_hex length: expected 64 hex characters, got 2");
+}
+
+TEST_F(BlobFolder, a_folder_at_the_blob_path_is_not_taken_for_the_blob) {
+  const std::string sha = zeltor::sha256_hex_of(bytes_of("abc"));
+  fs::create_directories(data / "blobs" / sha.substr(0, 2) / sha);
+  const json refused = store(sha, "YWJj");
+  ASSERT_TRUE(refused.is_string());
+  EXPECT_TRUE(refused.get<std::string>().starts_with("cannot atomically rename ")) << refused;
+  EXPECT_TRUE(read(sha).payload.starts_with("cannot read blob ")) << read(sha).payload;
+}
+
+TEST_F(BlobFolder, the_data_folder_error_comes_first) {
+  ScopedEnv traversal("ZELTOR_DATA_DIR", "x/../y");
+  EXPECT_EQ(store("bad", "bad"), "ZELTOR_DATA_DIR must not contain parent directory traversal");
+  EXPECT_EQ(read("bad").payload, "ZELTOR_DATA_DIR must not contain parent directory traversal");
+}
+
+}  // namespace
