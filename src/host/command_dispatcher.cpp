@@ -59,6 +59,10 @@ std::string unknown_command_text(std::string_view name) {
 }
 
 CommandOutcome run_command(const CommandSpec& spec, std::string& args_json, CommandEnv& env) {
+  if (spec.uses_store && env.store == nullptr) {
+    std::fill(args_json.begin(), args_json.end(), '\0');
+    return CommandOutcome::error(std::string("state not managed for command `").append(spec.name).append("`"));
+  }
   json args = json::parse(args_json, nullptr, /*allow_exceptions=*/false);
   // The text may carry a secret (secretHex); only the parsed value lives on.
   std::fill(args_json.begin(), args_json.end(), '\0');
@@ -74,8 +78,7 @@ CommandOutcome run_command(const CommandSpec& spec, std::string& args_json, Comm
         if (it != args.end()) args.erase(it);
         continue;
       }
-      return CommandOutcome::error(invalid_args_text(spec.name, arg.key,
-          std::string("command ").append(spec.name).append(" missing required key ").append(key)));
+      return CommandOutcome::error(invalid_args_text(spec.name, arg.key, "missing required key"));
     }
     if (!has_type(*it, arg.type)) {
       return CommandOutcome::error(invalid_args_text(spec.name, arg.key,
@@ -91,7 +94,8 @@ CommandOutcome run_command(const CommandSpec& spec, std::string& args_json, Comm
   }
 }
 
-CommandDispatcher::CommandDispatcher(CommandEnv env, std::size_t workers) : env_(env), workers_(workers) {}
+CommandDispatcher::CommandDispatcher(CommandEnv env, std::span<const CommandSpec> table, std::size_t workers)
+    : env_(env), table_(table), workers_(workers) {}
 
 TaskRuntime& CommandDispatcher::runtime() {
   // Made on first use, by the first command.
@@ -102,7 +106,7 @@ TaskRuntime& CommandDispatcher::runtime() {
 }
 
 bool CommandDispatcher::dispatch(std::string_view name, std::string args_json, Reply reply) {
-  const CommandSpec* spec = find_command(name);
+  const CommandSpec* spec = find_command(table_, name);
   if (spec == nullptr) return false;
   // Only the name is looked at here; decoding and the body run on the worker.
   runtime().spawn([this, spec, args = std::move(args_json), reply = std::move(reply)]() mutable {

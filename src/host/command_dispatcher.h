@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,8 +13,8 @@
 
 namespace zeltor {
 
-// Runs each decoded command body and turns any fault into an error text.
-// The argument text is overwritten with zeros once parsed.
+// Decodes the arguments by key in table order, runs the body and turns any fault into an error
+// text. The argument text is overwritten with zeros once parsed.
 CommandOutcome run_command(const CommandSpec& spec, std::string& args_json, CommandEnv& env);
 
 // The invoke handler: matches a name and starts the command as a task, without waiting.
@@ -21,15 +22,21 @@ class CommandDispatcher {
  public:
   using Reply = std::function<void(CommandOutcome)>;
 
-  explicit CommandDispatcher(CommandEnv env, std::size_t workers = 0);
+  // The table is the 21 commands; tests hand in bodies of their own.
+  explicit CommandDispatcher(CommandEnv env = {}, std::span<const CommandSpec> table = command_table(),
+                             std::size_t workers = 0);
 
-  // False when the name is none of the 21 commands; `reply` is then never called.
+  // The setup step's state, registered once before any call is served.
+  void register_store(StoreState* store) { env_.store = store; }
+
+  // False when the name is none of the commands; `reply` is then never called.
   bool dispatch(std::string_view name, std::string args_json, Reply reply);
 
  private:
   TaskRuntime& runtime();
 
   CommandEnv env_;
+  std::span<const CommandSpec> table_;
   std::size_t workers_;
   std::once_flag runtime_once_;
   std::unique_ptr<TaskRuntime> runtime_;

@@ -59,10 +59,8 @@ const std::array<CommandSpec, 21> kCommands = {{
 
 std::span<const CommandSpec> command_table() { return kCommands; }
 
-const CommandSpec* find_command(std::string_view name) {
-  // Every name is 6 to 25 bytes long; anything else is no command.
-  if (name.size() < 6 || name.size() > 25) return nullptr;
-  for (const CommandSpec& spec : kCommands) {
+const CommandSpec* find_command(std::span<const CommandSpec> table, std::string_view name) {
+  for (const CommandSpec& spec : table) {
     if (spec.name.size() == name.size() && spec.name == name) return &spec;
   }
   return nullptr;

@@ -33,7 +33,8 @@ struct CommandSpec {
 // The 21 commands, in the order of the dispatch table.
 std::span<const CommandSpec> command_table();
 
-// Selects by length first, then compares the bytes.
-const CommandSpec* find_command(std::string_view name);
+// Exact, case-sensitive, untrimmed: selects by length first, then compares the bytes.
+const CommandSpec* find_command(std::span<const CommandSpec> table, std::string_view name);
+inline const CommandSpec* find_command(std::string_view name) { return find_command(command_table(), name); }
 
 }  // namespace zeltor

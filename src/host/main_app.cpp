@@ -1,0 +1,114 @@
+// zeltor: the desktop app. The configuration is built on its own large-stack thread, then the
+// window layer runs the main thread until the window closes.
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/app_configuration.h"
+#include "host/asset_resolver.h"
+#include "host/command_dispatcher.h"
+#include "host/setup_hook.h"
+#include "platform/stack_thread.h"
+#include "platform/web_app.h"
+
+namespace {
+
+constexpr std::size_t kStartupStackBytes = 8 * 1024 * 1024;
+constexpr int kStartFailedStatus = 101;
+
+[[noreturn]] void leave(int status, const std::string& message = {}) {
+  if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // Command tasks still running are abandoned with the process; their answers never arrive.
+  std::_Exit(status);
+}
+
+zeltor::platform::WebAppSpec window_spec(const zeltor::AppConfiguration& config, bool automation) {
+  zeltor::platform::WebAppSpec spec;
+  spec.app_name = config.product_name;
+  spec.version = config.version;
+  spec.identifier = config.identifier;
+  spec.title = config.window.title;
+  spec.width = config.window.width;
+  spec.height = config.window.height;
+  spec.min_width = config.window.min_width;
+  spec.min_height = config.window.min_height;
+  spec.icons = config.window_icons;
+  spec.automation = automation;
+  spec.trusted_origins = {std::string(zeltor::platform::kAppOrigin)};
+  spec.start_url = std::string(zeltor::platform::kAppOrigin) + "/" + config.window.start_page;
+#ifdef ZELTOR_DEV_SERVER
+  // Development builds only: the page comes from the front-end's dev server.
+  spec.trusted_origins.push_back(config.dev_server_url);
+  spec.start_url = config.dev_server_url + "/";
+  spec.developer_tools = true;
+#endif
+  spec.serve = [&config](std::string_view path) -> std::optional<zeltor::platform::WebAsset> {
+    std::optional<zeltor::ResolvedAsset> asset = zeltor::resolve_asset(config.assets, path, config.content_policy);
+    if (!asset) return std::nullopt;
+    return zeltor::platform::WebAsset{std::string(asset->content_type), std::move(asset->bytes),
+                                      std::move(asset->content_policy)};
+  };
+  return spec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool automation = false;
+#ifdef ZELTOR_AUTOMATION
+  // Test builds only: WebKitWebDriver starts the app with --automation.
+  for (int i = 1; i < argc; ++i) automation = automation || std::string_view(argv[i]) == "--automation";
+#else
+  // The product takes no command-line options.
+  (void)argc;
+  (void)argv;
+#endif
+
+  zeltor::platform::WebApp app;
+
+  zeltor::AppConfiguration config;
+  std::string config_error;
+  const std::string thread_error = zeltor::platform::run_on_stack_thread(kStartupStackBytes, [&] {
+    try {
+      config = zeltor::build_app_configuration();
+    } catch (const std::exception& e) {
+      config_error = e.what();
+    }
+  });
+  if (!thread_error.empty()) leave(kStartFailedStatus, "unable to create thread with 8MiB stack: " + thread_error);
+  if (!config_error.empty()) {
+    leave(kStartFailedStatus, "building the application configuration failed: " + config_error);
+  }
+
+  zeltor::CommandDispatcher dispatcher;
+  std::unique_ptr<zeltor::StoreState> store;
+
+  zeltor::platform::WebAppHandlers handlers;
+  handlers.invoke = [&dispatcher](std::string_view cmd, std::string args, zeltor::platform::CallReply reply) {
+    return dispatcher.dispatch(cmd, std::move(args), [reply = std::move(reply)](zeltor::CommandOutcome outcome) {
+      reply(outcome.ok, std::move(outcome.payload));
+    });
+  };
+  handlers.not_handled_text = zeltor::unknown_command_text;
+  handlers.setup = [&]() -> std::string {
+    zeltor::SetupResult setup = zeltor::run_setup_hook();
+    if (!setup.store) return setup.error;
+    store = std::move(setup.store);
+    dispatcher.register_store(store.get());
+    return {};
+  };
+
+  const zeltor::platform::WebAppResult result = app.run(window_spec(config, automation), std::move(handlers));
+  switch (result.end) {
+    case zeltor::platform::WebAppEnd::Closed: leave(0);
+    case zeltor::platform::WebAppEnd::StartFailed: leave(kStartFailedStatus, "Zeltor could not start: " + result.error);
+    case zeltor::platform::WebAppEnd::SetupFailed: leave(kStartFailedStatus, result.error);
+  }
+  leave(kStartFailedStatus, "Zeltor could not start: unknown end");
+}

@@ -1,0 +1,59 @@
+// Starts the real app under WebKitWebDriver with a private home and a fresh data folder.
+// Needs a display (run under xvfb-run) and a test build of the host (ZELTOR_AUTOMATION).
+
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { setTimeout as sleep } from "node:timers/promises";
+import { Session, startDriver } from "./webdriver.mjs";
+
+export const repo = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
+export const appOrigin = "zeltor://app";
+
+export async function openZeltor({ app = process.env.ZELTOR_APP ?? join(repo, "build/zeltor"), logDriver = false } = {}) {
+  if (!existsSync(app)) throw new Error(`no app at ${app}: build it first`);
+  const root = mkdtempSync(join(tmpdir(), "zeltor-e2e-"));
+  const home = join(root, "home");
+  for (const d of ["home", "data", "xdg-data", "xdg-cache", "xdg-config", "runtime"]) mkdirSync(join(root, d), { mode: 0o700 });
+  const exitFile = join(root, "exit-status");
+  const env = {
+    ...process.env,
+    HOME: home,
+    ZELTOR_DATA_DIR: join(root, "data"),
+    XDG_DATA_HOME: join(root, "xdg-data"),
+    XDG_CACHE_HOME: join(root, "xdg-cache"),
+    XDG_CONFIG_HOME: join(root, "xdg-config"),
+    XDG_RUNTIME_DIR: join(root, "runtime"),
+    ZELTOR_E2E_APP: app,
+    ZELTOR_E2E_EXIT_FILE: exitFile,
+  };
+  delete env.APPDATA;
+  const driver = await startDriver({ env, log: logDriver });
+  let session;
+  try {
+    session = await Session.create(driver, { binary: join(repo, "tests/e2e/support/app_with_exit_status.sh") });
+    await session.waitFor(() => document.readyState === "complete" && location.href.startsWith("zeltor://app/"));
+  } catch (e) {
+    await driver.stop();
+    rmSync(root, { recursive: true, force: true });
+    throw e;
+  }
+  return {
+    session,
+    root,
+    env,
+    /** Closes the window; resolves with the app's exit status. */
+    async close() {
+      await session.close();
+      let status = null;
+      for (let i = 0; i < 100 && status === null; i++) {
+        if (existsSync(exitFile)) status = Number(readFileSync(exitFile, "utf8").trim());
+        else await sleep(50);
+      }
+      await driver.stop();
+      rmSync(root, { recursive: true, force: true });
+      return status;
+    },
+  };
+}

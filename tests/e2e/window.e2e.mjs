@@ -1,0 +1,178 @@
+// The real window under Xvfb, driven through WebKitWebDriver and observed from inside the page:
+// the command bridge, its call key, the content policy, workers from the app's scheme, Web Crypto.
+
+import assert from "node:assert/strict";
+import { readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
+import { join } from "node:path";
+import { createHash } from "node:crypto";
+import { openZeltor, repo } from "./support/zeltor_app.mjs";
+
+const policy =
+  "default-src 'self'; img-src 'self' blob: data:; style-src 'self' 'unsafe-inline'; font-src 'self'; " +
+  "script-src 'self' 'wasm-unsafe-eval'; worker-src 'self' blob:; connect-src 'self' ipc: zeltor://ipc";
+
+const results = [];
+async function check(name, fn) {
+  try {
+    await fn();
+    results.push([true, name]);
+    console.log(`ok   ${name}`);
+  } catch (e) {
+    results.push([false, name]);
+    console.log(`FAIL ${name}\n     ${e?.stack ?? e}`);
+  }
+}
+
+// A loopback server the page must never reach.
+let loopbackHits = 0;
+const loopback = createServer((req, res) => {
+  loopbackHits++;
+  res.setHeader("access-control-allow-origin", "*");
+  res.end("reached");
+});
+await new Promise((r) => loopback.listen(0, "127.0.0.1", r));
+const loopbackUrl = `http://127.0.0.1:${loopback.address().port}/probe`;
+
+const app = await openZeltor();
+const { session } = app;
+
+await check("the window shows the embedded start page at 1280 x 800", async () => {
+  assert.equal(await session.url(), "zeltor://app/index.html");
+  assert.equal(await session.title(), "Zeltor");
+  const rect = await session.windowRect();
+  assert.equal(rect.width, 1280);
+  assert.equal(rect.height, 800);
+  const page = await session.execute(() => ({ w: innerWidth, h: innerHeight, secure: isSecureContext }));
+  assert.deepEqual(page, { w: 1280, h: 800, secure: true });
+});
+
+await check("a call through the bridge is answered: value, body error and refusals as plain text", async () => {
+  const bytes = Buffer.from("zeltor bridge round trip");
+  const sha = createHash("sha256").update(bytes).digest("hex");
+  const answers = await session.executeAsync(
+    async (sha, b64) => {
+      const bridge = window.__ZELTOR_BRIDGE__;
+      const settle = (p) => p.then((value) => ({ value }), (error) => ({ error, type: typeof error }));
+      return {
+        stored: await settle(bridge.invoke("fs_store_blob", JSON.stringify({ sha256Hex: sha, dataB64: b64 }))),
+        read: await settle(bridge.invoke("fs_read_blob", JSON.stringify({ sha256Hex: sha }))),
+        unknown: await settle(bridge.invoke("DB_OPEN", "{}")),
+        missing: await settle(bridge.invoke("fs_read_blob", "{}")),
+      };
+    },
+    sha,
+    bytes.toString("base64"),
+  );
+  assert.equal(answers.stored.value.sha256, sha);
+  assert.equal(answers.stored.value.byteSize, bytes.length);
+  assert.equal(answers.read.value, bytes.toString("base64"));
+  assert.deepEqual(answers.unknown, { error: "command DB_OPEN not found", type: "string" });
+  assert.equal(answers.missing.type, "string");
+  assert.match(answers.missing.error, /sha256Hex/);
+  assert.match(answers.missing.error, /fs_read_blob/);
+});
+
+await check("a call without this run's key never reaches the dispatcher", async () => {
+  const answers = await session.executeAsync(async () => {
+    const handler = window.webkit.messageHandlers.zeltor;
+    const settle = (p) => p.then((v) => v, (e) => ({ rejected: String(e) }));
+    return {
+      noKey: await settle(handler.postMessage({ cmd: "fs_read_blob", args: "{}" })),
+      wrongKey: await settle(handler.postMessage({ key: "0".repeat(64), cmd: "fs_read_blob", args: "{}" })),
+      notACall: await settle(handler.postMessage("fs_read_blob")),
+      bridgeIsFrozen: Object.isFrozen(window.__ZELTOR_BRIDGE__),
+    };
+  });
+  // The dispatcher would have answered with the argument refusal naming sha256Hex.
+  assert.deepEqual(answers.noKey, { error: "call refused: missing or wrong call key" });
+  assert.deepEqual(answers.wrongKey, { error: "call refused: missing or wrong call key" });
+  assert.deepEqual(answers.notACall, { error: "call refused: missing or wrong call key" });
+  assert.equal(answers.bridgeIsFrozen, true);
+});
+
+await check("HTML answers carry the content policy; routes and missing papers answer the start page", async () => {
+  const seen = await session.executeAsync(async () => {
+    const get = async (path) => {
+      const res = await fetch(path);
+      return { status: res.status, type: res.headers.get("content-type"), csp: res.headers.get("content-security-policy"), text: await res.text() };
+    };
+    const index = await get("/index.html");
+    const route = await get("/folders/inbox");
+    const paper = await get("/papers/doc-999.pdf");
+    const font = await get("/fonts/OFL.txt");
+    return { index, routeSame: route.text === index.text, paperSame: paper.text === index.text, font: { type: font.type, csp: font.csp } };
+  });
+  assert.equal(seen.index.status, 200);
+  assert.equal(seen.index.csp, policy);
+  assert.match(seen.index.type, /^text\/html/);
+  assert.equal(seen.index.text, readFileSync(join(repo, "dist/index.html"), "utf8"));
+  assert.equal(seen.routeSame, true);
+  assert.equal(seen.paperSame, true);
+  assert.deepEqual(seen.font, { type: "text/plain; charset=utf-8", csp: null });
+});
+
+await check("the policy blocks a fetch to a loopback server, which sees no request", async () => {
+  const outcome = await session.executeAsync(async (url) => {
+    const violations = [];
+    document.addEventListener("securitypolicyviolation", (e) => violations.push(e.violatedDirective));
+    const fetched = await fetch(url).then(() => "fetched", (e) => `blocked: ${e}`);
+    await new Promise((r) => setTimeout(r, 100));
+    return { fetched, violations };
+  }, loopbackUrl);
+  assert.match(outcome.fetched, /^blocked/);
+  assert.ok(outcome.violations.includes("connect-src"), JSON.stringify(outcome.violations));
+  assert.equal(loopbackHits, 0);
+});
+
+await check("a module worker starts from the app's scheme", async () => {
+  const worker = readdirSync(join(repo, "dist/assets")).find((f) => /^pdf\.worker\.min-.*\.mjs$/.test(f));
+  assert.ok(worker, "the PDF worker is in the build output");
+  const first = await session.executeAsync(
+    (path) =>
+      new Promise((resolve, reject) => {
+        const w = new Worker(path, { type: "module" });
+        w.onmessage = (e) => {
+          resolve(e.data);
+          w.terminate();
+        };
+        w.onerror = (e) => reject(new Error(`worker failed: ${e.message}`));
+        setTimeout(() => reject(new Error("worker sent nothing")), 5000);
+      }),
+    `/assets/${worker}`,
+  );
+  assert.equal(first.action, "ready");
+  assert.equal(first.sourceName, "worker");
+});
+
+await check("Web Crypto is there", async () => {
+  const digest = await session.executeAsync(async () => {
+    const d = await crypto.subtle.digest("SHA-256", new TextEncoder().encode("abc"));
+    return Array.from(new Uint8Array(d), (b) => b.toString(16).padStart(2, "0")).join("");
+  });
+  assert.equal(digest, createHash("sha256").update("abc").digest("hex"));
+});
+
+await check("navigation away from the app's origin is refused", async () => {
+  await session.execute((url) => {
+    location.href = url;
+  }, loopbackUrl.replace("/probe", "/away"));
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal(await session.url(), "zeltor://app/index.html");
+  assert.equal(loopbackHits, 0);
+});
+
+if (process.env.ZELTOR_SCREENSHOT) {
+  writeFileSync(process.env.ZELTOR_SCREENSHOT, await session.screenshot());
+  console.log(`screenshot: ${process.env.ZELTOR_SCREENSHOT}`);
+}
+
+const status = await app.close();
+await check("closing the window ends the app with status 0", async () => {
+  assert.equal(status, 0);
+});
+loopback.close();
+
+const failed = results.filter(([ok]) => !ok).length;
+console.log(`${results.length - failed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
