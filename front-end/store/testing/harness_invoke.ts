@@ -28,6 +28,11 @@ export interface HarnessOptions {
 
 export interface Harness {
   invoke: Invoke;
+  /**
+   * Sends the argument object as the given JSON text, unchanged, and resolves with the answer
+   * line's text: for numbers the page's JSON cannot spell (2^63 - 1) and for member order.
+   */
+  invokeRaw(cmd: string, argsJson: string): Promise<string>;
   /** The temporary folder that holds `data` (the data folder) and `config` (XDG_CONFIG_HOME). */
   root: string;
   dataDir: string;
@@ -54,7 +59,10 @@ export function startHarness(options: HarnessOptions = {}): Harness {
     stdio: ["pipe", "pipe", "pipe"],
   });
 
-  const pending = new Map<number, { resolve: (value: unknown) => void; reject: (reason: unknown) => void }>();
+  const pending = new Map<
+    number,
+    { resolve: (value: unknown) => void; reject: (reason: unknown) => void; raw?: boolean }
+  >();
   let nextId = 1;
   let stderr = "";
   let exited: string | null = null;
@@ -90,21 +98,25 @@ export function startHarness(options: HarnessOptions = {}): Harness {
     const call = pending.get(answer.id);
     if (!call) return;
     pending.delete(answer.id);
-    if (answer.ok) call.resolve(answer.value);
+    if (call.raw) call.resolve(line);
+    else if (answer.ok) call.resolve(answer.value);
     else call.reject(answer.error);
   });
 
-  const invoke: Invoke = (cmd: string, args: InvokeArgs = {}) =>
-    new Promise((resolvePromise, rejectPromise) => {
+  const send = (cmd: string, argsJson: string, raw: boolean) =>
+    new Promise<unknown>((resolvePromise, rejectPromise) => {
       if (exited !== null) {
         rejectPromise(exited);
         return;
       }
       const id = nextId++;
-      pending.set(id, { resolve: resolvePromise, reject: rejectPromise });
-      // Same encoding as the page's bridge: undefined keys vanish, non-finite numbers become null.
-      child.stdin.write(JSON.stringify({ id, cmd, args }) + "\n");
+      pending.set(id, { resolve: resolvePromise, reject: rejectPromise, raw });
+      child.stdin.write(`{"id":${id},"cmd":${JSON.stringify(cmd)},"args":${argsJson}}\n`);
     });
+
+  // Same encoding as the page's bridge: undefined keys vanish, non-finite numbers become null.
+  const invoke: Invoke = (cmd: string, args: InvokeArgs = {}) => send(cmd, JSON.stringify(args), false);
+  const invokeRaw = (cmd: string, argsJson: string) => send(cmd, argsJson, true) as Promise<string>;
 
   const close = async ({ keep = false }: { keep?: boolean } = {}) => {
     if (exited === null) {
@@ -117,5 +129,5 @@ export function startHarness(options: HarnessOptions = {}): Harness {
     if (!keep) rmSync(root, { recursive: true, force: true });
   };
 
-  return { invoke, root, dataDir, configHome, close };
+  return { invoke, invokeRaw, root, dataDir, configHome, close };
 }
