@@ -1,4 +1,10 @@
 import { boot } from "./foundation/boot";
+import { openDocumentStore } from "./store/document_store";
+import { openIpcDatabase } from "./store/ipc_database";
+import { searchDocuments } from "./store/search_index";
 
-// The encrypted store's entry points are handed to the boot here once the store is built in.
-void boot(null);
+void boot({
+  openDatabase: async (invoke) => (await openIpcDatabase(invoke)).db,
+  openDocumentStore,
+  searchDocuments,
+});

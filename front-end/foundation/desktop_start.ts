@@ -9,7 +9,7 @@ export const DESKTOP_DEVICE = "windows";
 export interface DesktopStore<Db, Repo extends HomeRepository> {
   openDatabase(invoke: Invoke): Promise<Db>;
   openDocumentStore(db: Db, clock: AppClock, options: { device: typeof DESKTOP_DEVICE }): Promise<{ repository: Repo }>;
-  searchDocuments(repository: Repo, query: string, lang: "en"): Promise<{ desktop: ReadonlyArray<{ id: string }> }>;
+  searchDocuments(repository: NoInfer<Repo>, query: string, lang: "en"): Promise<{ desktop: ReadonlyArray<{ id: string }> }>;
 }
 
 export interface DesktopRegister<Repo> {
