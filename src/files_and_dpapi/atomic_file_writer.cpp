@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <system_error>
 
+#include "files_and_dpapi/unicode_text.h"
 #include "platform/os_error.h"
+#include "platform/private_folders.h"
 #include "platform/unique_fd.h"
 
 namespace zeltor {
@@ -16,18 +18,23 @@ namespace {
 
 std::atomic<std::uint64_t> temporary_counter{1};
 
-std::string shown(const std::filesystem::path& p) { return p.string(); }
-
-// Creates the folder and its missing ancestors, private to the user.
-int create_folders(const std::filesystem::path& folder) {
-  if (folder.empty()) return 0;
-  struct stat st{};
-  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-  if (folder.has_parent_path() && folder.parent_path() != folder) {
-    if (int e = create_folders(folder.parent_path())) return e;
+// A path as messages show it: bytes that are not UTF-8 become the replacement character.
+std::string shown(const std::filesystem::path& p) {
+  const std::string& raw = p.native();
+  if (is_valid_utf8(raw)) return raw;
+  std::string out;
+  for (std::size_t i = 0; i < raw.size();) {
+    const unsigned char lead = static_cast<unsigned char>(raw[i]);
+    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    if (length > 0 && i + length <= raw.size() && is_valid_utf8(std::string_view(raw).substr(i, length))) {
+      out.append(raw, i, length);
+      i += length;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
   }
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-  return 0;
+  return out;
 }
 
 void sync_folder(const std::filesystem::path& folder) {
@@ -40,12 +47,14 @@ void sync_folder(const std::filesystem::path& folder) {
 std::string write_file_atomically(const std::filesystem::path& target, std::span<const std::uint8_t> content) {
   std::filesystem::path parent = target.parent_path();
   if (parent.empty()) parent = ".";
-  if (int e = create_folders(parent)) {
+  if (int e = make_private_folders(parent)) {
     return "cannot create directory " + shown(parent) + ": " + os_error_text(e);
   }
 
   const std::filesystem::path name = target.filename();
-  if (name.empty() || name == "." || name == "..") return "invalid target file name: " + shown(target);
+  if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name.native())) {
+    return "invalid target file name: " + shown(target);
+  }
 
   const std::uint64_t n = temporary_counter.fetch_add(1);
   const std::filesystem::path temporary =

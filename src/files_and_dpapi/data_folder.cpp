@@ -5,17 +5,21 @@
 namespace zeltor {
 namespace {
 
+constexpr std::string_view kNoDataFolder =
+    "unable to resolve application data directory (neither ZELTOR_DATA_DIR nor APPDATA is set, "
+    "nor an absolute XDG_DATA_HOME, nor HOME)";
+
 std::string env_value(const char* name) {
   const char* v = std::getenv(name);
   return v == nullptr ? std::string() : std::string(v);
 }
 
-std::filesystem::path join_app_folder(const std::string& base) {
-  std::string joined = base;
-  if (joined.back() != '/') joined.push_back('/');
-  joined.append(kAppIdentifier);
-  return joined;
+std::string joined(std::string base, std::string_view name) {
+  if (base.back() != '/') base.push_back('/');
+  return base.append(name);
 }
+
+std::filesystem::path join_app_folder(const std::string& base) { return joined(base, kAppIdentifier); }
 
 }  // namespace
 
@@ -38,15 +42,15 @@ DataFolderResult resolve_data_folder() {
     }
     return {explicit_dir, {}};
   }
-  // APPDATA is honoured as on the desktop it came from; then the Linux roaming data folder.
+  // APPDATA is honoured as on the desktop the app came from; then the user's data folder of
+  // the XDG rules, where a relative XDG_DATA_HOME counts as unset.
   const std::string appdata = env_value("APPDATA");
   if (!appdata.empty()) return {join_app_folder(appdata), {}};
   const std::string xdg_data = env_value("XDG_DATA_HOME");
-  if (!xdg_data.empty()) return {join_app_folder(xdg_data), {}};
+  if (!xdg_data.empty() && xdg_data.front() == '/') return {join_app_folder(xdg_data), {}};
   const std::string home = env_value("HOME");
-  if (!home.empty()) return {join_app_folder(home + "/.local/share"), {}};
-  return {{}, "unable to resolve application data directory (neither ZELTOR_DATA_DIR nor APPDATA is set, "
-              "nor XDG_DATA_HOME or HOME)"};
+  if (!home.empty()) return {join_app_folder(joined(home, ".local/share")), {}};
+  return {{}, std::string(kNoDataFolder)};
 }
 
 }  // namespace zeltor

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "host/ipc_harness.h"
+#include "support/test_support.h"
+
+namespace {
+
+using nlohmann::json;
+using zeltor::CommandEnv;
+using zeltor::CommandOutcome;
+
+// The answers written so far, which a body can wait on.
+struct Answers {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<json> lines;
+
+  void add(const std::string& line) {
+    std::lock_guard lock(mutex);
+    lines.push_back(json::parse(line));
+    changed.notify_all();
+  }
+  void wait_for_id(int id) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] {
+      for (const json& a : lines) {
+        if (a["id"] == id) return true;
+      }
+      return false;
+    });
+  }
+};
+
+Answers* current_answers = nullptr;
+
+// Finishes only once the call with id 2 has been answered.
+CommandOutcome after_second_body(nlohmann::json&, CommandEnv&) {
+  current_answers->wait_for_id(2);
+  return CommandOutcome::value(json("late"));
+}
+CommandOutcome echo_body(nlohmann::json& args, CommandEnv&) { return CommandOutcome::value(args); }
+
+constexpr zeltor::ArgSpec kNoArgs[] = {{"", zeltor::ArgType::Text, true}};
+constexpr zeltor::ArgSpec kText[] = {{"text", zeltor::ArgType::Text}};
+const zeltor::CommandSpec kTable[] = {
+    {"after_second", {kNoArgs, 0}, false, after_second_body},
+    {"echo", {kText, 1}, false, echo_body},
+};
+
+TEST(IpcHarness, answers_in_the_order_bodies_finish) {
+  Answers answers;
+  current_answers = &answers;
+  zeltor::CommandDispatcher dispatcher({}, kTable, 2);
+  std::istringstream in(
+      "{\"id\":1,\"cmd\":\"after_second\",\"args\":{}}\n"
+      "{\"id\":2,\"cmd\":\"echo\",\"args\":{\"text\":\"hi\"}}\n");
+  zeltor::serve_call_lines(in, [&](const std::string& line) { answers.add(line); }, dispatcher);
+  ASSERT_EQ(answers.lines.size(), 2u);
+  EXPECT_EQ(answers.lines[0], json::parse(R"({"id":2,"ok":true,"value":{"text":"hi"}})"));
+  EXPECT_EQ(answers.lines[1], json::parse(R"({"id":1,"ok":true,"value":"late"})"));
+}
+
+struct LineCase {
+  const char* line;
+  const char* answer;
+};
+
+TEST(IpcHarness, a_line_that_is_no_call_gets_an_error_answer_and_serving_goes_on) {
+  const std::string not_a_call =
+      "not a call: expected {\"id\": <number>, \"cmd\": \"<name>\", \"args\": {...}}";
+  const LineCase cases[] = {
+      {"garbage", nullptr},
+      {"{\"cmd\":\"echo\",\"args\":{}}", nullptr},
+      {"{\"id\":\"7\",\"cmd\":\"echo\"}", nullptr},
+      {"{\"id\":8,\"args\":{}}", nullptr},
+      {"{\"id\":9,\"cmd\":\"echo\",\"args\":[1]}", nullptr},
+      {"{\"id\":10,\"cmd\":\"nope\",\"args\":{}}", R"({"id":10,"ok":false,"error":"command nope not found"})"},
+      {"{\"id\":11,\"cmd\":\"echo\"}",
+       R"({"id":11,"ok":false,"error":"invalid args `text` for command `echo`: missing required key"})"},
+      {"{\"id\":12,\"cmd\":\"echo\",\"args\":{\"text\":\"still serving\"}}",
+       R"({"id":12,"ok":true,"value":{"text":"still serving"}})"},
+  };
+  std::string input;
+  for (const LineCase& c : cases) input += std::string(c.line) + "\n\n";
+  std::istringstream in(input);
+  Answers answers;
+  zeltor::CommandDispatcher dispatcher({}, kTable, 1);
+  zeltor::serve_call_lines(in, [&](const std::string& line) { answers.add(line); }, dispatcher);
+  ASSERT_EQ(answers.lines.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const json expected = cases[i].answer
+                              ? json::parse(cases[i].answer)
+                              : json{{"id", i == 3 ? json(8) : i == 4 ? json(9) : json(nullptr)}, {"ok", false}, {"error", not_a_call}};
+    EXPECT_EQ(answers.lines[i], expected) << cases[i].line;
+  }
+}
+
+// The real executable: the app's dispatcher and command bodies, no window.
+TEST(IpcHarnessExecutable, serves_calls_per_line_and_exits_0_at_end_of_input) {
+  zeltor::testing::TempFolder data;
+  const std::string input =
+      "{\"id\":1,\"cmd\":\"fs_read_blob\",\"args\":{}}\n"
+      "this is not json\n"
+      "{\"id\":3,\"cmd\":\"DB_OPEN\",\"args\":{}}\n"
+      "{\"id\":4,\"cmd\":\"net_local_ipv4_addresses\",\"args\":{\"extra\":1}}\n";
+  const std::string input_path = (data.path() / "calls.txt").string();
+  FILE* f = std::fopen(input_path.c_str(), "w");
+  std::fputs(input.c_str(), f);
+  std::fclose(f);
+  const std::string command = "env ZELTOR_DATA_DIR=" + (data.path() / "d").string() + " " + ZELTOR_IPC_HARNESS +
+                              " < " + input_path;
+  FILE* out = ::popen(command.c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  std::vector<json> answers;
+  char buffer[65536];
+  while (std::fgets(buffer, sizeof buffer, out)) answers.push_back(json::parse(buffer));
+  const int status = ::pclose(out);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(answers.size(), 4u);
+  std::map<std::string, json> by_id;
+  for (const json& a : answers) by_id[a["id"].dump()] = a;
+  EXPECT_EQ(by_id["1"]["error"], "invalid args `sha256Hex` for command `fs_read_blob`: missing required key");
+  EXPECT_EQ(by_id["null"]["ok"], false);
+  EXPECT_EQ(by_id["3"]["error"], "command DB_OPEN not found");
+  // Served: whatever the body answers, it is one answer with ok set.
+  EXPECT_TRUE(by_id["4"].contains("ok"));
+}
+
+}  // namespace
