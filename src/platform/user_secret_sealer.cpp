@@ -182,15 +182,28 @@ std::vector<std::uint8_t> associated_data(std::span<const std::uint8_t> header, 
   return aad;
 }
 
+// AES-256-GCM set up with the file key, the nonce and the associated data; empty on failure.
+CipherCtx start_gcm(bool encrypt, const SecretBytes& key, std::span<const std::uint8_t> nonce,
+                    const std::vector<std::uint8_t>& aad) {
+  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  int produced = 0;
+  const int enc = encrypt ? 1 : 0;
+  if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr, enc) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) != 1 ||
+      EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data(), enc) != 1 ||
+      EVP_CipherUpdate(ctx.get(), nullptr, &produced, aad.data(), static_cast<int>(aad.size())) != 1) {
+    return nullptr;
+  }
+  return ctx;
+}
+
 // Runs the cipher over input into output of the same length, in pieces EVP can take.
-bool cipher_update(EVP_CIPHER_CTX* ctx, bool encrypt, const std::uint8_t* in, std::uint8_t* out, std::size_t size) {
+bool cipher_update(EVP_CIPHER_CTX* ctx, const std::uint8_t* in, std::uint8_t* out, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     const int piece = static_cast<int>(std::min(kCipherPiece, size - done));
     int produced = 0;
-    const int ok = encrypt ? EVP_EncryptUpdate(ctx, out + done, &produced, in + done, piece)
-                           : EVP_DecryptUpdate(ctx, out + done, &produced, in + done, piece);
-    if (ok != 1 || produced != piece) return false;
+    if (EVP_CipherUpdate(ctx, out + done, &produced, in + done, piece) != 1 || produced != piece) return false;
     done += static_cast<std::size_t>(piece);
   }
   return true;
@@ -228,18 +241,12 @@ int seal_for_user(std::span<const std::uint8_t> plaintext, std::string_view desc
   if (int e = derive_file_key(master, salt, key)) return e;
   master.wipe();
 
-  const std::vector<std::uint8_t> aad = associated_data(out, bound_name);
-  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  CipherCtx ctx = start_gcm(true, key, nonce, associated_data(out, bound_name));
+  if (!ctx) return EIO;
   int produced = 0;
-  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) != 1 ||
-      EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) != 1 ||
-      EVP_EncryptUpdate(ctx.get(), nullptr, &produced, aad.data(), static_cast<int>(aad.size())) != 1) {
-    return EIO;
-  }
   const std::size_t body_at = out.size();
   out.resize(body_at + plaintext.size() + kTagSize);
-  if (!cipher_update(ctx.get(), true, plaintext.data(), out.data() + body_at, plaintext.size()) ||
+  if (!cipher_update(ctx.get(), plaintext.data(), out.data() + body_at, plaintext.size()) ||
       EVP_EncryptFinal_ex(ctx.get(), out.data() + body_at + plaintext.size(), &produced) != 1 ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, out.data() + body_at + plaintext.size()) != 1) {
     return EIO;
@@ -270,20 +277,14 @@ int open_for_user(std::span<const std::uint8_t> sealed, std::string_view bound_n
   if (int e = derive_file_key(master, salt, key)) return e;
   master.wipe();
 
-  const std::vector<std::uint8_t> aad = associated_data(header, bound_name);
-  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  CipherCtx ctx = start_gcm(false, key, nonce, associated_data(header, bound_name));
+  if (!ctx) return EIO;
   int produced = 0;
-  if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) != 1 ||
-      EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) != 1 ||
-      EVP_DecryptUpdate(ctx.get(), nullptr, &produced, aad.data(), static_cast<int>(aad.size())) != 1) {
-    return EIO;
-  }
   SecretBytes out(body_size);
   std::array<std::uint8_t, kTagSize> expected_tag{};
   std::copy(tag.begin(), tag.end(), expected_tag.begin());
   std::uint8_t final_block[16];
-  if (!cipher_update(ctx.get(), false, body.data(), out.data(), body_size) ||
+  if (!cipher_update(ctx.get(), body.data(), out.data(), body_size) ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, expected_tag.data()) != 1 ||
       EVP_DecryptFinal_ex(ctx.get(), final_block, &produced) != 1) {
     return kSealFormatFault;  // `out` wipes whatever was decrypted

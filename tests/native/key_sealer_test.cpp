@@ -357,6 +357,21 @@ TEST_F(KeySealer, size_limits_are_checked_before_reading_or_sealing) {
   EXPECT_FALSE(fs::exists(data / "keys" / "big.dpapi"));
 }
 
+TEST_F(KeySealer, a_payload_past_two_gibibytes_round_trips) {
+  // Zero pages of reserved address space: read as zeros, never committed.
+  const std::size_t size = (std::size_t{1} << 31) + 3;
+  void* region = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(region, MAP_FAILED);
+  std::vector<std::uint8_t> sealed;
+  ASSERT_EQ(zeltor::seal_for_user({static_cast<const std::uint8_t*>(region), size}, "Zeltor", "big", sealed), 0);
+  ::munmap(region, size);
+  EXPECT_EQ(sealed.size(), size + 8 + 1 + 1 + 6 + 16 + 12 + 16);
+  zeltor::SecretBytes opened;
+  ASSERT_EQ(zeltor::open_for_user(sealed, "big", opened), 0);
+  ASSERT_EQ(opened.size(), size);
+  EXPECT_EQ(std::count(opened.data(), opened.data() + size, 0), static_cast<std::ptrdiff_t>(size));
+}
+
 TEST_F(KeySealer, an_empty_plaintext_is_reported) {
   std::vector<std::uint8_t> sealed;
   ASSERT_EQ(zeltor::seal_for_user({}, "Zeltor", "k", sealed), 0);
