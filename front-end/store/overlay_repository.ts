@@ -215,7 +215,8 @@ function oneEntryPerId(requests: SignRequestRecord[]): SignRequestRecord[] {
   return [...byId.values()];
 }
 
-function subtreeOf(rootId: string, folders: FolderRecord[]): Set<string> {
+/** The folder and every folder below it among the given ones. */
+export function subtreeOf(rootId: string, folders: readonly { id: string; parentId: string | null }[]): Set<string> {
   const ids = new Set([rootId]);
   let grown = true;
   while (grown) {

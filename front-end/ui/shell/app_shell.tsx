@@ -1,0 +1,811 @@
+// The root of the interface: the route, the top bar, the one dialog, the one toast, the search and
+// the screen's data. Screens get their data as props and report through callbacks; every write
+// goes through the shell's actions, every read through the overlay repository.
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import type { AppClock } from "../../foundation/app_clock";
+import { DEMO_CLOCK } from "../../foundation/demo_clock";
+import { generateDemoData } from "../../foundation/demo_data";
+import { clampFieldToPage } from "../../foundation/field_box_clamp";
+import type { HomeModel, HomeTab } from "../../foundation/home_model";
+import { errorText } from "../../foundation/invoke";
+import { timeAt } from "../../foundation/local_dates";
+import { MemoryRepository } from "../../foundation/memory_repository";
+import type { FileRecord, RecordsRepository, SignField, SyncStatusRecord } from "../../foundation/records";
+import { safeFileName } from "../../foundation/safe_file_name";
+import { keptSelection } from "../../foundation/selection_prune";
+import { createTranslator } from "../../foundation/translator";
+import { OverlayRepository, readOwnTopLevel } from "../../store/overlay_repository";
+import { createOverlayStore, nextStamp } from "../../store/overlay_store";
+import { SHELL_DEVICE, ShellActions, type ShellEffects } from "../../store/shell_actions";
+import {
+  DEFAULT_SIGN_FIELD,
+  type FolderSummary,
+  type PlaceKey,
+  type ReturnTo,
+  type ShellRoute,
+  type SigningResult,
+  type SigningRoute,
+  type SmartView,
+} from "../../store/shell_records";
+import { PapersPanel, type FilesView, type ShownPaper } from "../home/papers_panel";
+import { PreviewPane } from "../home/preview_pane";
+import { TodayCard } from "../home/today_card";
+import { Icon } from "../page_kit/icon";
+import { FolderStandIn, type RowAction } from "./folder_stand_in";
+import { LatestLoads, loadShellData, type PaperRow, type ShellData } from "./shell_data";
+import { LiveTrash, ModalFrame, ScreenPlaceholder, ShellToast } from "./shell_parts";
+import { holdsLetterOrDigit, runShellSearch, searchIsOn, type SearchRow } from "./shell_search";
+import { shellStrings, type ShellStrings } from "./shell_strings";
+import {
+  demoPairingText,
+  demoPhone,
+  DEMO_SAS_CODE,
+  hasSnapshot,
+  spacedCode,
+  type PairConfirmation,
+  type PairedDevice,
+  type SyncBridge,
+  type SyncSnapshot,
+} from "./sync_wiring";
+import { TopBar, type NavKey } from "./top_bar";
+import "../home/home.css";
+import "./shell.css";
+
+export const SEARCH_FAILED = "Zeltor search failed:";
+
+export type ShellDialog =
+  | { kind: "sync" }
+  | { kind: "upload"; defaultFolderId: string | null }
+  | { kind: "new-folder"; parentId: string | null }
+  | {
+      kind: "scan-review";
+      file: File;
+      fileName: string;
+      initialTitle: string;
+      initialFolderId: string | null;
+      initialTags: string[];
+      initialWantedBackDate: string | null;
+      place: unknown;
+      markToSign: boolean;
+    }
+  | { kind: "backup"; initialTab: string }
+  | { kind: "move-files"; fileIds: string[]; currentFolderId: string | null }
+  | { kind: "edit-place"; fileIds: string[]; initialPlace: unknown };
+
+export interface ShareRequest {
+  fileId: string;
+  title: string;
+  fileName: string;
+}
+
+export interface AppShellProps {
+  repo?: RecordsRepository;
+  clock?: AppClock;
+  initialLang?: string;
+  initialRoute?: ShellRoute;
+  search?: (query: string) => Promise<string[]>;
+  sync?: SyncBridge;
+  backup?: unknown;
+  onPlace?: (place: string) => void;
+  onShareFile?: (request: ShareRequest) => void;
+  onMailto?: (mailto: string) => void;
+  onWordConverted?: (documentId: string, conversion: unknown) => void;
+}
+
+interface Toast {
+  message: (s: ShellStrings) => string;
+  trashIds: string[] | null;
+}
+
+interface SigningStart {
+  fileId: string | null;
+  requestId?: string | null;
+  returnTo: ReturnTo;
+  preferredField?: SignField | null;
+  preferredSenderLine?: string;
+}
+
+interface ViewerRead {
+  fileId: string;
+  file: FileRecord | null;
+}
+
+const PLACE_TITLES: Record<PlaceKey, { en: string; id: string }> = {
+  shared: { en: "Shared", id: "Dibagikan" },
+  calendar: { en: "Calendar", id: "Kalender" },
+  contacts: { en: "Contacts", id: "Kontak" },
+  passwords: { en: "Passwords", id: "Kata sandi" },
+  locations: { en: "Locations", id: "Lokasi" },
+  draft: { en: "Draft", id: "Draf" },
+  trash: { en: "Trash", id: "Sampah" },
+  settings: { en: "Settings", id: "Pengaturan" },
+  help: { en: "Help & Feedback", id: "Bantuan & Masukan" },
+};
+
+const PLACE_KEYS = Object.keys(PLACE_TITLES) as PlaceKey[];
+
+function inLang(lang: string, texts: { en: string; id: string }): string {
+  return lang === "id" ? texts.id : texts.en;
+}
+
+function sessionIdNow(): string {
+  const random = Math.floor(Math.random() * 36 ** 6).toString(36).padStart(6, "0");
+  return `sign-session-${Date.now()}-${random}`;
+}
+
+function currentNav(route: ShellRoute, tab: HomeTab): NavKey | null {
+  if (route.kind === "home") return tab === "favourites" ? "favorite" : "home";
+  if (route.kind === "folder") return "home";
+  if (route.kind === "place" && route.place === "shared") return "shared";
+  if (route.kind === "place" && route.place === "calendar") return "calendar";
+  return null;
+}
+
+export function AppShell(props: AppShellProps) {
+  const now = props.clock?.now ?? DEMO_CLOCK.now;
+  const offsetMinutes = props.clock?.offsetMinutes ?? DEMO_CLOCK.offsetMinutes;
+  const clock = useMemo<AppClock>(() => ({ now, offsetMinutes }), [now, offsetMinutes]);
+  const fallbackRepo = useMemo(
+    () => (props.repo ? null : new MemoryRepository(generateDemoData(clock), SHELL_DEVICE)),
+    [props.repo, clock],
+  );
+  const baseRepo = props.repo ?? (fallbackRepo as MemoryRepository);
+  const repo = useMemo(() => new OverlayRepository(baseRepo, createOverlayStore()), [baseRepo]);
+  const bridge = props.sync;
+
+  const [lang, setLang] = useState(props.initialLang ?? "en");
+  const [route, setRoute] = useState<ShellRoute>(props.initialRoute ?? { kind: "home" });
+  const [tab, setTab] = useState<HomeTab>("all");
+  const [view, setView] = useState<FilesView>("grid");
+  const [chosen, setChosen] = useState<string | null>(null);
+  const [model, setModel] = useState<HomeModel | null>(null);
+  const [query, setQuery] = useState("");
+  const [results, setResults] = useState<SearchRow[] | null>(null);
+  const [treeShown, setTreeShown] = useState(false);
+  const [folders, setFolders] = useState<FolderSummary[]>([]);
+  const [rows, setRows] = useState<PaperRow[]>([]);
+  const [selection, setSelection] = useState<Set<string>>(new Set());
+  const [folderPreview, setFolderPreview] = useState<string | null>(null);
+  const [viewerRead, setViewerRead] = useState<ViewerRead | null>(null);
+  const [menuOpen, setMenuOpen] = useState(false);
+  const [dialog, setDialog] = useState<ShellDialog | null>(null);
+  const [toast, setToast] = useState<Toast | null>(null);
+  const [tick, setTick] = useState(0);
+  const [snapshot, setSnapshot] = useState<SyncSnapshot | null>(() => (hasSnapshot(bridge) ? bridge.getSnapshot() : null));
+  const [pairedDevice, setPairedDevice] = useState<PairedDevice | null | undefined>(
+    () => snapshot?.pairedDevice ?? bridge?.pairedDevice,
+  );
+  const [pairingText, setPairingText] = useState(
+    () => snapshot?.pairingQrPayload || bridge?.pairingQrPayload || demoPairingText(),
+  );
+  const announcedCode = useRef<string | null>(snapshot?.expectedSasCode || null);
+  const paperButtons = useRef(new Map<string, HTMLButtonElement>());
+  const langRef = useRef(lang);
+  langRef.current = lang;
+  const foldersRef = useRef(folders);
+  foldersRef.current = folders;
+
+  const s = shellStrings(lang);
+  const refresh = useCallback(() => setTick((value) => value + 1), []);
+
+  const effects = useMemo<ShellEffects>(
+    () => ({
+      refresh,
+      closeDialog: () => setDialog(null),
+      showTrashToast: (label, trashIds) => setToast({ message: (texts) => texts.movedToTrashToast(label), trashIds }),
+      clearToast: () => setToast(null),
+      showFailure: (error) =>
+        setToast({ message: (texts) => texts.writeFailedToast(errorText(error)), trashIds: null }),
+      forgetDocuments: (ids) => {
+        setChosen((current) => (current !== null && ids.includes(current) ? null : current));
+        setFolderPreview((current) => (current !== null && ids.includes(current) ? null : current));
+        setSelection((current) => new Set([...current].filter((id) => !ids.includes(id))));
+      },
+      homeRootLabel: () => shellStrings(langRef.current).homeRootLabel,
+    }),
+    [refresh],
+  );
+  const actions = useMemo(() => new ShellActions(repo, clock, effects), [repo, clock, effects]);
+  const stamp = useCallback(() => nextStamp(repo.store, clock), [repo, clock]);
+
+  useEffect(() => {
+    document.documentElement.lang = lang;
+  }, [lang]);
+
+  // The data load: the latest one started is the one shown.
+  const loads = useMemo(() => new LatestLoads(loadShellData), []);
+  useEffect(() => {
+    loads.start({ repo, lang, clock, tab }, (data: ShellData) => {
+      setModel(data.model);
+      setFolders(data.folders);
+      setRows(data.rows);
+      setPairedDevice((current) => {
+        if (current !== undefined) return current;
+        const state: SyncStatusRecord = data.syncState;
+        if (state.status === "not-paired" || state.pairedWith === null) return null;
+        return demoPhone(state.lastSyncedAt ? timeAt(state.lastSyncedAt, clock.offsetMinutes) : null, true);
+      });
+    });
+    return () => loads.stop();
+  }, [loads, repo, lang, clock, tab, tick]);
+
+  // The viewer's record, read again on every refresh while the viewer is open.
+  const viewerFileId = route.kind === "viewer" ? route.fileId : null;
+  useEffect(() => {
+    if (viewerFileId === null) {
+      setViewerRead(null);
+      return;
+    }
+    let latest = true;
+    repo.getFile(viewerFileId).then(
+      (file) => latest && setViewerRead({ fileId: viewerFileId, file }),
+      () => latest && setViewerRead({ fileId: viewerFileId, file: null }),
+    );
+    return () => {
+      latest = false;
+    };
+  }, [repo, viewerFileId, tick]);
+
+  // The search, run again on each change of the query, the language or the data.
+  const searching = searchIsOn(query);
+  useEffect(() => {
+    if (!searching) {
+      setResults(null);
+      return;
+    }
+    let latest = true;
+    runShellSearch({ query, lang, repo, folders: foldersRef.current, search: props.search }).then(
+      (found) => latest && setResults(found),
+      (error) => {
+        console.error(SEARCH_FAILED, error);
+        if (latest) setResults([]);
+      },
+    );
+    return () => {
+      latest = false;
+    };
+  }, [searching, query, lang, repo, props.search, tick]);
+
+  // The phone's state, whenever the bridge says it changed.
+  useEffect(() => {
+    if (!hasSnapshot(bridge)) {
+      setSnapshot(null);
+      if (bridge?.pairedDevice !== undefined) setPairedDevice(bridge.pairedDevice);
+      if (bridge?.pairingQrPayload) setPairingText(bridge.pairingQrPayload);
+      return;
+    }
+    let subscribed = true;
+    const listener = () => {
+      if (!subscribed) return;
+      const next = bridge.getSnapshot();
+      setSnapshot(next);
+      setPairedDevice(next.pairedDevice);
+      if (next.pairingQrPayload) setPairingText(next.pairingQrPayload);
+      repo.store.syncOverride = null;
+      const code = next.expectedSasCode;
+      if (code && code !== announcedCode.current) {
+        announcedCode.current = code;
+        const name = next.pairedDevice?.deviceName || "Phone";
+        setToast({ message: (texts) => texts.pairedToast(name, spacedCode(code)), trashIds: null });
+      } else if (!code) {
+        announcedCode.current = null;
+      }
+      readOwnTopLevel(repo).then(refresh, refresh);
+    };
+    const unsubscribe = bridge.subscribe(listener);
+    listener();
+    return () => {
+      subscribed = false;
+      unsubscribe();
+    };
+  }, [bridge, repo, lang, refresh]);
+
+  // Shown papers: search results replace the home model's papers once they have come.
+  const showingResults = searching && results !== null;
+  const shownPapers: ShownPaper[] = useMemo(() => {
+    if (!model) return [];
+    if (!showingResults) return model.papers;
+    return (results as SearchRow[]).filter((row) => tab !== "favourites" || row.favourite);
+  }, [model, showingResults, results, tab]);
+
+  useEffect(() => {
+    if (chosen !== null && !shownPapers.some((paper) => paper.id === chosen)) setChosen(null);
+  }, [chosen, shownPapers]);
+  useEffect(() => {
+    setSelection((current) => {
+      const kept = keptSelection([...current], rows);
+      return kept.length === current.size ? current : new Set(kept);
+    });
+  }, [rows]);
+
+  // ---- Navigation ----------------------------------------------------------------------------
+
+  const openViewer = useCallback(
+    (fileId: string, returnTo: ReturnTo = "home") => {
+      void repo.markOpened("file", fileId, stamp().iso);
+      setMenuOpen(false);
+      setRoute({ kind: "viewer", fileId, returnTo });
+    },
+    [repo, stamp],
+  );
+
+  const startSigning = useCallback(
+    async (start: SigningStart) => {
+      const [file, waiting] = await Promise.all([
+        start.fileId ? repo.getFile(start.fileId) : Promise.resolve(null),
+        repo.listSignRequests("waiting"),
+      ]);
+      const request =
+        (start.requestId ? waiting.find((candidate) => candidate.id === start.requestId) : undefined) ??
+        waiting.find((candidate) => candidate.fileId === start.fileId) ??
+        null;
+      const texts = shellStrings(langRef.current);
+      let senderLine = start.preferredSenderLine ?? "";
+      if (senderLine === "") {
+        if (request) {
+          const contact = await repo.getContact(request.fromContactId);
+          const name = contact?.organisation || contact?.name || "External sender";
+          senderLine = texts.senderLine(name, createTranslator(langRef.current).t(`channel.${request.channel}`));
+        } else {
+          senderLine = texts.localSenderLine;
+        }
+      }
+      const folderId = file?.folderId ?? null;
+      const folderName = folderId ? ((await repo.getFolder(folderId))?.name ?? "") : "";
+      const pageCount = file?.pageCount ?? 2;
+      const field = clampFieldToPage(start.preferredField ?? request?.fields[0] ?? DEFAULT_SIGN_FIELD, pageCount);
+      setMenuOpen(false);
+      setRoute({
+        kind: "signing",
+        sessionId: sessionIdNow(),
+        requestId: request?.id ?? start.requestId ?? null,
+        fileId: start.fileId,
+        pdfKey: file?.pdfKey || "doc-006",
+        title: file?.title || "Document",
+        senderLine,
+        folderId,
+        folderName,
+        pageCount,
+        initialPage: field.page,
+        initialField: field,
+        returnTo: start.returnTo,
+      });
+    },
+    [repo],
+  );
+
+  const openFolder = useCallback(
+    (folderId: string | null, smartView: SmartView | null = null) => {
+      if (folderId !== null) void repo.markOpened("folder", folderId, stamp().iso);
+      setSelection(new Set());
+      setFolderPreview(null);
+      setMenuOpen(false);
+      if (folderId === null && smartView === null) {
+        setTreeShown(false);
+        setRoute({ kind: "home" });
+      } else {
+        setRoute({ kind: "folder", folderId, smartView });
+      }
+    },
+    [repo, stamp],
+  );
+
+  const goBack = useCallback(
+    (returnTo: ReturnTo, folderId: string | null) => {
+      if (returnTo === "shared") setRoute({ kind: "place", place: "shared" });
+      else if (returnTo === "folder" && folderId !== null) setRoute({ kind: "folder", folderId, smartView: null });
+      else setRoute({ kind: "home" });
+    },
+    [],
+  );
+
+  // The favourites tab closes a preview whose paper is not a favourite.
+  const chooseTab = useCallback(
+    (next: HomeTab) => {
+      setTab(next);
+      if (next !== "favourites" || chosen === null) return;
+      const row = rows.find((candidate) => candidate.id === chosen);
+      if (!row || !row.favourite) setChosen(null);
+    },
+    [chosen, rows],
+  );
+
+  const navigate = useCallback(
+    (key: string) => {
+      setMenuOpen(false);
+      if (key === "home") {
+        chooseTab("all");
+        setRoute({ kind: "home" });
+      } else if (key === "favorite") {
+        chooseTab("favourites");
+        setRoute({ kind: "home" });
+      } else if ((PLACE_KEYS as string[]).includes(key)) {
+        setRoute({ kind: "place", place: key as PlaceKey });
+      }
+    },
+    [chooseTab],
+  );
+
+  const onQuery = useCallback(
+    (next: string) => {
+      setQuery(next);
+      if (route.kind !== "home" && holdsLetterOrDigit(next)) setRoute({ kind: "home" });
+    },
+    [route.kind],
+  );
+
+  const openDialog = useCallback((next: ShellDialog) => {
+    setMenuOpen(false);
+    setDialog(next);
+  }, []);
+  const closeDialog = useCallback(() => setDialog(null), []);
+
+  const sharePaper = useCallback(
+    (fileId: string, title: string) => {
+      const fileName = safeFileName(title, { extension: ".pdf" });
+      props.onShareFile?.({ fileId, title, fileName });
+      setToast({ message: (texts) => texts.sharedExportToast(fileName), trashIds: null });
+    },
+    [props.onShareFile],
+  );
+
+  const onRowAction = useCallback(
+    async (action: RowAction) => {
+      const ids = action.ids;
+      if (ids.length === 0) return;
+      if (action.action === "open") openViewer(ids[0], "folder");
+      else if (action.action === "sign") void startSigning({ fileId: ids[0], returnTo: "folder" });
+      else if (action.action === "favourite") void actions.toggleFavourites(ids);
+      else if (action.action === "trash") void actions.trashDocuments(ids);
+      else {
+        const first = await repo.getFile(ids[0]);
+        if (action.action === "move") openDialog({ kind: "move-files", fileIds: ids, currentFolderId: first?.folderId ?? null });
+        else openDialog({ kind: "edit-place", fileIds: ids, initialPlace: first?.place ?? null });
+      }
+    },
+    [actions, openDialog, openViewer, repo, startSigning],
+  );
+
+  // Escape closes the preview only while nothing modal is open.
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "Escape" || menuOpen || dialog !== null) return;
+      if (document.querySelector('[role="dialog"], [role="menu"]')) return;
+      if (route.kind === "home" && chosen !== null) {
+        const id = chosen;
+        setChosen(null);
+        paperButtons.current.get(id)?.focus();
+      } else if (route.kind === "folder" && folderPreview !== null) {
+        setFolderPreview(null);
+      }
+    };
+    document.addEventListener("keydown", onKey);
+    return () => document.removeEventListener("keydown", onKey);
+  }, [menuOpen, dialog, route.kind, chosen, folderPreview]);
+
+  const registerPaperBtn = useCallback((id: string, element: HTMLButtonElement | null) => {
+    if (element) paperButtons.current.set(id, element);
+    else paperButtons.current.delete(id);
+  }, []);
+
+  // ---- Sync ----------------------------------------------------------------------------------
+
+  const openSync = useCallback(() => {
+    if (bridge?.onOpenSyncDialog) {
+      void Promise.resolve()
+        .then(() => bridge.onOpenSyncDialog?.())
+        .catch(() => undefined);
+    } else if (bridge?.getLocalIpv4Addresses) {
+      bridge.getLocalIpv4Addresses().then(
+        (addresses) => {
+          if (addresses[0]) setPairingText(demoPairingText(addresses[0]));
+        },
+        () => undefined,
+      );
+    }
+    openDialog({ kind: "sync" });
+  }, [bridge, openDialog]);
+
+  const lanBlocked = snapshot?.lanBlocked ?? bridge?.lanBlocked ?? false;
+  const afterBridge = useCallback(() => {
+    repo.store.syncOverride = null;
+    refresh();
+  }, [repo, refresh]);
+
+  const sync = useMemo(
+    () => ({
+      onPairConfirm: async (confirmation: PairConfirmation): Promise<PairedDevice | null> => {
+        const answer = bridge?.onPairConfirm ? await bridge.onPairConfirm(confirmation) : undefined;
+        if (snapshot) {
+          afterBridge();
+          return answer ?? snapshot.pairedDevice;
+        }
+        const at = stamp().iso;
+        const device = answer ?? demoPhone(timeAt(at, clock.offsetMinutes), !lanBlocked);
+        setPairedDevice(device);
+        await actions.recordDemoSyncState({ pairedWith: "phone", status: "in-sync", lastSyncedAt: at });
+        return device;
+      },
+      onSyncNow: async () => {
+        await bridge?.onSyncNow?.();
+        if (snapshot) return afterBridge();
+        const at = stamp().iso;
+        setPairedDevice((device) => (device ? { ...device, lastSyncedAt: timeAt(at, clock.offsetMinutes) } : device));
+        await actions.recordDemoSyncState({ pairedWith: "phone", status: "in-sync", lastSyncedAt: at });
+      },
+      onResolveConflict: async (id: string, choice: string) => {
+        await bridge?.onResolveConflict?.(id, choice);
+        if (snapshot) afterBridge();
+      },
+      onUnpairDevice: async () => {
+        await bridge?.onUnpairDevice?.();
+        setPairedDevice(null);
+        if (snapshot) return afterBridge();
+        await actions.recordDemoSyncState({ pairedWith: null, status: "not-paired", lastSyncedAt: null });
+      },
+      onImportSyncFile: async (file: File) => {
+        const answer = bridge?.onImportSyncFile?.(file);
+        if (snapshot) {
+          const result = await answer;
+          afterBridge();
+          return result;
+        }
+        const at = stamp().iso;
+        await actions.recordDemoSyncState({ pairedWith: "phone", status: "in-sync", lastSyncedAt: at });
+        return answer;
+      },
+    }),
+    [bridge, snapshot, afterBridge, stamp, clock, lanBlocked, actions],
+  );
+
+  // ---- Rendering -----------------------------------------------------------------------------
+
+  if (!model) return null;
+
+  if (route.kind === "viewer") {
+    if (viewerRead === null || viewerRead.fileId !== route.fileId) return null;
+    const paper = model.papers.find((candidate) => candidate.id === route.fileId);
+    const record = viewerRead.file;
+    const title = record?.title ?? paper?.title ?? "Document";
+    return (
+      <div className="app">
+        <ScreenPlaceholder key={route.fileId} title={title}>
+          <p>{record?.pdfKey ?? paper?.pdfKey ?? "doc-006"}</p>
+          <button type="button" onClick={() => goBack(route.returnTo, record?.folderId ?? null)}>
+            {inLang(lang, { en: "Back", id: "Kembali" })}
+          </button>
+          <button type="button" onClick={() => sharePaper(route.fileId, record?.title ?? "Document")}>
+            {inLang(lang, { en: "Download", id: "Unduh" })}
+          </button>
+        </ScreenPlaceholder>
+      </div>
+    );
+  }
+
+  if (route.kind === "signing") {
+    const signing: SigningRoute = route;
+    const result = (): SigningResult => ({
+      sourceFileId: signing.fileId,
+      title: signing.title,
+      folderId: signing.folderId,
+      pageCount: signing.pageCount,
+    });
+    return (
+      <div className="app">
+        <ScreenPlaceholder key={signing.sessionId} title={signing.title}>
+          <p>{signing.senderLine}</p>
+          <button type="button" onClick={() => goBack(signing.returnTo, signing.folderId)}>
+            {inLang(lang, { en: "Back", id: "Kembali" })}
+          </button>
+          <button
+            type="button"
+            onClick={async () => {
+              await actions.finishSigning(signing, result());
+              goBack(signing.returnTo, signing.folderId);
+            }}
+          >
+            {inLang(lang, { en: "Done", id: "Selesai" })}
+          </button>
+        </ScreenPlaceholder>
+      </div>
+    );
+  }
+
+  const chosenPaper = shownPapers.find((paper) => paper.id === chosen) ?? null;
+  return (
+    <div className="app">
+      <TopBar
+        m={model}
+        current={currentNav(route, tab)}
+        menuOpen={menuOpen}
+        onMenuOpenChange={setMenuOpen}
+        onLang={setLang}
+        onPlace={(place) => {
+          props.onPlace?.(place);
+          setMenuOpen(false);
+          if ((PLACE_KEYS as string[]).includes(place)) setRoute({ kind: "place", place: place as PlaceKey });
+        }}
+        onNavigate={navigate}
+        query={query}
+        onQuery={onQuery}
+        onSync={openSync}
+        onUpload={() =>
+          openDialog({ kind: "upload", defaultFolderId: route.kind === "folder" ? route.folderId : null })
+        }
+      />
+      {route.kind === "home" && (
+        <main className={treeShown ? "main withtree" : "main"}>
+          {treeShown ? (
+            <ScreenPlaceholder title={inLang(lang, { en: "Folder tree", id: "Pohon folder" })}>
+              <ul className="subfolders">
+                {folders.map((folder) => (
+                  <li key={folder.id}>
+                    <button type="button" onClick={() => openFolder(folder.id)}>
+                      {folder.name}
+                    </button>
+                  </li>
+                ))}
+              </ul>
+              <button type="button" onClick={() => setTreeShown(false)}>
+                {s.cancelBtn}
+              </button>
+            </ScreenPlaceholder>
+          ) : (
+            <TodayCard
+              m={model}
+              onSignPrimary={() => {
+                const card = model.toSign;
+                if (!card) return;
+                void startSigning({
+                  fileId: card.fileId,
+                  requestId: card.requestId,
+                  returnTo: "home",
+                  preferredField: card.field,
+                  preferredSenderLine: card.fromParts.map((part) => part.text).join(""),
+                });
+              }}
+              onOpenWithoutSigningPrimary={() => model.toSign && openViewer(model.toSign.fileId)}
+              onSeeAllQueue={() => setRoute({ kind: "place", place: "shared" })}
+              onOpenQueueItem={(fileId) => void startSigning({ fileId, returnTo: "home" })}
+              onOpenExpiring={(fileId) => openViewer(fileId)}
+            />
+          )}
+          <PapersPanel
+            m={model}
+            papers={shownPapers}
+            searching={showingResults}
+            tab={tab}
+            onTab={chooseTab}
+            view={view}
+            onView={setView}
+            chosen={chosenPaper ? chosenPaper.id : null}
+            onChoose={(id) => setChosen((current) => (current === id ? null : id))}
+            showFolderTree={treeShown}
+            onToggleFolderTree={() => setTreeShown((shown) => !shown)}
+            onNewFolder={() => openDialog({ kind: "new-folder", parentId: null })}
+            onOpenFolder={(id) => openFolder(id)}
+            registerPaperBtn={registerPaperBtn}
+          />
+          <aside
+            className={chosenPaper ? "preview open" : "preview"}
+            aria-label={model.preview.spoken}
+            aria-hidden={chosenPaper ? undefined : true}
+          >
+            <PreviewPane
+              m={model}
+              paper={chosenPaper}
+              onClose={() => setChosen(null)}
+              onOpen={() => chosenPaper && openViewer(chosenPaper.id, "home")}
+              onShare={() => chosenPaper && sharePaper(chosenPaper.id, chosenPaper.title)}
+              onSign={() => chosenPaper && void startSigning({ fileId: chosenPaper.id, returnTo: "home" })}
+            />
+          </aside>
+        </main>
+      )}
+      {route.kind === "folder" && (
+        <main className="main folderroute">
+          <FolderStandIn
+            lang={lang}
+            folderId={route.folderId}
+            smartView={route.smartView}
+            folders={folders}
+            rows={rows}
+            selection={selection}
+            onSelection={setSelection}
+            onNavigateFolder={(id) => openFolder(id)}
+            onRowAction={(action) => void onRowAction(action)}
+          />
+        </main>
+      )}
+      {route.kind === "place" && (
+        <main className="main placeroute">
+          {route.place === "settings" && (
+            <div className="backupbar" data-testid="settings-backup-restore-bar">
+              <span>{s.settingsBackupBarHint}</span>
+              <button type="button" onClick={() => openDialog({ kind: "backup", initialTab: "encrypted" })}>
+                <Icon name="settings" size={16} />
+                <span>{s.openBackupRestoreBtn}</span>
+              </button>
+            </div>
+          )}
+          {route.place === "trash" && (
+            <LiveTrash
+              entries={repo.store.trashEntries}
+              s={s}
+              onRestore={(trashId) => void actions.restoreTrashEntries([trashId])}
+              onPurge={(trashId) => void actions.purgeTrashEntry(trashId)}
+            />
+          )}
+          <ScreenPlaceholder title={inLang(lang, PLACE_TITLES[route.place])} />
+        </main>
+      )}
+      {dialog && (
+        <ModalFrame title={dialogTitle(dialog, s, lang)} closeLabel={s.closeDialogLabel} onClose={closeDialog}>
+          {dialog.kind === "sync" && (
+            <div className="syncstandin">
+              <p data-testid="pairing-text">{pairingText}</p>
+              <p>{spacedCode(snapshot?.expectedSasCode ?? bridge?.expectedSasCode ?? DEMO_SAS_CODE)}</p>
+              {pairedDevice ? (
+                <>
+                  <p>
+                    {pairedDevice.deviceName}
+                    {pairedDevice.lastSyncedAt ? ` · ${pairedDevice.lastSyncedAt}` : ""}
+                  </p>
+                  <button type="button" onClick={() => void sync.onSyncNow().catch(() => undefined)}>
+                    {inLang(lang, { en: "Sync now", id: "Sinkronkan sekarang" })}
+                  </button>
+                  <button type="button" onClick={() => void sync.onUnpairDevice().catch(() => undefined)}>
+                    {inLang(lang, { en: "Unpair", id: "Putuskan" })}
+                  </button>
+                </>
+              ) : (
+                <button
+                  type="button"
+                  onClick={() =>
+                    void sync
+                      .onPairConfirm({ sasCode: snapshot?.expectedSasCode || DEMO_SAS_CODE, qrPayload: pairingText })
+                      .catch(() => undefined)
+                  }
+                >
+                  {inLang(lang, { en: "Confirm 6-digit code & pair", id: "Konfirmasi kode 6 digit & pasangkan" })}
+                </button>
+              )}
+            </div>
+          )}
+          {dialog.kind !== "sync" && (
+            <button type="button" onClick={closeDialog}>
+              {s.cancelBtn}
+            </button>
+          )}
+        </ModalFrame>
+      )}
+      {toast && (
+        <ShellToast
+          toast={{ message: toast.message(s), trashIds: toast.trashIds }}
+          s={s}
+          onUndo={(trashIds) => void actions.restoreTrashEntries(trashIds)}
+          onDismiss={() => setToast(null)}
+        />
+      )}
+    </div>
+  );
+}
+
+function dialogTitle(dialog: ShellDialog, s: ShellStrings, lang: string): string {
+  switch (dialog.kind) {
+    case "move-files":
+      return s.moveModalTitle;
+    case "edit-place":
+      return s.editPlaceModalTitle;
+    case "backup":
+      return s.openBackupRestoreBtn;
+    case "sync":
+      return inLang(lang, { en: "Sync with phone", id: "Sinkronkan dengan ponsel" });
+    case "upload":
+      return inLang(lang, { en: "Upload", id: "Unggah" });
+    case "new-folder":
+      return inLang(lang, { en: "New folder", id: "Folder baru" });
+    case "scan-review":
+      return inLang(lang, { en: "Review scan", id: "Tinjau pindaian" });
+  }
+}

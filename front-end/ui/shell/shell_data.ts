@@ -1,0 +1,93 @@
+// The shell's data load: the home model, the folder walk, the paper rows and the sync state, read
+// together; a load overtaken by a newer one is dropped when it answers.
+import type { AppClock } from "../../foundation/app_clock";
+import { buildHomeModel, placeLine, type HomeModel, type HomeTab } from "../../foundation/home_model";
+import type { PhysicalPlace, SyncStatusRecord } from "../../foundation/records";
+import { createTranslator } from "../../foundation/translator";
+import { folderWalk, type OverlayRepository } from "../../store/overlay_repository";
+import type { FolderSummary } from "../../store/shell_records";
+
+/** One listed document as the screens get it. */
+export interface PaperRow {
+  id: string;
+  title: string;
+  folderId: string | null;
+  folderName: string;
+  place: PhysicalPlace | null;
+  line: string;
+  missing: boolean;
+  pdfKey: string | null;
+  pageCount: number;
+  favourite: boolean;
+  tags: string[];
+  filedAt: string;
+  lastOpenedAt: string;
+}
+
+export interface ShellData {
+  model: HomeModel;
+  folders: FolderSummary[];
+  rows: PaperRow[];
+  syncState: SyncStatusRecord;
+}
+
+export interface LoadInputs {
+  repo: OverlayRepository;
+  lang: string;
+  clock: AppClock;
+  tab: HomeTab;
+}
+
+export async function loadShellData({ repo, lang, clock, tab }: LoadInputs): Promise<ShellData> {
+  const [model, folders, files, syncState] = await Promise.all([
+    buildHomeModel(repo, lang, clock, tab),
+    folderWalk(repo),
+    repo.listFiles(),
+    repo.getSyncState(),
+  ]);
+  const translator = createTranslator(lang);
+  const names = new Map(folders.map((folder) => [folder.id, folder.name]));
+  const rows = files.map((file): PaperRow => {
+    const place = placeLine(translator, file);
+    return {
+      id: file.id,
+      title: file.title,
+      folderId: file.folderId,
+      folderName: (file.folderId !== null && names.get(file.folderId)) || "",
+      place: file.place,
+      line: place.text,
+      missing: place.missing,
+      pdfKey: file.pdfKey,
+      pageCount: file.pageCount,
+      favourite: file.favourite,
+      tags: repo.store.fileTags.get(file.id) ?? [],
+      filedAt: file.filedAt,
+      lastOpenedAt: file.lastOpenedAt,
+    };
+  });
+  return { model, folders, rows, syncState };
+}
+
+/**
+ * Runs loads one after another in time, applying only the answer of the latest one started; an
+ * earlier load that answers late, or any load after `stop`, is dropped. A failed load is dropped too.
+ */
+export class LatestLoads<I, D> {
+  private latest = 0;
+
+  constructor(private readonly read: (inputs: I) => Promise<D>) {}
+
+  start(inputs: I, apply: (data: D) => void): void {
+    const mine = ++this.latest;
+    this.read(inputs).then(
+      (data) => {
+        if (mine === this.latest) apply(data);
+      },
+      () => undefined,
+    );
+  }
+
+  stop(): void {
+    this.latest += 1;
+  }
+}
