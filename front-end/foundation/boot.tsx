@@ -27,8 +27,8 @@ function renderScreen(root: Root, props: ScreenProps): void {
   root.render(<HomeScreen repo={props.repo} clock={props.clock} initialLang={props.initialLang} />);
 }
 
-/** `desktop` is the encrypted store's entry; without it a desktop start reports the store as unavailable. */
-export async function boot<Db, Repo extends HomeRepository>(desktop: DesktopStore<Db, Repo> | null): Promise<void> {
+/** `desktop` is the encrypted store's entry, used only when the host's bridge is present. */
+export async function boot<Db, Repo extends HomeRepository>(desktop: DesktopStore<Db, Repo>): Promise<void> {
   writeThemeVariables(document.documentElement);
   const { clock, lang } = readStartQuery(window.location.search, new Date(), localOffsetMinutes());
   const element = document.getElementById("root");
@@ -42,7 +42,6 @@ export async function boot<Db, Repo extends HomeRepository>(desktop: DesktopStor
   }
 
   try {
-    if (!desktop) throw new Error("the encrypted store is not part of this build");
     const register = await openDesktopRegister(invoke, clock, desktop);
     renderScreen(root, { repo: register.repo, clock, initialLang: lang, search: register.search });
   } catch (error) {

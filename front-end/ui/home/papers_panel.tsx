@@ -1,5 +1,5 @@
 import { useRef, type KeyboardEvent } from "react";
-import type { HomeModel, HomeTab } from "../../foundation/home_model";
+import type { HomeModel, HomeTab, PaperRow } from "../../foundation/home_model";
 import { BlankPage } from "../page_kit/blank_page";
 import { FolderGlyph } from "../page_kit/folder_glyph";
 import { Icon } from "../page_kit/icon";
@@ -7,15 +7,7 @@ import { PaperThumb } from "../page_kit/paper_thumb";
 import "./home.css";
 
 /** A paper as the panel and the preview show it: the home model's rows or the shell's search rows. */
-export interface ShownPaper {
-  id: string;
-  title: string;
-  pdfKey: string | null;
-  pageCount: number;
-  folderName: string;
-  line: string;
-  missing: boolean;
-}
+export type ShownPaper = PaperRow;
 
 export type FilesView = "grid" | "list";
 
@@ -37,6 +29,12 @@ export interface PapersPanelProps {
 }
 
 const OTHER_TAB: Record<HomeTab, HomeTab> = { all: "favourites", favourites: "all" };
+
+// Each view's icon and its label share one name.
+const VIEWS: ReadonlyArray<[FilesView, "gridView" | "listView"]> = [
+  ["grid", "gridView"],
+  ["list", "listView"],
+];
 
 function PlaceText({ paper, className }: { paper: ShownPaper; className: string }) {
   return <span className={paper.missing ? `${className} none` : className}>{paper.line}</span>;
@@ -103,24 +101,18 @@ export function PapersPanel(props: PapersPanelProps) {
           <span>{m.tools.newFolder}</span>
         </button>
         <div className="seg" role="group" aria-label={m.tools.viewSpoken}>
-          <button
-            type="button"
-            aria-pressed={view === "grid"}
-            aria-label={m.tools.gridView}
-            title={m.tools.gridView}
-            onClick={() => props.onView("grid")}
-          >
-            <Icon name="gridView" size={16} />
-          </button>
-          <button
-            type="button"
-            aria-pressed={view === "list"}
-            aria-label={m.tools.listView}
-            title={m.tools.listView}
-            onClick={() => props.onView("list")}
-          >
-            <Icon name="listView" size={16} />
-          </button>
+          {VIEWS.map(([choice, name]) => (
+            <button
+              key={choice}
+              type="button"
+              aria-pressed={view === choice}
+              aria-label={m.tools[name]}
+              title={m.tools[name]}
+              onClick={() => props.onView(choice)}
+            >
+              <Icon name={name} size={16} />
+            </button>
+          ))}
         </div>
       </div>
       <div className="scroll" id="filespanel" role="tabpanel" aria-labelledby={`tab-${tab}`}>

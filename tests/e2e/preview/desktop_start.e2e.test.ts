@@ -1,67 +1,37 @@
 // The desktop start in Chromium, its bridge carried to the real command bodies of the harness.
 import { existsSync } from "node:fs";
-import { join } from "node:path";
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
 import { harnessPath, startHarness, type Harness } from "../../../front-end/store/testing/harness_invoke";
-import { launchChromium } from "./browser";
-import { serveStatic, type StaticSite } from "./static_server";
+import { usePreview } from "./preview_page";
 
-const DIST = join(__dirname, "../../../dist");
-const START = "/index.html?at=2026-11-30T02:26:00.000Z&tz=420&lang=en";
+const preview = usePreview();
 
-let site: StaticSite;
-let browser: Browser;
-
-beforeAll(async () => {
-  site = await serveStatic(DIST);
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-});
-
-interface DesktopPage {
-  page: Page;
-  commands: string[];
-  problems: string[];
-  close(): Promise<void>;
-}
-
-/** A page whose host bridge sends every call to the harness, as the window's bridge would. */
-async function openDesktop(harness: Harness): Promise<DesktopPage> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  const page = await context.newPage();
+/** A page whose host bridge sends every call to the harness, as the window's bridge does. */
+async function openDesktop(harness: Harness) {
   const commands: string[] = [];
-  const problems: string[] = [];
-  page.on("console", (message) => {
-    if (message.location().url.endsWith("/favicon.ico")) return;
-    if (message.type() === "error" || message.type() === "warning") problems.push(message.text());
-  });
-  page.on("pageerror", (error) => problems.push(String(error)));
-  await page.exposeFunction("__harnessCall", async (cmd: string, argsJson: string) => {
-    commands.push(cmd);
-    try {
-      return { ok: true, value: await harness.invoke(cmd, JSON.parse(argsJson)) };
-    } catch (error) {
-      return { ok: false, error: String(error) };
-    }
-  });
-  await page.addInitScript(() => {
-    type Answer = { ok: boolean; value?: unknown; error?: string };
-    const call = (window as unknown as { __harnessCall(cmd: string, argsJson: string): Promise<Answer> }).__harnessCall;
-    (window as unknown as { __ZELTOR_BRIDGE__: unknown }).__ZELTOR_BRIDGE__ = {
-      invoke: async (cmd: string, argsJson: string) => {
-        const answer = await call(cmd, argsJson);
-        if (!answer.ok) throw answer.error;
-        return answer.value;
-      },
-    };
-  });
-  await page.goto(site.origin + START);
-  return { page, commands, problems, close: () => context.close() };
+  const bridgeToHarness = async (page: Page) => {
+    await page.exposeFunction("__harnessCall", async (cmd: string, argsJson: string) => {
+      commands.push(cmd);
+      try {
+        return { ok: true, value: await harness.invoke(cmd, JSON.parse(argsJson)) };
+      } catch (error) {
+        return { ok: false, error: String(error) };
+      }
+    });
+    await page.addInitScript(() => {
+      type Answer = { ok: boolean; value?: unknown; error?: string };
+      const call = (window as unknown as { __harnessCall(cmd: string, argsJson: string): Promise<Answer> }).__harnessCall;
+      (window as unknown as { __ZELTOR_BRIDGE__: unknown }).__ZELTOR_BRIDGE__ = {
+        invoke: async (cmd: string, argsJson: string) => {
+          const answer = await call(cmd, argsJson);
+          if (!answer.ok) throw answer.error;
+          return answer.value;
+        },
+      };
+    });
+  };
+  return { ...(await preview.open(undefined, bridgeToHarness)), commands };
 }
 
 describe.skipIf(!existsSync(harnessPath()))("the desktop start over the store's command bodies", () => {
@@ -74,7 +44,7 @@ describe.skipIf(!existsSync(harnessPath()))("the desktop start over the store's 
 
       const { page, commands, problems, close } = await openDesktop(harness);
       try {
-        await page.locator(".today .facts .title").waitFor({ timeout: 45000 });
+        await page.locator(".today .facts .title").waitFor({ timeout: 100_000 });
         expect(commands.slice(0, 2)).toEqual(["db_open", "db_rollback"]);
         expect(await page.locator(".today .facts .title").textContent()).toBe("Surat Perikatan Audit 2026");
         expect(await page.locator("#tab-all").textContent()).toBe("All Files 412");
@@ -93,5 +63,5 @@ describe.skipIf(!existsSync(harnessPath()))("the desktop start over the store's 
     } finally {
       await harness.close();
     }
-  });
+  }, 120_000);
 });

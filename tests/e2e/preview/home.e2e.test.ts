@@ -1,57 +1,12 @@
 // The home screen of the browser preview in real Chromium, over the production build.
 import { existsSync } from "node:fs";
 import { join } from "node:path";
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchChromium } from "./browser";
-import { serveStatic, type StaticSite } from "./static_server";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { DIST, START, usePreview } from "./preview_page";
 
-const DIST = join(__dirname, "../../../dist");
-const START = "/index.html?at=2026-11-30T02:26:00.000Z&tz=420&lang=en";
 const PAPERS_BUILT = existsSync(join(DIST, "papers/doc-006.pdf"));
-
-let site: StaticSite;
-let browser: Browser;
-
-beforeAll(async () => {
-  if (!existsSync(join(DIST, "index.html"))) throw new Error("dist/ is missing: run npm run build first");
-  site = await serveStatic(DIST);
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-});
-
-interface Opened {
-  page: Page;
-  /** Console errors and page errors, as text. */
-  problems: string[];
-  /** Every request for a paper, by path. */
-  paperRequests: string[];
-  close(): Promise<void>;
-}
-
-async function open(path = START, prepare?: (page: Page) => Promise<unknown>): Promise<Opened> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  const page = await context.newPage();
-  const problems: string[] = [];
-  const paperRequests: string[] = [];
-  page.on("console", (message) => {
-    // The browser asks for a favicon the page never names.
-    if (message.location().url.endsWith("/favicon.ico")) return;
-    if (message.type() === "error" || message.type() === "warning") problems.push(message.text());
-  });
-  page.on("pageerror", (error) => problems.push(String(error)));
-  page.on("request", (request) => {
-    const { pathname } = new URL(request.url());
-    if (pathname.startsWith("/papers/")) paperRequests.push(pathname);
-  });
-  await prepare?.(page);
-  await page.goto(site.origin + path);
-  return { page, problems, paperRequests, close: () => context.close() };
-}
+const { open } = usePreview();
 
 /** Waits until every page picture on screen is either drawn or has given way to a blank page. */
 async function settled(page: Page): Promise<void> {
