@@ -1,6 +1,9 @@
+import { join } from "node:path";
 import { defineConfig } from "vitest/config";
 
 export default defineConfig({
+  // Vitest's cache stays with the project's other caches, out of the test folder.
+  cacheDir: join(__dirname, "../../../node_modules/.vite/e2e-preview"),
   test: {
     root: __dirname,
     include: ["**/*.e2e.test.ts"],
