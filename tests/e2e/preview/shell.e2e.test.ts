@@ -1,0 +1,198 @@
+// The shell of the browser preview in real Chromium: the search box, trashing with Undo and the
+// trash list of this window, and favourites, all over the demonstration data in memory.
+import { existsSync } from "node:fs";
+import { join } from "node:path";
+import type { Browser, Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { launchChromium } from "./browser";
+import { serveStatic, type StaticSite } from "./static_server";
+
+const DIST = process.env.ZELTOR_PREVIEW_DIST || join(__dirname, "../../../dist");
+const START = "/index.html?at=2026-11-30T02:26:00.000Z&tz=420&lang=en";
+const FINANCE = "Finance & Accounting";
+
+let site: StaticSite;
+let browser: Browser;
+
+beforeAll(async () => {
+  if (!existsSync(join(DIST, "index.html"))) throw new Error(`${DIST} is missing: run npm run build first`);
+  site = await serveStatic(DIST);
+  browser = await launchChromium();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await site?.close();
+});
+
+interface Opened {
+  page: Page;
+  problems: string[];
+  close(): Promise<void>;
+}
+
+async function open(): Promise<Opened> {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  const problems: string[] = [];
+  page.on("pageerror", (error) => problems.push(String(error)));
+  page.on("console", (message) => {
+    if (message.type() === "error" && !message.location().url.endsWith("/favicon.ico")) problems.push(message.text());
+  });
+  await page.goto(site.origin + START);
+  await page.locator(".files .grid .doc").first().waitFor();
+  return { page, problems, close: () => context.close() };
+}
+
+const search = (page: Page) => page.getByRole("searchbox", { name: "Search file or folder" });
+const paperTitles = (page: Page) => page.locator(".files .grid .doc .dt").allTextContents();
+const toast = (page: Page) => page.getByTestId("shell-toast");
+
+async function favouritesCount(page: Page): Promise<number> {
+  return Number(await page.locator(".files .tab").nth(1).locator(".n").textContent());
+}
+
+async function openFinance(page: Page): Promise<void> {
+  await page.locator(".files .dir", { hasText: FINANCE }).click();
+  await page.getByRole("heading", { name: FINANCE }).waitFor();
+}
+
+function folderRow(page: Page, title: string) {
+  return page.locator("li[data-paper]").filter({ has: page.getByText(title, { exact: true }) });
+}
+
+async function select(page: Page, titles: string[]): Promise<void> {
+  for (const title of titles) await folderRow(page, title).getByRole("checkbox").check();
+}
+
+async function waitForTitles(page: Page, check: (titles: string[]) => boolean): Promise<string[]> {
+  let titles: string[] = [];
+  await expect
+    .poll(async () => {
+      titles = await paperTitles(page);
+      return check(titles);
+    })
+    .toBe(true);
+  return titles;
+}
+
+describe("the search box", () => {
+  it("finds papers by a word start, flattens a pasted line break, and blanks alone bring the papers back", async () => {
+    const { page, problems, close } = await open();
+    try {
+      const before = await paperTitles(page);
+      expect(await page.locator(".files .dir").count()).toBeGreaterThan(0);
+
+      await search(page).fill("faktur");
+      const found = await waitForTitles(page, (titles) => titles.length > 0 && titles.join() !== before.join());
+      for (const title of found) expect(title).toContain("Faktur");
+      expect(await page.locator(".files .dir").count()).toBe(0);
+
+      await search(page).fill("");
+      await search(page).evaluate((input: HTMLInputElement) => {
+        const data = new DataTransfer();
+        data.setData("text/plain", "Faktur\r\nPajak");
+        input.focus();
+        input.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+      });
+      await expect.poll(() => search(page).inputValue()).toBe("Faktur Pajak");
+
+      await search(page).fill("   ");
+      await waitForTitles(page, (titles) => titles.join() === before.join());
+      expect(await page.locator(".files .dir").count()).toBeGreaterThan(0);
+      expect(problems).toEqual([]);
+    } finally {
+      await close();
+    }
+  });
+
+  it("a letter typed on a folder route goes home and searches there", async () => {
+    const { page, close } = await open();
+    try {
+      await openFinance(page);
+      expect(await page.locator(".files").count()).toBe(0);
+      await search(page).pressSequentially("stnk");
+      await page.locator(".files").waitFor();
+      const found = await waitForTitles(page, (titles) => titles.length > 0 && titles.every((title) => title.includes("STNK")));
+      expect(found).toEqual(["STNK B 1947 TKR"]);
+    } finally {
+      await close();
+    }
+  });
+});
+
+describe("trashing papers", () => {
+  it("trashes one paper with Undo, which puts it back", async () => {
+    const { page, problems, close } = await open();
+    try {
+      await openFinance(page);
+      const title = "Neraca Saldo 30 Sep";
+      await select(page, [title]);
+      await page.locator('[data-action="trash"]').click();
+      await expect.poll(() => toast(page).locator(".msg").textContent()).toBe(`Moved "${title}" to Trash.`);
+      await expect.poll(() => folderRow(page, title).count()).toBe(0);
+
+      await toast(page).getByRole("button", { name: "Undo" }).click();
+      await toast(page).waitFor({ state: "detached" });
+      await folderRow(page, title).waitFor();
+      expect(await folderRow(page, title).getByRole("checkbox").isChecked()).toBe(false);
+      expect(problems).toEqual([]);
+    } finally {
+      await close();
+    }
+  });
+
+  it("trashes three papers at once and the trash list restores one and deletes one for good", async () => {
+    const { page, close } = await open();
+    try {
+      const titles = ["Buku Penjualan Oktober", "Neraca Saldo 30 Sep", "Daftar Penyusutan 2026"];
+      await openFinance(page);
+      await select(page, titles);
+      await page.locator('[data-action="trash"]').click();
+      await expect.poll(() => toast(page).locator(".msg").textContent()).toBe('Moved "3 files" to Trash.');
+
+      await page.locator("button.brand").click();
+      await page.getByRole("menuitem", { name: "Trash" }).click();
+      const trash = page.getByRole("region", { name: "Moved to Trash in this session (3)" });
+      await trash.waitFor();
+      const chips = trash.locator(".chip .t");
+      expect(await chips.allTextContents()).toEqual([...titles].reverse());
+
+      await trash.locator(".chip", { hasText: titles[0] }).getByRole("button", { name: "Restore" }).click();
+      const left = page.getByRole("region", { name: "Moved to Trash in this session (2)" });
+      await left.waitFor();
+      await left.locator(".chip", { hasText: titles[1] }).getByRole("button", { name: "Delete permanently" }).click();
+      const last = page.getByRole("region", { name: "Moved to Trash in this session (1)" });
+      await last.waitFor();
+      expect(await last.locator(".chip .t").allTextContents()).toEqual([titles[2]]);
+
+      await page.getByRole("button", { name: "Home" }).click();
+      await openFinance(page);
+      await folderRow(page, titles[0]).waitFor();
+      expect(await folderRow(page, titles[1]).count()).toBe(0);
+      expect(await folderRow(page, titles[2]).count()).toBe(0);
+    } finally {
+      await close();
+    }
+  });
+});
+
+describe("favourites", () => {
+  it("setting favourites on two papers raises the Favourites count by two", async () => {
+    const { page, close } = await open();
+    try {
+      const before = await favouritesCount(page);
+      await openFinance(page);
+      await select(page, ["Buku Penjualan Oktober", "Faktur Pajak Masukan"]);
+      await page.locator('[data-action="favourite"]').click();
+      await page.getByRole("button", { name: "Home" }).click();
+      await expect.poll(() => favouritesCount(page)).toBe(before + 2);
+
+      await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Favourites" }).click();
+      const titles = await waitForTitles(page, (shown) => shown.includes("Buku Penjualan Oktober"));
+      expect(titles).toContain("Faktur Pajak Masukan");
+    } finally {
+      await close();
+    }
+  });
+});
