@@ -4,5 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 npm run --silent build
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZELTOR_CMAKE_ARGS:-} >/dev/null
+# The release build unless asked otherwise: the cache must not keep a test build's option.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTOR_AUTOMATION="${ZELTOR_AUTOMATION:-OFF}" >/dev/null
 cmake --build build -j "$(nproc)"

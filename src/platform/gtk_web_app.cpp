@@ -122,7 +122,13 @@ using State = WebApp::State;
 
 // One call in flight. Made and released on the main thread; a worker only posts it back.
 struct PendingCall {
-  GRef<WebKitScriptMessageReply> reply;
+  PendingCall(WebKitScriptMessageReply* r, JSCContext* context)
+      : reply(webkit_script_message_reply_ref(r)), js(JSC_CONTEXT(g_object_ref(context))) {}
+  ~PendingCall() { webkit_script_message_reply_unref(reply); }
+  PendingCall(const PendingCall&) = delete;
+  PendingCall& operator=(const PendingCall&) = delete;
+
+  WebKitScriptMessageReply* reply;  // a boxed type with its own reference count
   GRef<JSCContext> js;
 };
 
@@ -145,7 +151,7 @@ gboolean deliver_answer(gpointer data) {
     jsc_value_object_set_property(value, "error", text);
     g_object_unref(text);
   }
-  webkit_script_message_reply_return_value(answer->call->reply.get(), value);
+  webkit_script_message_reply_return_value(answer->call->reply, value);
   g_object_unref(value);
   return G_SOURCE_REMOVE;
 }
@@ -185,8 +191,7 @@ std::string string_property(JSCValue* object, const char* name, bool& present) {
 
 gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   State& state = *static_cast<State*>(data);
-  auto* call = new PendingCall{GRef<WebKitScriptMessageReply>(webkit_script_message_reply_ref(reply)),
-                               GRef<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))))};
+  auto* call = new PendingCall(reply, jsc_value_get_context(message));
   auto token = std::make_shared<CallToken>();
   token->call = call;
 

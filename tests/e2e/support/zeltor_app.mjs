@@ -11,7 +11,10 @@ import { Session, startDriver } from "./webdriver.mjs";
 export const repo = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
 export const appOrigin = "zeltor://app";
 
-export async function openZeltor({ app = process.env.ZELTOR_APP ?? join(repo, "build/zeltor"), logDriver = false } = {}) {
+export async function openZeltor({
+  app = process.env.ZELTOR_APP ?? join(repo, "build/zeltor"),
+  logDriver = Boolean(process.env.ZELTOR_E2E_LOG),
+} = {}) {
   if (!existsSync(app)) throw new Error(`no app at ${app}: build it first`);
   const root = mkdtempSync(join(tmpdir(), "zeltor-e2e-"));
   const home = join(root, "home");
