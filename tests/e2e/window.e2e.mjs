@@ -2,7 +2,7 @@
 // the command bridge, its call key, the content policy, workers from the app's scheme, Web Crypto.
 
 import assert from "node:assert/strict";
-import { readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
 import { createHash } from "node:crypto";
@@ -160,6 +160,33 @@ await check("navigation away from the app's origin is refused", async () => {
   await new Promise((r) => setTimeout(r, 500));
   assert.equal(await session.url(), "zeltor://app/index.html");
   assert.equal(loopbackHits, 0);
+});
+
+await check("a blob download lands in the download folder without overwriting", async () => {
+  const downloads = join(app.env.HOME, "Downloads");
+  const save = () =>
+    session.execute(() => {
+      const a = document.createElement("a");
+      a.href = URL.createObjectURL(new Blob(["sync file bytes"], { type: "application/octet-stream" }));
+      a.download = "office.zltsync";
+      document.body.append(a);
+      a.click();
+      a.remove();
+    });
+  const waitForFiles = async (n) => {
+    for (let i = 0; i < 100; i++) {
+      const files = existsSync(downloads) ? readdirSync(downloads).filter((f) => !f.endsWith(".wkdownload")).sort() : [];
+      if (files.length >= n) return files;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    throw new Error(`fewer than ${n} downloads in ${downloads}`);
+  };
+  await save();
+  await waitForFiles(1);
+  await save();
+  assert.deepEqual(await waitForFiles(2), ["office (1).zltsync", "office.zltsync"]);
+  assert.equal(readFileSync(join(downloads, "office.zltsync"), "utf8"), "sync file bytes");
+  assert.equal(await session.url(), "zeltor://app/index.html");
 });
 
 if (process.env.ZELTOR_SCREENSHOT) {
