@@ -8,27 +8,27 @@ import type { HomeRepository } from "./home_model";
 import { hostBridgePresent, invoke } from "./invoke";
 import { localOffsetMinutes } from "./local_dates";
 import { MemoryRepository } from "./memory_repository";
+import type { RecordsRepository } from "./records";
 import { readStartQuery } from "./start_query";
 import { writeThemeVariables } from "../ui/theme/theme_variables";
-import { HomeScreen } from "../ui/home/home_screen";
+import { AppShell } from "../ui/shell/app_shell";
 import "../ui/theme/theme.css";
 
 export const STORE_FAILED = "Zeltor store failed to open:";
 
 interface ScreenProps {
-  repo: HomeRepository;
+  repo: RecordsRepository;
   clock: AppClock;
   initialLang: string;
   search?: (query: string) => Promise<string[]>;
 }
 
-// The home route stands in for the whole shell until the shell takes its place here.
 function renderScreen(root: Root, props: ScreenProps): void {
-  root.render(<HomeScreen repo={props.repo} clock={props.clock} initialLang={props.initialLang} />);
+  root.render(<AppShell repo={props.repo} clock={props.clock} initialLang={props.initialLang} search={props.search} />);
 }
 
 /** `desktop` is the encrypted store's entry, used only when the host's bridge is present. */
-export async function boot<Db, Repo extends HomeRepository>(desktop: DesktopStore<Db, Repo>): Promise<void> {
+export async function boot<Db, Repo extends HomeRepository & RecordsRepository>(desktop: DesktopStore<Db, Repo>): Promise<void> {
   writeThemeVariables(document.documentElement);
   const { clock, lang } = readStartQuery(window.location.search, new Date(), localOffsetMinutes());
   const element = document.getElementById("root");

@@ -11,7 +11,7 @@ import { flattenLineBreaks, ownPaperMatcher, queryTokens, searchIsOn } from "./s
 class GatedRepository extends MemoryRepository {
   gate: Promise<void> = Promise.resolve();
 
-  async getSyncState() {
+  override async getSyncState() {
     const gate = this.gate;
     await gate;
     return super.getSyncState();

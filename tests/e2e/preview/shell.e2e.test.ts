@@ -1,47 +1,16 @@
 // The shell of the browser preview in real Chromium: the search box, trashing with Undo and the
 // trash list of this window, and favourites, all over the demonstration data in memory.
-import { existsSync } from "node:fs";
-import { join } from "node:path";
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchChromium } from "./browser";
-import { serveStatic, type StaticSite } from "./static_server";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { usePreview, type OpenedPage } from "./preview_page";
 
-const DIST = process.env.ZELTOR_PREVIEW_DIST || join(__dirname, "../../../dist");
-const START = "/index.html?at=2026-11-30T02:26:00.000Z&tz=420&lang=en";
 const FINANCE = "Finance & Accounting";
+const preview = usePreview();
 
-let site: StaticSite;
-let browser: Browser;
-
-beforeAll(async () => {
-  if (!existsSync(join(DIST, "index.html"))) throw new Error(`${DIST} is missing: run npm run build first`);
-  site = await serveStatic(DIST);
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-});
-
-interface Opened {
-  page: Page;
-  problems: string[];
-  close(): Promise<void>;
-}
-
-async function open(): Promise<Opened> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  const page = await context.newPage();
-  const problems: string[] = [];
-  page.on("pageerror", (error) => problems.push(String(error)));
-  page.on("console", (message) => {
-    if (message.type() === "error" && !message.location().url.endsWith("/favicon.ico")) problems.push(message.text());
-  });
-  await page.goto(site.origin + START);
-  await page.locator(".files .grid .doc").first().waitFor();
-  return { page, problems, close: () => context.close() };
+async function open(): Promise<OpenedPage> {
+  const opened = await preview.open();
+  await opened.page.locator(".files .grid .doc").first().waitFor();
+  return opened;
 }
 
 const search = (page: Page) => page.getByRole("searchbox", { name: "Search file or folder" });
@@ -191,6 +160,29 @@ describe("favourites", () => {
       await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Favourites" }).click();
       const titles = await waitForTitles(page, (shown) => shown.includes("Buku Penjualan Oktober"));
       expect(titles).toContain("Faktur Pajak Masukan");
+    } finally {
+      await close();
+    }
+  });
+});
+
+describe("Escape", () => {
+  it("with a dialog open closes only the dialog; then it closes the preview and focuses the paper", async () => {
+    const { page, close } = await open();
+    try {
+      const first = page.locator(".files .grid .doc").first();
+      await first.click();
+      await page.locator(".preview.open").waitFor();
+      await page.locator("button.upload").click();
+      await page.getByRole("dialog").waitFor();
+
+      await page.keyboard.press("Escape");
+      await page.getByRole("dialog").waitFor({ state: "detached" });
+      expect(await page.locator(".preview.open").count()).toBe(1);
+
+      await page.keyboard.press("Escape");
+      await page.locator(".preview.open").waitFor({ state: "detached" });
+      expect(await first.evaluate((button) => button === document.activeElement)).toBe(true);
     } finally {
       await close();
     }
