@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -274,11 +275,25 @@ InfoOutcome open_info(sqlite3* db, const fs::path& folder) {
   return out;
 }
 
+// Two copies of the app starting on a new data folder at once would each make and seal a key,
+// and the database could end up encrypted under the key that lost the race for the key file: a
+// register nobody can open again. Opening therefore holds an advisory lock on the data folder
+// itself (no extra file), so the second copy finds the key and database the first one made.
+UniqueFd lock_folder(const fs::path& folder) {
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.valid()) {
+    while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  return fd;
+}
+
 // Creates, keys, converts and configures the database; the connection on success.
 Opened open_store(const fs::path& folder) {
   if (int error = make_private_folders(folder)) {
     return {nullptr, "cannot create " + shown(folder) + ": " + os_error_text(error)};
   }
+  const UniqueFd folder_lock = lock_folder(folder);
   const fs::path database = folder / kDatabaseFileName;
 
   KeyOutcome key = obtain_database_key(folder);

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -140,6 +141,23 @@ TEST_F(StoreOpen, a_plain_database_is_converted_whole_in_a_folder_named_with_a_q
   EXPECT_EQ(first("SELECT rowid AS r FROM doc_fts WHERE doc_fts MATCH 'notaris'"), R"({"r":2})");
   ASSERT_TRUE(store.call("db_run", {{"sql", "INSERT INTO doc(title) VALUES ('Baru')"}}).ok);
   EXPECT_EQ(first("SELECT count(*) AS n FROM log"), R"({"n":3})");
+}
+
+// Two copies of the app starting on one new folder: each would make its own key, and the database
+// could end up under the key that lost the race for the key file.
+TEST_F(StoreOpen, two_stores_opening_one_new_folder_at_once_share_one_key) {
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove_all(data);
+    Store a(data), b(data);
+    CommandOutcome opened_a, opened_b;
+    std::thread other([&] { opened_b = b.call("db_open"); });
+    opened_a = a.call("db_open");
+    other.join();
+    ASSERT_TRUE(opened_a.ok) << opened_a.payload;
+    ASSERT_TRUE(opened_b.ok) << opened_b.payload;
+    EXPECT_TRUE(Store(data).call("db_open").ok);
+  }
 }
 
 TEST_F(StoreOpen, a_leftover_conversion_copy_is_never_opened_as_the_database) {
