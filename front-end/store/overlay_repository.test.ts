@@ -6,7 +6,7 @@ import { seededRandomBytes } from "../foundation/random_bytes";
 import { folderWalk, OverlayRepository, shellDatabase } from "./overlay_repository";
 import { createOverlayStore, nextStamp, type SessionOverlayStore } from "./overlay_store";
 import { FALLBACK_CONTACT_ID, ShellActions } from "./shell_actions";
-import { DEFAULT_SIGN_FIELD, type SigningRoute } from "./shell_records";
+import { DEFAULT_SIGN_FIELD } from "./shell_records";
 import { rid } from "./testing/record_rows";
 import {
   CONTACT,
@@ -15,6 +15,7 @@ import {
   RecordedEffects,
   REQUEST,
   SHELL_CLOCK,
+  signingRoute,
   smallWorkspace,
   START_MS,
   uuidTime,
@@ -51,23 +52,6 @@ describe("on the plain page", () => {
   let repo: OverlayRepository;
   let effects: RecordedEffects;
   let actions: ShellActions;
-
-  const signingRoute = (over: Partial<SigningRoute> = {}): SigningRoute => ({
-    kind: "signing",
-    sessionId: "sign-session-1-abcdef",
-    requestId: REQUEST,
-    fileId: P.audit,
-    pdfKey: "doc-011",
-    title: "Surat Perikatan Audit",
-    senderLine: "",
-    folderId: null,
-    folderName: "",
-    pageCount: 2,
-    initialPage: 2,
-    initialField: { ...DEFAULT_SIGN_FIELD },
-    returnTo: "home",
-    ...over,
-  });
 
   beforeEach(() => {
     store = createOverlayStore();

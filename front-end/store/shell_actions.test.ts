@@ -10,7 +10,7 @@ import { createOverlayStore, type SessionOverlayStore } from "./overlay_store";
 import { SchemaMigrator, schemaMigrations } from "./schema_migrator";
 import { rebuildSearchIndex, searchDocuments } from "./search_index";
 import { FALLBACK_CONTACT_ID, SQL, ShellActions } from "./shell_actions";
-import { DEFAULT_SIGN_FIELD, type FileIntake, type SigningRoute } from "./shell_records";
+import { DEFAULT_SIGN_FIELD, type FileIntake } from "./shell_records";
 import { startHarness, type Harness } from "./testing/harness_invoke";
 import {
   CONTACT,
@@ -24,6 +24,7 @@ import {
   ScriptedHandle,
   SHELL_CLOCK,
   shownState,
+  signingRoute,
   smallWorkspace,
   START_MS,
   uuidTime,
@@ -90,25 +91,6 @@ const INTAKE: FileIntake = {
 const FIELDS_JSON = JSON.stringify([
   { page: 1, x: DEFAULT_SIGN_FIELD.x, y: DEFAULT_SIGN_FIELD.y, w: DEFAULT_SIGN_FIELD.w, h: DEFAULT_SIGN_FIELD.h },
 ]);
-
-function signingRoute(over: Partial<SigningRoute> = {}): SigningRoute {
-  return {
-    kind: "signing",
-    sessionId: "sign-session-1-abcdef",
-    requestId: REQUEST,
-    fileId: P.audit,
-    pdfKey: "doc-011",
-    title: "Surat Perikatan Audit",
-    senderLine: "",
-    folderId: null,
-    folderName: "",
-    pageCount: 2,
-    initialPage: 2,
-    initialField: { ...DEFAULT_SIGN_FIELD },
-    returnTo: "home",
-    ...over,
-  };
-}
 
 describe("the write actions over the store", () => {
   let shell: Shell;

@@ -6,6 +6,7 @@ import type { DemoDataset } from "../../foundation/demo_data";
 import type { FileRecord, FolderRecord } from "../../foundation/records";
 import type { DbHandle, Row, RunResult, SqlParam } from "../db_handle";
 import type { SessionOverlayStore } from "../overlay_store";
+import { DEFAULT_SIGN_FIELD, type SigningRoute } from "../shell_records";
 import type { ShellEffects } from "../shell_actions";
 import { rid } from "./record_rows";
 
@@ -225,4 +226,24 @@ export function shownState(store: SessionOverlayStore): Omit<SessionOverlayStore
 /** The milliseconds a uuid7 identifier carries. */
 export function uuidTime(id: string): number {
   return Number.parseInt(id.replaceAll("-", "").slice(0, 12), 16);
+}
+
+/** A signing run over the paper waiting to be signed, by its request. */
+export function signingRoute(over: Partial<SigningRoute> = {}): SigningRoute {
+  return {
+    kind: "signing",
+    sessionId: "sign-session-1-abcdef",
+    requestId: REQUEST,
+    fileId: P.audit,
+    pdfKey: "doc-011",
+    title: "Surat Perikatan Audit",
+    senderLine: "",
+    folderId: null,
+    folderName: "",
+    pageCount: 2,
+    initialPage: 2,
+    initialField: { ...DEFAULT_SIGN_FIELD },
+    returnTo: "home",
+    ...over,
+  };
 }

@@ -4,7 +4,7 @@ import { placeLine } from "../../foundation/home_model";
 import type { FileRecord } from "../../foundation/records";
 import { createTranslator } from "../../foundation/translator";
 import type { OverlayRepository } from "../../store/overlay_repository";
-import { searchDocuments } from "../../store/search_index";
+import { searchDocuments, type DesktopSearchHit } from "../../store/search_index";
 import { tokenizeQuery, type QueryToken } from "../../store/search_query";
 import type { FolderSummary } from "../../store/shell_records";
 import { stemWord } from "../../store/stemmer";
@@ -12,14 +12,7 @@ import { stemWord } from "../../store/stemmer";
 export const LINE_BREAKS = /\r\n|\r|\n/g;
 const LETTER_OR_DIGIT = /[\p{L}\p{N}]/u;
 
-export interface SearchRow {
-  id: string;
-  title: string;
-  pdfKey: string | null;
-  pageCount: number;
-  folderName: string;
-  line: string;
-  missing: boolean;
+export interface SearchRow extends DesktopSearchHit {
   favourite: boolean;
 }
 
