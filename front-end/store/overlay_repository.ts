@@ -136,7 +136,7 @@ export class OverlayRepository {
   }
 
   /** Every folder reachable from the top, breadth first, with the overlay applied. */
-  async overlayWalk(): Promise<FolderRecord[]> {
+  private async overlayWalk(): Promise<FolderRecord[]> {
     const s = this.store;
     const seen = new Set<string>();
     const result: FolderRecord[] = [];
