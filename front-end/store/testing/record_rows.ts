@@ -2,10 +2,10 @@
 // schema with readable identifiers, and a handle that counts the statements a read sends.
 import type { DbHandle, Row, RunResult, SqlParam } from "../db_handle";
 
-/** A readable 36-character identifier: the name padded with zeros. */
+/** A readable 36-character identifier: the name padded with dots. */
 export function rid(name: string): string {
   if (name.length > 36) throw new Error(`fixture id too long: ${name}`);
-  return name.padEnd(36, "0");
+  return name.padEnd(36, ".");
 }
 
 export const T0 = Date.parse("2026-11-01T08:00:00.000Z");
@@ -158,9 +158,10 @@ export class FixtureRows {
   }
 }
 
-/** Passes every call on and counts the statements sent (a transaction's begin and end are not counted). */
+/** Passes every call on and records the statements sent (a transaction's begin and end are not counted). */
 export class CountingHandle implements DbHandle {
   statements: string[] = [];
+  params: (readonly SqlParam[])[] = [];
 
   constructor(private readonly inner: DbHandle) {}
 
@@ -170,25 +171,31 @@ export class CountingHandle implements DbHandle {
 
   reset(): void {
     this.statements = [];
+    this.params = [];
+  }
+
+  private record(sql: string, params: readonly SqlParam[] = []): void {
+    this.statements.push(sql);
+    this.params.push(params);
   }
 
   exec(sql: string): Promise<void> {
-    this.statements.push(sql);
+    this.record(sql);
     return this.inner.exec(sql);
   }
 
   run(sql: string, params?: readonly SqlParam[]): Promise<RunResult> {
-    this.statements.push(sql);
+    this.record(sql, params);
     return this.inner.run(sql, params);
   }
 
   all<T extends Row = Row>(sql: string, params?: readonly SqlParam[]): Promise<T[]> {
-    this.statements.push(sql);
+    this.record(sql, params);
     return this.inner.all<T>(sql, params);
   }
 
   first<T extends Row = Row>(sql: string, params?: readonly SqlParam[]): Promise<T | null> {
-    this.statements.push(sql);
+    this.record(sql, params);
     return this.inner.first<T>(sql, params);
   }
 
