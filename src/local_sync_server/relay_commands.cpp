@@ -1,15 +1,186 @@
 #include "local_sync_server/relay_commands.h"
 
-#include "host/not_available.h"
+#include <optional>
+#include <string_view>
+
+#include "files_and_dpapi/strict_base64.h"
+#include "local_sync_server/local_ipv4_probe.h"
+#include "local_sync_server/peer_http_client.h"
+#include "local_sync_server/relay_server.h"
 
 namespace zeltor {
+namespace {
 
-CommandOutcome sync_server_start(nlohmann::json&, CommandEnv&) { return not_available("sync_server_start"); }
-CommandOutcome sync_server_stop(nlohmann::json&, CommandEnv&) { return not_available("sync_server_stop"); }
-CommandOutcome sync_server_status(nlohmann::json&, CommandEnv&) { return not_available("sync_server_status"); }
-CommandOutcome sync_server_poll_requests(nlohmann::json&, CommandEnv&) { return not_available("sync_server_poll_requests"); }
-CommandOutcome sync_server_respond(nlohmann::json&, CommandEnv&) { return not_available("sync_server_respond"); }
-CommandOutcome sync_http_request(nlohmann::json&, CommandEnv&) { return not_available("sync_http_request"); }
-CommandOutcome net_local_ipv4_addresses(nlohmann::json&, CommandEnv&) { return not_available("net_local_ipv4_addresses"); }
+using namespace std::chrono_literals;
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+constexpr std::string_view kServerLockPoisoned = "sync server state mutex poisoned";
+constexpr std::string_view kRelayLockPoisoned = "sync relay queue mutex poisoned";
+constexpr std::string_view kRelayCondvarPoisoned = "sync relay condvar poisoned";
+constexpr auto kLongestPoll = 2000ms;
+constexpr auto kDefaultPoll = 250ms;
+
+CommandOutcome status_value(const RelayServerHandle* handle) {
+  ordered_json status;
+  status["running"] = handle != nullptr;
+  status["port"] = handle ? handle->port : 0;
+  status["bindHost"] = handle ? handle->bind_host : "";
+  return CommandOutcome::value(status);
+}
+
+CommandOutcome failed(std::string_view text) { return CommandOutcome::error(std::string(text)); }
+
+// Stops a listener taken out of the slot and waits for its accept thread, with no lock held:
+// the accept thread takes the server-state lock at its idle stop.
+void join_stopped(std::unique_ptr<RelayServerHandle> handle) {
+  if (handle && handle->accept_thread.joinable()) handle->accept_thread.join();
+}
+
+}  // namespace
+
+CommandOutcome start_relay(const std::shared_ptr<RelayState>& state_ptr, const json& args) {
+  RelayState& state = *state_ptr;
+  std::lock_guard one_at_a_time(state.lifecycle);
+  const std::optional<bool> loopback =
+      args.contains("bindLoopbackOnly") ? std::optional(args["bindLoopbackOnly"].get<bool>()) : std::nullopt;
+  // Absent and 0 both leave the port to the system and never force a restart.
+  const std::uint16_t preferred = args.contains("preferredPort") ? args["preferredPort"].get<std::uint16_t>() : 0;
+
+  std::unique_ptr<RelayServerHandle> old;
+  {
+    PoisonGuard server(state.server_lock);
+    if (server.poisoned()) return failed(kServerLockPoisoned);
+    if (state.server) {
+      const RelayServerHandle& running = *state.server;
+      const bool restart = running.stop_flag->load() || (loopback && *loopback != running.loopback_only) ||
+                           (preferred != 0 && preferred != running.port);
+      if (!restart) return status_value(&running);
+      old = std::move(state.server);
+      signal_stop(*old);
+    }
+  }
+  join_stopped(std::move(old));
+  clear_relay(state);
+
+  const bool bind_loopback_only = loopback.value_or(false);
+  OpenedListener opened = open_listener(bind_loopback_only, preferred);
+  if (!opened.ok()) return CommandOutcome::error(opened.error);
+  const std::uint64_t generation = state.generation_counter.fetch_add(1);
+  {
+    std::map<std::uint64_t, AnswerSender> dropped;
+    PoisonGuard relay(state.relay_lock);
+    if (relay.poisoned()) return failed(kRelayLockPoisoned);
+    state.serving_generation = generation;
+    state.pending.clear();
+    dropped.swap(state.waiters);
+  }
+  StartedServer started = start_accept_thread(state_ptr, std::move(opened.listener), opened.port, bind_loopback_only,
+                                              generation);
+  if (!started.handle) return CommandOutcome::error(started.error);
+  {
+    PoisonGuard server(state.server_lock);
+    if (!server.poisoned()) {
+      state.server = std::move(started.handle);
+      return status_value(state.server.get());
+    }
+  }
+  signal_stop(*started.handle);
+  join_stopped(std::move(started.handle));
+  return failed(kServerLockPoisoned);
+}
+
+CommandOutcome stop_relay(RelayState& state) {
+  std::lock_guard one_at_a_time(state.lifecycle);
+  std::unique_ptr<RelayServerHandle> old;
+  {
+    PoisonGuard server(state.server_lock);
+    if (server.poisoned()) return failed(kServerLockPoisoned);
+    old = std::move(state.server);
+    if (old) signal_stop(*old);
+  }
+  clear_relay(state);
+  join_stopped(std::move(old));
+  return CommandOutcome::null_value();
+}
+
+CommandOutcome relay_status(RelayState& state) {
+  std::unique_ptr<RelayServerHandle> stopped;
+  PoisonGuard server(state.server_lock);
+  if (server.poisoned()) return failed(kServerLockPoisoned);
+  if (state.server && state.server->stop_flag->load()) stopped = std::move(state.server);
+  return status_value(state.server.get());
+}
+
+CommandOutcome poll_relay_requests(RelayState& state, const json& args) {
+  PoisonGuard relay(state.relay_lock);
+  if (relay.poisoned()) return failed(kRelayLockPoisoned);
+  const bool has_wait = args.contains("waitMs");
+  const std::uint64_t wait_ms = has_wait ? args["waitMs"].get<std::uint64_t>() : 0;
+  if (state.pending.empty() && (!has_wait || wait_ms != 0) && state.serving_generation != 0) {
+    const auto longest = static_cast<std::uint64_t>(kLongestPoll.count());
+    const auto wait = has_wait ? std::chrono::milliseconds(std::min(wait_ms, longest)) : kDefaultPoll;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (state.pending.empty() && state.serving_generation != 0) {
+      const std::cv_status woke = state.relay_changed.wait_until(relay.hold(), deadline);
+      if (relay.poisoned()) return failed(kRelayCondvarPoisoned);
+      if (woke == std::cv_status::timeout) break;
+    }
+  }
+  ordered_json taken = ordered_json::array();
+  for (const RelayedRequest& request : state.pending) taken.push_back(relayed_request_json(request));
+  state.pending.clear();
+  return CommandOutcome::value(taken);
+}
+
+CommandOutcome respond_to_relayed(RelayState& state, const json& args) {
+  const json& status_arg = args["status"];
+  const bool status_in_range = status_arg.is_number_unsigned()
+                                   ? status_arg.get<std::uint64_t>() >= 100 && status_arg.get<std::uint64_t>() <= 599
+                                   : status_arg.get<std::int64_t>() >= 100 && status_arg.get<std::int64_t>() <= 599;
+  if (!status_in_range) return CommandOutcome::error("invalid HTTP status code: " + status_arg.dump());
+  Base64Decoded body = decode_base64_strict(args["bodyB64"].get_ref<const std::string&>());
+  if (!body.ok()) return CommandOutcome::error(body.error);
+  if (body.bytes.size() > state.limits.max_body_bytes) {
+    return CommandOutcome::error("response body exceeds maximum allowed size (" + std::to_string(body.bytes.size()) +
+                                 " bytes > " + std::to_string(state.limits.max_body_bytes) + " bytes)");
+  }
+  // A negative id can name no request.
+  const json& id_arg = args["requestId"];
+  if (!id_arg.is_number_unsigned() && id_arg.get<std::int64_t>() < 0) return CommandOutcome::value(json(false));
+  const std::uint64_t id = id_arg.get<std::uint64_t>();
+
+  std::optional<AnswerSender> waiter;
+  {
+    PoisonGuard relay(state.relay_lock);
+    if (relay.poisoned()) return failed(kRelayLockPoisoned);
+    std::erase_if(state.pending, [id](const RelayedRequest& queued) { return queued.request_id == id; });
+    if (auto it = state.waiters.find(id); it != state.waiters.end()) {
+      waiter.emplace(std::move(it->second));
+      state.waiters.erase(it);
+    }
+  }
+  if (!waiter) return CommandOutcome::value(json(false));
+  if (!waiter->send(RelayReply{static_cast<std::uint16_t>(status_arg.get<std::int64_t>()), std::move(body.bytes)})) {
+    return CommandOutcome::value(json(false));
+  }
+  {
+    PoisonGuard server(state.server_lock);
+    if (!server.poisoned() && state.server) state.server->activity->touch();
+  }
+  return CommandOutcome::value(json(true));
+}
+
+CommandOutcome sync_server_start(json& args, CommandEnv&) { return start_relay(process_relay_state(), args); }
+CommandOutcome sync_server_stop(json&, CommandEnv&) { return stop_relay(*process_relay_state()); }
+CommandOutcome sync_server_status(json&, CommandEnv&) { return relay_status(*process_relay_state()); }
+CommandOutcome sync_server_poll_requests(json& args, CommandEnv&) {
+  return poll_relay_requests(*process_relay_state(), args);
+}
+CommandOutcome sync_server_respond(json& args, CommandEnv&) { return respond_to_relayed(*process_relay_state(), args); }
+CommandOutcome sync_http_request(json& args, CommandEnv&) { return peer_http_request(args); }
+CommandOutcome net_local_ipv4_addresses(json&, CommandEnv&) {
+  return CommandOutcome::value(json(local_ipv4_addresses()));
+}
 
 }  // namespace zeltor

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include "host/command_types.h"
+#include "local_sync_server/relay_state.h"
 
 namespace zeltor {
 
@@ -11,5 +14,12 @@ CommandOutcome sync_server_poll_requests(nlohmann::json& args, CommandEnv& env);
 CommandOutcome sync_server_respond(nlohmann::json& args, CommandEnv& env);
 CommandOutcome sync_http_request(nlohmann::json& args, CommandEnv& env);
 CommandOutcome net_local_ipv4_addresses(nlohmann::json& args, CommandEnv& env);
+
+// The relay commands over a given RelayState; the command bodies pass the process's own.
+CommandOutcome start_relay(const std::shared_ptr<RelayState>& state, const nlohmann::json& args);
+CommandOutcome stop_relay(RelayState& state);
+CommandOutcome relay_status(RelayState& state);
+CommandOutcome poll_relay_requests(RelayState& state, const nlohmann::json& args);
+CommandOutcome respond_to_relayed(RelayState& state, const nlohmann::json& args);
 
 }  // namespace zeltor
