@@ -182,21 +182,25 @@ std::string convert_plain_database(const fs::path& database, const fs::path& fol
 
   Opened plain = open_database(database);
   if (!plain.db) return "cannot open plain db for migration: " + plain.error;
-  if (std::string failure = run_batch(plain.db.get(), "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;");
-      !failure.empty()) {
-    return "cannot open plain db for migration: " + failure;
-  }
 
+  // The exclusive lock is taken by BEGIN EXCLUSIVE (which lets go between tries, so a writer that
+  // holds the file can finish) and then kept past COMMIT by the exclusive locking mode, until the
+  // connection closes after the rename.
   const std::string target = quoted_literal(copy.native());
   constexpr std::string_view kAttach = "ATTACH DATABASE ";
   constexpr std::string_view kAsKey = " AS encrypted KEY \"x'";
-  constexpr std::string_view kExport = "'\"; SELECT sqlcipher_export('encrypted'); DETACH DATABASE encrypted;";
-  SecretText batch(kAttach.size() + target.size() + kAsKey.size() + key.size() + kExport.size());
-  batch.append(kAttach).append(target).append(kAsKey).append(key.view()).append(kExport);
-  if (!run_batch(plain.db.get(), batch.view()).empty()) {
+  constexpr std::string_view kAttachEnd = "'\";";
+  SecretText attach(kAttach.size() + target.size() + kAsKey.size() + key.size() + kAttachEnd.size());
+  attach.append(kAttach).append(target).append(kAsKey).append(key.view()).append(kAttachEnd);
+  if (!run_batch(plain.db.get(), attach.view()).empty()) return "sqlcipher_export failed while migrating plain database";
+  attach.wipe();
+  if (std::string failure = run_batch(plain.db.get(), "BEGIN EXCLUSIVE; PRAGMA main.locking_mode = EXCLUSIVE;");
+      !failure.empty()) {
+    return "cannot open plain db for migration: " + failure;
+  }
+  if (!run_batch(plain.db.get(), "SELECT sqlcipher_export('encrypted'); COMMIT; DETACH DATABASE encrypted;").empty()) {
     return "sqlcipher_export failed while migrating plain database";
   }
-  batch.wipe();
 
   if (::rename(copy.c_str(), database.c_str()) != 0) {
     const int error = errno;

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <chrono>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -157,6 +158,35 @@ TEST_F(StoreOpen, two_stores_opening_one_new_folder_at_once_share_one_key) {
     ASSERT_TRUE(opened_a.ok) << opened_a.payload;
     ASSERT_TRUE(opened_b.ok) << opened_b.payload;
     EXPECT_TRUE(Store(data).call("db_open").ok);
+  }
+}
+
+// Another program is writing to the plain file when the conversion starts: its write must end up
+// in the encrypted copy, not in the file the copy replaces.
+TEST_F(StoreOpen, a_conversion_waits_for_a_writer_of_the_plain_file) {
+  for (const char* journal : {"DELETE", "WAL"}) {
+    SCOPED_TRACE(journal);
+    fs::remove_all(data);
+    fs::create_directories(data);
+    make_plain_database(database(), std::string("PRAGMA journal_mode = ") + journal +
+                                        "; CREATE TABLE t(v); INSERT INTO t VALUES ('before');");
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(database().c_str(), &raw), SQLITE_OK);
+    zeltor::Connection writer(raw);
+    sqlite3_busy_timeout(raw, 5000);  // as the app sets it
+    ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE; INSERT INTO t VALUES ('during');", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+
+    Store store(data);
+    CommandOutcome opened;
+    std::thread opening([&] { opened = store.call("db_open"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    opening.join();
+    writer.reset();
+    ASSERT_TRUE(opened.ok) << opened.payload;
+    EXPECT_EQ(store.call("db_all", {{"sql", "SELECT v FROM t ORDER BY rowid"}}).payload,
+              R"([{"v":"before"},{"v":"during"}])");
   }
 }
 
