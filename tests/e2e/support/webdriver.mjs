@@ -120,6 +120,10 @@ export class Session {
   elementText(element) {
     return this.call("GET", `/element/${element}/text`);
   }
+  /** Types `text` into the element as key presses. */
+  sendKeys(element, text) {
+    return this.call("POST", `/element/${element}/value`, { text });
+  }
   click(element) {
     return this.call("POST", `/element/${element}/click`, {});
   }

@@ -11,15 +11,27 @@ import { Session, startDriver } from "./webdriver.mjs";
 export const repo = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
 export const appOrigin = "zeltor://app";
 
+/** A private home and data folder for the app; pass it to openZeltor to start again on the same folders. */
+export function makeAppRoot() {
+  const root = mkdtempSync(join(tmpdir(), "zeltor-e2e-"));
+  for (const d of ["home", "data", "xdg-data", "xdg-cache", "xdg-config", "runtime"]) mkdirSync(join(root, d), { mode: 0o700 });
+  return root;
+}
+
+/** Starts the app; with `root` (from makeAppRoot) it runs on those folders and close() leaves them. */
 export async function openZeltor({
   app = process.env.ZELTOR_APP ?? join(repo, "build/zeltor"),
   logDriver = Boolean(process.env.ZELTOR_E2E_LOG),
+  root: givenRoot,
 } = {}) {
   if (!existsSync(app)) throw new Error(`no app at ${app}: build it first`);
-  const root = mkdtempSync(join(tmpdir(), "zeltor-e2e-"));
+  const root = givenRoot ?? makeAppRoot();
+  const removeRoot = () => {
+    if (!givenRoot) rmSync(root, { recursive: true, force: true });
+  };
   const home = join(root, "home");
-  for (const d of ["home", "data", "xdg-data", "xdg-cache", "xdg-config", "runtime"]) mkdirSync(join(root, d), { mode: 0o700 });
   const exitFile = join(root, "exit-status");
+  rmSync(exitFile, { force: true });
   const env = {
     ...process.env,
     HOME: home,
@@ -39,7 +51,7 @@ export async function openZeltor({
     await session.waitFor(() => document.readyState === "complete" && location.href.startsWith("zeltor://app/"));
   } catch (e) {
     await driver.stop();
-    rmSync(root, { recursive: true, force: true });
+    removeRoot();
     throw e;
   }
   return {
@@ -55,7 +67,7 @@ export async function openZeltor({
         else await sleep(50);
       }
       await driver.stop();
-      rmSync(root, { recursive: true, force: true });
+      removeRoot();
       return status;
     },
   };

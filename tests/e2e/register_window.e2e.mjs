@@ -1,0 +1,226 @@
+// The register in the real window under Xvfb, over the encrypted store in a fresh data folder:
+// the first start seeds it and draws the home screen, the top bar searches it, a paper trashed on
+// the folder screen stays trashed across a restart, and a second start seeds nothing.
+// Observed from inside the page; the store is read through the bridge with read-only statements.
+
+import assert from "node:assert/strict";
+import { readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { makeAppRoot, openZeltor } from "./support/zeltor_app.mjs";
+
+const TO_SIGN_TITLE = "Surat Perikatan Audit 2026";
+const SEEDED_PAPERS = 415;
+const BOOT_LIMIT_MS = 45000;
+
+const results = [];
+async function check(name, fn) {
+  try {
+    await fn();
+    results.push([true, name]);
+    console.log(`ok   ${name}`);
+  } catch (e) {
+    results.push([false, name]);
+    console.log(`FAIL ${name}\n     ${e?.stack ?? e}`);
+  }
+}
+
+/** One read-only statement through the page's bridge. */
+function query(session, command, sql, params = []) {
+  return session.executeAsync(
+    (command, sql, params) => window.__ZELTOR_BRIDGE__.invoke(command, JSON.stringify({ sql, params })),
+    command,
+    sql,
+    params,
+  );
+}
+
+const liveDocuments = async (session) =>
+  (await query(session, "db_all", "SELECT id FROM document WHERE deleted_at IS NULL ORDER BY id")).map((row) => row.id);
+
+/** Waits for the home screen with its to-sign paper drawn; answers what the panels show. */
+async function homeDrawn(session) {
+  return session.waitFor(
+    (title) => {
+      const heading = [...document.querySelectorAll(".today h2")].find((h) => h.textContent === title);
+      const sheet = document.querySelector(".today .sheetpage canvas[data-drawn='1']");
+      if (!heading || !sheet) return null;
+      return {
+        titles: [...document.querySelectorAll(".files .grid .doc .dt")].map((e) => e.textContent),
+        folders: [...document.querySelectorAll(".files .folders .dir .dn")].map((e) => e.textContent),
+      };
+    },
+    { timeoutMs: BOOT_LIMIT_MS, args: [TO_SIGN_TITLE] },
+  );
+}
+
+/** Sets the search box as a paste would (React hears the input event); "" clears it. */
+function setSearch(session, text) {
+  return session.execute((text) => {
+    const input = document.querySelector("header.top input[type=search]");
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, text);
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  }, text);
+}
+
+/** The home grid's titles once the folders give way to search results (or come back without one). */
+function shownTitles(session, searching) {
+  return session.waitFor(
+    (searching) => {
+      const folders = document.querySelector(".files .folders");
+      if (searching === Boolean(folders)) return null;
+      return { titles: [...document.querySelectorAll(".files .grid .doc .dt")].map((e) => e.textContent) };
+    },
+    { timeoutMs: 10000, args: [searching] },
+  );
+}
+
+async function openFolderRoute(session, name) {
+  await session.execute((name) => {
+    [...document.querySelectorAll(".files .folders .dir")].find((b) => b.querySelector(".dn").textContent === name).click();
+  }, name);
+  return session.waitFor(
+    () => {
+      const rows = [...document.querySelectorAll(".standinrows li[data-paper]")];
+      return rows.length ? rows.map((li) => ({ id: li.dataset.paper, title: li.querySelector(".dt").textContent })) : null;
+    },
+    { timeoutMs: 10000 },
+  );
+}
+
+const root = makeAppRoot();
+let app = await openZeltor({ root });
+let session = app.session;
+let firstIds = [];
+let trashed = null;
+let home = null;
+
+await check("the first start seeds the encrypted store and draws the demonstration register", async () => {
+  home = await homeDrawn(session);
+  const header = readFileSync(join(root, "data/zeltor.db")).subarray(0, 16);
+  assert.notEqual(header.toString("latin1"), "SQLite format 3\0");
+  firstIds = await liveDocuments(session);
+  assert.equal(firstIds.length, SEEDED_PAPERS);
+  assert.ok(home.titles.length > 400, `the grid shows ${home.titles.length} papers`);
+  assert.ok(home.folders.includes("Finance & Accounting"), home.folders.join(", "));
+  // The sealer's master secret and the web view's profile stay in this test's folders.
+  const secretFiles = readdirSync(join(root, "xdg-config"), { recursive: true }).filter((f) =>
+    statSync(join(root, "xdg-config", f)).isFile(),
+  );
+  assert.ok(secretFiles.length > 0, "no master secret under the test's XDG_CONFIG_HOME");
+  assert.ok(readdirSync(join(root, "xdg-cache")).length > 0, "no web view profile under the test's XDG_CACHE_HOME");
+});
+
+await check("pdf.js draws the to-sign paper in the page served under the content policy", async () => {
+  const drawn = await session.executeAsync(async () => {
+    const canvas = document.querySelector(".today .sheetpage canvas[data-drawn='1']");
+    const { data } = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
+    let ink = 0;
+    for (let i = 0; i < data.length; i += 4) if (data[i + 3] > 0 && (data[i] < 200 || data[i + 1] < 200 || data[i + 2] < 200)) ink++;
+    const policy = (await fetch("/index.html")).headers.get("content-security-policy");
+    return { pdf: canvas.dataset.pdf, label: canvas.getAttribute("aria-label"), w: canvas.width, ink, pixels: data.length / 4, policy };
+  });
+  assert.match(drawn.label, /^Surat Perikatan Audit 2026, Page \d of \d$/);
+  assert.ok(drawn.w > 0);
+  assert.ok(drawn.ink > drawn.pixels / 200, `only ${drawn.ink} of ${drawn.pixels} pixels carry ink`);
+  assert.match(drawn.policy ?? "", /script-src 'self' 'wasm-unsafe-eval'/);
+});
+
+await check('searching "faktur" in the top bar lists papers from the store', async () => {
+  const box = await session.findElement("header.top input[type=search]");
+  await session.sendKeys(box, "faktur");
+  const { titles } = await shownTitles(session, true);
+  assert.ok(titles.length > 0, "no results");
+  for (const title of titles) assert.match(title, /Faktur/, title);
+  const inStore = await query(
+    session,
+    "db_first",
+    "SELECT count(*) AS n FROM document WHERE deleted_at IS NULL AND title LIKE '%faktur%'",
+  );
+  assert.equal(titles.length, Math.min(inStore.n, 50), `the store holds ${inStore.n} papers titled Faktur`);
+  await setSearch(session, "");
+  const back = await shownTitles(session, false);
+  assert.equal(back.titles.length, home.titles.length);
+});
+
+await check("a paper trashed on the folder screen leaves the list and is written to the store", async () => {
+  const rows = await openFolderRoute(session, "Finance & Accounting");
+  const counts = await query(
+    session,
+    "db_all",
+    "SELECT title, count(*) AS n FROM document WHERE deleted_at IS NULL GROUP BY title",
+  );
+  const once = new Set(counts.filter((row) => row.n === 1).map((row) => row.title));
+  trashed = rows.find((row) => once.has(row.title));
+  assert.ok(trashed, "no paper with a title of its own in the folder");
+  await session.click(await session.findElement(`li[data-paper="${trashed.id}"] input[type=checkbox]`));
+  await session.click(await session.findElement("button[data-action=trash]"));
+  const toast = await session.waitFor(
+    (id) => !document.querySelector(`li[data-paper="${id}"]`) && document.querySelector("[data-testid=shell-toast] .msg")?.textContent,
+    { timeoutMs: 10000, args: [trashed.id] },
+  );
+  assert.ok(toast.includes(trashed.title), toast);
+  const doc = await query(session, "db_first", "SELECT deleted_at FROM document WHERE id = ?", [trashed.id]);
+  assert.ok(doc.deleted_at > 0);
+  const entry = await query(
+    session,
+    "db_first",
+    "SELECT record_type, restored_at, deleted_at FROM trash_entry WHERE record_id = ?",
+    [trashed.id],
+  );
+  assert.deepEqual(entry, { record_type: "document", restored_at: null, deleted_at: null });
+});
+
+const firstStatus = await app.close();
+await check("closing the window ends the first run with status 0", () => assert.equal(firstStatus, 0));
+
+app = await openZeltor({ root });
+session = app.session;
+
+await check("a second start on the same folders seeds nothing: the same papers, the same ids", async () => {
+  home = await homeDrawn(session);
+  const ids = await liveDocuments(session);
+  const expected = firstIds.filter((id) => id !== trashed?.id);
+  assert.equal(ids.length, expected.length);
+  assert.deepEqual(ids, expected);
+  const all = await query(session, "db_first", "SELECT count(*) AS n FROM document");
+  assert.equal(all.n, SEEDED_PAPERS);
+});
+
+await check("after the restart the trashed paper stays out of the lists and its trash entry remains", async () => {
+  assert.ok(trashed, "nothing was trashed");
+  assert.ok(!home.titles.includes(trashed.title), "the home grid lists it");
+  await setSearch(session, trashed.title);
+  const found = await shownTitles(session, true);
+  assert.ok(!found.titles.includes(trashed.title), "the search lists it");
+  await setSearch(session, "");
+  await shownTitles(session, false);
+  const rows = await openFolderRoute(session, "Finance & Accounting");
+  assert.ok(!rows.some((row) => row.id === trashed.id), "the folder lists it");
+  const entries = await query(
+    session,
+    "db_all",
+    "SELECT record_type, restored_at, deleted_at FROM trash_entry WHERE record_id = ?",
+    [trashed.id],
+  );
+  assert.deepEqual(entries, [{ record_type: "document", restored_at: null, deleted_at: null }]);
+  await session.execute(() => document.querySelector("header.top nav button").click());
+  await homeDrawn(session);
+});
+
+await check("the window's picture is 1280 x 800", async () => {
+  const png = await session.screenshot();
+  assert.equal(png.subarray(1, 4).toString("latin1"), "PNG");
+  assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [1280, 800]);
+  if (process.env.ZELTOR_SCREENSHOT) {
+    writeFileSync(process.env.ZELTOR_SCREENSHOT, png);
+    console.log(`screenshot: ${process.env.ZELTOR_SCREENSHOT}`);
+  }
+});
+
+const secondStatus = await app.close();
+await check("closing the window ends the second run with status 0", () => assert.equal(secondStatus, 0));
+rmSync(root, { recursive: true, force: true });
+
+const failed = results.filter(([ok]) => !ok).length;
+console.log(`${results.length - failed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
