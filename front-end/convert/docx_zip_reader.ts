@@ -1,0 +1,142 @@
+// Reads only the parts of a .docx container that hold text: the document, its headers and its
+// footers. Entry names are compared, never used as paths.
+
+import { inflateRaw } from "./inflate_decoder";
+import { decodeUtf8 } from "./text_decoders";
+
+export const DOCUMENT_PART = "word/document.xml";
+const HEADER_OR_FOOTER_PART = /^word\/(header|footer)\d*\.xml$/i;
+
+const END_RECORD_SIZE = 22;
+const LARGEST_COMMENT = 65_535;
+const CENTRAL_RECORD_SIZE = 46;
+const LOCAL_HEADER_SIZE = 30;
+
+// A container is outside input: many directory records may point at one small, highly
+// compressed entry, so what all retained entries inflate to is bounded together.
+export const MAX_RETAINED_INFLATED_BYTES = 134_217_728;
+export const MAX_RETAINED_PARTS = 1_024;
+
+interface ZipEntry {
+  name: string;
+  method: number;
+  compressedSize: number;
+  localHeaderOffset: number;
+}
+
+function u16(data: Uint8Array, at: number): number {
+  return data[at] | (data[at + 1] << 8);
+}
+
+function u32(data: Uint8Array, at: number): number {
+  return (data[at] | (data[at + 1] << 8) | (data[at + 2] << 16) | (data[at + 3] << 24)) >>> 0;
+}
+
+function hasSignature(data: Uint8Array, at: number, third: number, fourth: number): boolean {
+  return data[at] === 0x50 && data[at + 1] === 0x4b && data[at + 2] === third && data[at + 3] === fourth;
+}
+
+function entryName(data: Uint8Array, at: number, length: number): string {
+  return decodeUtf8(data.subarray(at, at + length)).replace(/\\/g, "/").replace(/^\/+/, "");
+}
+
+function findEndRecord(data: Uint8Array): number {
+  const lowest = Math.max(0, data.length - END_RECORD_SIZE - LARGEST_COMMENT);
+  for (let at = data.length - END_RECORD_SIZE; at >= lowest; at--) {
+    if (hasSignature(data, at, 0x05, 0x06)) return at;
+  }
+  return -1;
+}
+
+function readCentralDirectory(data: Uint8Array): ZipEntry[] {
+  const end = findEndRecord(data);
+  if (end < 0) return [];
+  const count = u16(data, end + 10);
+  const size = u32(data, end + 12);
+  const offset = u32(data, end + 16);
+  if (offset + size > data.length) return [];
+  const directoryEnd = offset + size;
+  const entries: ZipEntry[] = [];
+  let at = offset;
+  while (entries.length < count && at + CENTRAL_RECORD_SIZE <= directoryEnd && hasSignature(data, at, 0x01, 0x02)) {
+    const nameLength = u16(data, at + 28);
+    const extraLength = u16(data, at + 30);
+    const commentLength = u16(data, at + 32);
+    if (at + CENTRAL_RECORD_SIZE + nameLength > data.length) break;
+    entries.push({
+      name: entryName(data, at + CENTRAL_RECORD_SIZE, nameLength),
+      method: u16(data, at + 10),
+      compressedSize: u32(data, at + 20),
+      localHeaderOffset: u32(data, at + 42),
+    });
+    at += CENTRAL_RECORD_SIZE + nameLength + extraLength + commentLength;
+  }
+  return entries;
+}
+
+function scanLocalHeaders(data: Uint8Array): ZipEntry[] {
+  const entries: ZipEntry[] = [];
+  let at = 0;
+  while (at + LOCAL_HEADER_SIZE <= data.length && hasSignature(data, at, 0x03, 0x04)) {
+    const compressedSize = u32(data, at + 18);
+    const nameLength = u16(data, at + 26);
+    const extraLength = u16(data, at + 28);
+    const dataStart = at + LOCAL_HEADER_SIZE + nameLength + extraLength;
+    if (dataStart + compressedSize > data.length) break;
+    entries.push({
+      name: entryName(data, at + LOCAL_HEADER_SIZE, nameLength),
+      method: u16(data, at + 8),
+      compressedSize,
+      localHeaderOffset: at,
+    });
+    at = dataStart + compressedSize;
+  }
+  return entries;
+}
+
+export function isRetainedPart(name: string): boolean {
+  return name === DOCUMENT_PART || HEADER_OR_FOOTER_PART.test(name);
+}
+
+export function isHeaderPart(name: string): boolean {
+  return /^word\/header\d*\.xml$/i.test(name);
+}
+
+export function isFooterPart(name: string): boolean {
+  return /^word\/footer\d*\.xml$/i.test(name);
+}
+
+function entryBytes(data: Uint8Array, entry: ZipEntry): Uint8Array {
+  const local = entry.localHeaderOffset;
+  if (local + LOCAL_HEADER_SIZE > data.length || !hasSignature(data, local, 0x03, 0x04)) {
+    throw new Error(`Invalid local ZIP header for entry ${entry.name}`);
+  }
+  const start = local + LOCAL_HEADER_SIZE + u16(data, local + 26) + u16(data, local + 28);
+  if (start + entry.compressedSize > data.length) throw new Error(`Truncated ZIP payload for entry ${entry.name}`);
+  const payload = data.subarray(start, start + entry.compressedSize);
+  if (entry.method === 0) return payload.slice();
+  if (entry.method === 8) return inflateRaw(payload);
+  throw new Error(`Unsupported ZIP compression method ${entry.method} in ${entry.name}`);
+}
+
+/** Entry name → bytes of the document part and of every header and footer part. */
+export function readDocxParts(data: Uint8Array): Map<string, Uint8Array> {
+  if (data.length < 4 || data[0] !== 0x50 || data[1] !== 0x4b || (data[2] !== 0x03 && data[2] !== 0x05)) {
+    throw new Error("Invalid PKZIP header in .docx file");
+  }
+  let entries = readCentralDirectory(data);
+  if (entries.length === 0) entries = scanLocalHeaders(data);
+
+  const parts = new Map<string, Uint8Array>();
+  let retained = 0;
+  let inflatedTotal = 0;
+  for (const entry of entries) {
+    if (!isRetainedPart(entry.name)) continue;
+    if (++retained > MAX_RETAINED_PARTS) throw new Error("Too many header and footer parts in .docx file");
+    const bytes = entryBytes(data, entry);
+    inflatedTotal += bytes.length;
+    if (inflatedTotal > MAX_RETAINED_INFLATED_BYTES) throw new Error("Decompressed .docx content exceeds maximum allowed total size");
+    parts.set(entry.name, bytes);
+  }
+  return parts;
+}

@@ -1,0 +1,150 @@
+// A forgiving XML reader: it never fails, it keeps what it could read.
+
+export interface XmlElement {
+  kind: "element";
+  localName: string;
+  attrs: Record<string, string>;
+  children: XmlNode[];
+}
+
+export interface XmlText {
+  kind: "text";
+  value: string;
+}
+
+export type XmlNode = XmlElement | XmlText;
+
+const ATTRIBUTE = /([\p{L}_][\p{L}\p{Nd}_:.\-]*)\s*=\s*(?:"([^"]*)"|'([^']*)')/gu;
+const ENTITY = /&(?:(amp|lt|gt|quot|apos)|#(\d+)|#x([0-9a-fA-F]+));/g;
+const NAMED: Record<string, string> = { amp: "&", lt: "<", gt: ">", quot: '"', apos: "'" };
+const MAX_CODE_POINT = 0x10ffff;
+
+export function decodeEntities(text: string): string {
+  if (!text.includes("&")) return text;
+  return text.replace(ENTITY, (whole, name: string | undefined, decimal: string | undefined, hex: string | undefined) => {
+    if (name !== undefined) return NAMED[name];
+    const codePoint = decimal !== undefined ? Number.parseInt(decimal, 10) : Number.parseInt(hex as string, 16);
+    return codePoint >= 1 && codePoint <= MAX_CODE_POINT ? String.fromCodePoint(codePoint) : whole;
+  });
+}
+
+function localNameOf(name: string): string {
+  const colon = name.indexOf(":");
+  return colon < 0 ? name : name.slice(colon + 1);
+}
+
+function element(localName: string, attrs: Record<string, string> = {}): XmlElement {
+  return { kind: "element", localName, attrs, children: [] };
+}
+
+function parseAttributes(text: string): Record<string, string> {
+  const attrs: Record<string, string> = {};
+  for (const match of text.matchAll(ATTRIBUTE)) {
+    const value = decodeEntities(match[2] ?? match[3]);
+    attrs[match[1]] = value;
+    attrs[localNameOf(match[1])] = value;
+  }
+  return attrs;
+}
+
+/** Index of the `>` that ends a tag opened before `from`, skipping quoted values; -1 when none. */
+function tagEnd(text: string, from: number): number {
+  let quote = "";
+  for (let i = from; i < text.length; i++) {
+    const c = text[i];
+    if (quote !== "") {
+      if (c === quote) quote = "";
+    } else if (c === '"' || c === "'") {
+      quote = c;
+    } else if (c === ">") {
+      return i;
+    }
+  }
+  return -1;
+}
+
+/** The stack of open elements, with each name's open positions so that closing never scans. */
+class OpenElements {
+  private readonly stack: XmlElement[];
+  private readonly byName = new Map<string, number[]>();
+
+  constructor(root: XmlElement) {
+    this.stack = [root];
+  }
+
+  get innermost(): XmlElement {
+    return this.stack[this.stack.length - 1];
+  }
+
+  push(node: XmlElement): void {
+    let positions = this.byName.get(node.localName);
+    if (!positions) this.byName.set(node.localName, (positions = []));
+    positions.push(this.stack.length);
+    this.stack.push(node);
+  }
+
+  close(localName: string): void {
+    const positions = this.byName.get(localName);
+    if (!positions || positions.length === 0) return;
+    const target = positions[positions.length - 1];
+    while (this.stack.length > target) {
+      const node = this.stack.pop() as XmlElement;
+      this.byName.get(node.localName)?.pop();
+    }
+  }
+}
+
+export function parseXml(text: string): XmlElement {
+  const root = element("#document");
+  const open = new OpenElements(root);
+  const addText = (value: string) => open.innermost.children.push({ kind: "text", value });
+  let at = 0;
+  while (at < text.length) {
+    const lt = text.indexOf("<", at);
+    if (lt < 0) {
+      addText(decodeEntities(text.slice(at)));
+      break;
+    }
+    if (lt > at) addText(decodeEntities(text.slice(at, lt)));
+
+    if (text.startsWith("<!--", lt)) {
+      const close = text.indexOf("-->", lt + 4);
+      at = close < 0 ? text.length : close + 3;
+      continue;
+    }
+    if (text.startsWith("<![CDATA[", lt)) {
+      const close = text.indexOf("]]>", lt + 9);
+      addText(text.slice(lt + 9, close < 0 ? text.length : close));
+      at = close < 0 ? text.length : close + 3;
+      continue;
+    }
+    if (text.startsWith("<?", lt)) {
+      const close = text.indexOf("?>", lt + 2);
+      at = close < 0 ? text.length : close + 2;
+      continue;
+    }
+    if (text.startsWith("<!", lt)) {
+      const close = text.indexOf(">", lt + 2);
+      at = close < 0 ? text.length : close + 1;
+      continue;
+    }
+
+    const gt = tagEnd(text, lt + 1);
+    if (gt < 0) break;
+    at = gt + 1;
+    let tag = text.slice(lt + 1, gt).trim();
+    if (tag === "") continue;
+    if (tag.startsWith("/")) {
+      open.close(localNameOf(tag.slice(1).trim()));
+      continue;
+    }
+    const selfClosing = tag.endsWith("/");
+    if (selfClosing) tag = tag.slice(0, -1);
+    const space = tag.search(/\s/);
+    const name = space < 0 ? tag : tag.slice(0, space);
+    const node = element(localNameOf(name), space < 0 ? {} : parseAttributes(tag.slice(space)));
+    open.innermost.children.push(node);
+    if (!selfClosing) open.push(node);
+  }
+  return root;
+}
