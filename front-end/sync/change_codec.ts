@@ -43,19 +43,12 @@ export type WireValue = null | number | string | { $b: string };
 
 export type WireRow = Record<string, WireValue>;
 
-export interface EncodedChange {
-  o: string;
-  s: number;
-  i?: number;
-  t: string;
-  id: string;
-  op: ChangeOp;
-  at: number;
+/** A change as JSON: the same keys, with rows, column changes and the clock in wire form. */
+export type EncodedChange = Omit<SyncChange, "row" | "cols" | "fc"> & {
   row?: WireRow;
   cols?: Record<string, [WireValue, WireValue]>;
-  sv: number;
   fc?: [number, string];
-}
+};
 
 /** Times first, then device ids by code-unit order. */
 export function compareClocks(a: FieldClock, b: FieldClock): number {
