@@ -41,8 +41,10 @@ const SQL = {
     "SELECT dt.document_id, dt.document_version_id, dt.body FROM document_text dt LEFT JOIN document_version dv ON dv.id = dt.document_version_id " +
     "WHERE dt.deleted_at IS NULL AND (dv.id IS NULL OR dv.deleted_at IS NULL) " +
     "ORDER BY dt.document_id, COALESCE(dv.version_no, 0) DESC, dt.page_no, dt.rowid",
+  // CROSS JOIN keeps the full-text table as the outer loop: left to itself the planner walks the
+  // documents by their merged_into_id index and runs the full-text query once per document.
   ranked: (table: SearchTable) =>
-    `SELECT d.id, ${BM25[table]} AS score FROM ${table} JOIN document d ON d.rowid = ${table}.rowid ` +
+    `SELECT d.id, ${BM25[table]} AS score FROM ${table} CROSS JOIN document d ON d.rowid = ${table}.rowid ` +
     `WHERE ${table} MATCH ? AND d.deleted_at IS NULL AND d.merged_into_id IS NULL ` +
     "ORDER BY score, d.filed_at DESC, d.rowid LIMIT ?",
 } as const;

@@ -1,0 +1,114 @@
+// The floor of a search: the exact statements a search sent through the command layer, replayed
+// in-process on the same SQLCipher build against a keyed copy of the same store. Each statement is
+// prepared, bound, stepped to its end and finalized, as a command body does.
+//
+//   zeltor-search-bench <store copy> <key hex> <searches.json> <repetitions>
+//
+// searches.json: [{"class": "...", "statements": [{"sql": "...", "params": [...]}, ...]}, ...]
+// Prints one JSON object: class -> list of milliseconds, one per search and repetition.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+struct Database {
+  sqlite3* db = nullptr;
+  ~Database() { sqlite3_close_v2(db); }
+};
+
+void check(sqlite3* db, int rc, const std::string& what) {
+  if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    throw std::runtime_error(what + ": " + sqlite3_errmsg(db));
+  }
+}
+
+void bind(sqlite3* db, sqlite3_stmt* stmt, const nlohmann::json& params) {
+  int index = 1;
+  for (const auto& value : params) {
+    int rc = SQLITE_OK;
+    if (value.is_null()) {
+      rc = sqlite3_bind_null(stmt, index);
+    } else if (value.is_boolean()) {
+      rc = sqlite3_bind_int(stmt, index, value.get<bool>() ? 1 : 0);
+    } else if (value.is_number_integer()) {
+      rc = sqlite3_bind_int64(stmt, index, value.get<sqlite3_int64>());
+    } else if (value.is_number()) {
+      rc = sqlite3_bind_double(stmt, index, value.get<double>());
+    } else if (value.is_string()) {
+      const auto& text = value.get_ref<const std::string&>();
+      rc = sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    } else {
+      throw std::runtime_error("unsupported parameter " + value.dump());
+    }
+    check(db, rc, "bind");
+    ++index;
+  }
+}
+
+// Reads every column of every row, as the command layer does when it builds its answer.
+void run(sqlite3* db, const std::string& sql, const nlohmann::json& params) {
+  sqlite3_stmt* stmt = nullptr;
+  check(db, sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr), "prepare " + sql);
+  bind(db, stmt, params);
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const int columns = sqlite3_column_count(stmt);
+    for (int c = 0; c < columns; ++c) {
+      if (sqlite3_column_type(stmt, c) == SQLITE_TEXT) sqlite3_column_text(stmt, c);
+    }
+  }
+  const int finished = rc;
+  sqlite3_finalize(stmt);
+  check(db, finished, "step " + sql);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::cerr << "usage: zeltor-search-bench <store copy> <key hex> <searches.json> <repetitions>\n";
+    return 2;
+  }
+  try {
+    Database store;
+    check(store.db, sqlite3_open_v2(argv[1], &store.db, SQLITE_OPEN_READWRITE, nullptr), "open");
+    const std::string key = std::string("PRAGMA key = \"x'") + argv[2] + "'\"";
+    check(store.db, sqlite3_exec(store.db, key.c_str(), nullptr, nullptr, nullptr), "key");
+    check(store.db, sqlite3_exec(store.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr), "first read");
+
+    std::ifstream in(argv[3]);
+    const nlohmann::json searches = nlohmann::json::parse(in);
+    const int repetitions = std::max(1, std::stoi(argv[4]));
+
+    // One untimed pass warms the page cache, as a running app's would be.
+    for (const auto& search : searches) {
+      for (const auto& statement : search["statements"]) run(store.db, statement["sql"], statement["params"]);
+    }
+
+    std::map<std::string, std::vector<double>> timings;
+    for (int r = 0; r < repetitions; ++r) {
+      for (const auto& search : searches) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const auto& statement : search["statements"]) run(store.db, statement["sql"], statement["params"]);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        timings[search["class"].get<std::string>()].push_back(took.count());
+      }
+    }
+    std::cout << nlohmann::json(timings).dump() << "\n";
+  } catch (const std::exception& error) {
+    std::cerr << "zeltor-search-bench: " << error.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
