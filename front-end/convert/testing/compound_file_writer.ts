@@ -11,6 +11,8 @@ export interface StreamInput {
   data: Uint8Array;
   /** Directory size field written instead of the data's length. */
   declaredSize?: number;
+  /** Point the entry at another stream's sectors instead of writing data of its own. */
+  sharesSectorsOf?: string;
 }
 
 export interface CompoundOptions {
@@ -90,6 +92,7 @@ export function buildCompoundFile(streams: StreamInput[], options: CompoundOptio
   const miniFat: number[] = [];
   const starts = new Map<StreamInput, number>();
   for (const stream of streams) {
+    if (stream.sharesSectorsOf !== undefined) continue;
     if (stream.data.length > 0 && stream.data.length < miniCutoff) {
       const first = miniFat.length;
       const count = Math.ceil(stream.data.length / MINI_SECTOR);
@@ -107,6 +110,10 @@ export function buildCompoundFile(streams: StreamInput[], options: CompoundOptio
       streamSectors.set(stream.name, taken);
       starts.set(stream, taken[0]);
     }
+  }
+
+  for (const stream of streams) {
+    if (stream.sharesSectorsOf !== undefined) starts.set(stream, (streamSectors.get(stream.sharesSectorsOf) ?? [END_OF_CHAIN])[0]);
   }
 
   const miniStream = new Uint8Array(miniParts.length * MINI_SECTOR);
