@@ -1,0 +1,380 @@
+// The relay commands and the request queue: starts and restarts, polls and their waits, answers,
+// the answer time-out, the idle stop and the lock rules, in process over real loopback sockets.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "local_sync_server/relay_commands.h"
+#include "relay_test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using zeltor::testing::exchange;
+using zeltor::testing::LoopbackClient;
+using zeltor::testing::outcome_json;
+using zeltor::testing::status_of;
+using zeltor::testing::TestRelay;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kPost = "POST /v1/sync-exchange HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc";
+
+// A phone request left waiting for its answer; the answer is read on demand.
+struct WaitingPost {
+  explicit WaitingPost(std::uint16_t port) : client(port) { client.send(kPost); }
+  int status() { return status_of(client.read_all()); }
+  LoopbackClient client;
+};
+
+// Polls until one request is queued (bounded).
+json take_one(TestRelay& relay) {
+  for (int i = 0; i < 20; ++i) {
+    json taken = relay.poll(500);
+    if (!taken.empty()) return taken[0];
+  }
+  ADD_FAILURE() << "no request arrived";
+  return json();
+}
+
+std::uint64_t id_of(const json& request) { return request["requestId"].get<std::uint64_t>(); }
+
+long long elapsed_ms(Clock::time_point since) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+}
+
+// Reads of the queue's state under its lock.
+std::size_t pending_count(zeltor::RelayState& state) {
+  zeltor::PoisonGuard relay(state.relay_lock);
+  return state.pending.size();
+}
+std::size_t waiter_count(zeltor::RelayState& state) {
+  zeltor::PoisonGuard relay(state.relay_lock);
+  return state.waiters.size();
+}
+std::uint64_t serving_generation(zeltor::RelayState& state) {
+  zeltor::PoisonGuard relay(state.relay_lock);
+  return state.serving_generation;
+}
+
+template <class Body>
+void poison(zeltor::PoisonMutex& lock, Body&& body) {
+  try {
+    zeltor::PoisonGuard guard(lock);
+    body();
+    throw std::runtime_error("fault while holding the lock");
+  } catch (const std::runtime_error&) {
+  }
+}
+
+TEST(RelayStart, a_start_with_the_same_settings_keeps_the_listener_and_the_queue) {
+  TestRelay relay;
+  const json first = relay.status();
+  WaitingPost post(relay.port());
+  for (int i = 0; i < 100 && pending_count(relay.state()) == 0; ++i) std::this_thread::sleep_for(5ms);
+  const json again = outcome_json(zeltor::start_relay(relay.shared(), {{"bindLoopbackOnly", true}}));
+  EXPECT_EQ(again, first);
+  const json absent = outcome_json(zeltor::start_relay(relay.shared(), json::object()));
+  EXPECT_EQ(absent["port"], first["port"]);
+  EXPECT_EQ(absent["bindHost"], "127.0.0.1");
+  const json port_zero = outcome_json(zeltor::start_relay(relay.shared(), {{"preferredPort", 0}}));
+  EXPECT_EQ(port_zero["port"], first["port"]);
+  const json request = take_one(relay);
+  relay.respond(id_of(request), 200, "b2s=");
+  EXPECT_EQ(post.status(), 200);
+}
+
+TEST(RelayStart, a_start_with_other_settings_restarts_and_drops_the_waiting_requests) {
+  TestRelay relay(zeltor::testing::quick_limits(), {{"bindLoopbackOnly", false}});
+  const std::uint16_t old_port = relay.port();
+  EXPECT_EQ(relay.status(), json::parse(R"({"running":true,"port":)" + std::to_string(old_port) + R"(,"bindHost":"0.0.0.0"})"));
+  WaitingPost post(old_port);
+  const json request = take_one(relay);
+  const json restarted = outcome_json(zeltor::start_relay(relay.shared(), {{"bindLoopbackOnly", true}}));
+  EXPECT_EQ(restarted["running"], true);
+  EXPECT_EQ(restarted["bindHost"], "127.0.0.1");
+  EXPECT_NE(restarted["port"], old_port);
+  relay.set_port(restarted["port"].get<std::uint16_t>());
+  EXPECT_EQ(post.status(), 503);
+  EXPECT_EQ(relay.respond(id_of(request), 200), false);
+  EXPECT_EQ(status_of(exchange(relay.port(), "GET /v1/ping HTTP/1.1\r\n\r\n")), 200);
+}
+
+TEST(RelayStart, a_preferred_port_other_than_the_running_one_restarts_on_it) {
+  TestRelay relay;
+  // A port that was free a moment ago.
+  TestRelay scout;
+  const std::uint16_t wanted = scout.port();
+  zeltor::stop_relay(scout.state());
+  const json moved = outcome_json(zeltor::start_relay(relay.shared(), {{"preferredPort", wanted}}));
+  EXPECT_EQ(moved["port"], wanted);
+  const json same = outcome_json(zeltor::start_relay(relay.shared(), {{"preferredPort", wanted}}));
+  EXPECT_EQ(same["port"], wanted);
+}
+
+TEST(RelayStart, a_port_in_use_is_refused_with_the_bind_message_and_the_relay_stays_cleared) {
+  TestRelay holder;
+  auto state = std::make_shared<zeltor::RelayState>(zeltor::testing::quick_limits());
+  const zeltor::CommandOutcome refused =
+      zeltor::start_relay(state, {{"bindLoopbackOnly", true}, {"preferredPort", holder.port()}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_TRUE(refused.payload.starts_with("cannot bind local sync listener on 127.0.0.1:" +
+                                          std::to_string(holder.port()) + ": Address already in use"))
+      << refused.payload;
+  EXPECT_EQ(outcome_json(zeltor::relay_status(*state)), json::parse(R"({"running":false,"port":0,"bindHost":""})"));
+  EXPECT_EQ(serving_generation(*state), 0u);
+}
+
+TEST(RelayStop, stop_answers_a_waiting_connection_503_and_its_id_is_no_longer_answerable) {
+  TestRelay relay;
+  WaitingPost post(relay.port());
+  const json request = take_one(relay);
+  EXPECT_EQ(zeltor::stop_relay(relay.state()).payload, "null");
+  EXPECT_EQ(post.status(), 503);
+  EXPECT_EQ(relay.respond(id_of(request), 200), false);
+  EXPECT_EQ(relay.status(), json::parse(R"({"running":false,"port":0,"bindHost":""})"));
+  EXPECT_EQ(exchange(relay.port(), "GET /v1/ping HTTP/1.1\r\n\r\n"), "(not connected)");
+  // Stopping a stopped relay is fine.
+  EXPECT_EQ(zeltor::stop_relay(relay.state()).payload, "null");
+}
+
+TEST(RelayPoll, poll_waits_are_bounded_by_the_argument_the_cap_and_the_default) {
+  TestRelay relay;
+  auto since = Clock::now();
+  EXPECT_EQ(relay.poll(0), json::array());
+  EXPECT_LT(elapsed_ms(since), 100);
+
+  since = Clock::now();
+  EXPECT_EQ(relay.poll(120), json::array());
+  EXPECT_GE(elapsed_ms(since), 120);
+
+  since = Clock::now();
+  EXPECT_EQ(outcome_json(zeltor::poll_relay_requests(relay.state(), json::object())), json::array());
+  EXPECT_GE(elapsed_ms(since), 250);
+  EXPECT_LT(elapsed_ms(since), 1500);
+
+  since = Clock::now();
+  EXPECT_EQ(relay.poll(5000), json::array());
+  EXPECT_GE(elapsed_ms(since), 2000);
+  EXPECT_LT(elapsed_ms(since), 3500);
+
+  zeltor::stop_relay(relay.state());
+  since = Clock::now();
+  EXPECT_EQ(relay.poll(2000), json::array());
+  EXPECT_LT(elapsed_ms(since), 100);
+}
+
+TEST(RelayPoll, a_waiting_poll_returns_as_soon_as_a_request_arrives_and_takes_everything_queued) {
+  TestRelay relay;
+  auto polled = std::async(std::launch::async, [&] { return relay.poll(2000); });
+  std::this_thread::sleep_for(50ms);
+  const auto since = Clock::now();
+  WaitingPost first(relay.port());
+  const json taken = polled.get();
+  EXPECT_LT(elapsed_ms(since), 1500);
+  ASSERT_EQ(taken.size(), 1u);
+
+  WaitingPost second(relay.port());
+  WaitingPost third(relay.port());
+  for (int i = 0; i < 200 && pending_count(relay.state()) < 2; ++i) std::this_thread::sleep_for(5ms);
+  const json both = relay.poll(0);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_LT(id_of(both[0]), id_of(both[1]));
+  EXPECT_EQ(relay.poll(0), json::array());
+  // Taken requests still wait for their answers.
+  EXPECT_EQ(relay.respond(id_of(both[1]), 202), true);
+  EXPECT_EQ(relay.respond(id_of(both[0]), 201), true);
+  EXPECT_EQ(relay.respond(id_of(taken[0]), 200), true);
+  EXPECT_EQ(first.status(), 200);
+  EXPECT_EQ(second.status() + third.status(), 201 + 202);
+}
+
+TEST(RelayRespond, respond_refuses_bad_statuses_bad_base64_and_oversized_bodies) {
+  TestRelay relay;
+  struct Case {
+    json args;
+    std::string error;
+  } cases[] = {
+      {{{"requestId", 1}, {"status", 99}, {"bodyB64", ""}}, "invalid HTTP status code: 99"},
+      {{{"requestId", 1}, {"status", 600}, {"bodyB64", ""}}, "invalid HTTP status code: 600"},
+      {{{"requestId", 1}, {"status", -5}, {"bodyB64", ""}}, "invalid HTTP status code: -5"},
+      {{{"requestId", 1}, {"status", 200}, {"bodyB64", "a$=="}}, "invalid base64 character"},
+      {{{"requestId", 1}, {"status", 200}, {"bodyB64", "abc"}}, "invalid base64: length must be a multiple of 4"},
+  };
+  for (const Case& c : cases) {
+    const zeltor::CommandOutcome outcome = zeltor::respond_to_relayed(relay.state(), c.args);
+    EXPECT_FALSE(outcome.ok) << c.args.dump();
+    EXPECT_EQ(outcome.payload, c.error);
+  }
+  // 67,108,865 bytes is one over the cap.
+  std::string too_large((67108865 + 2) / 3 * 4, 'A');
+  too_large.back() = '=';
+  const zeltor::CommandOutcome outcome =
+      zeltor::respond_to_relayed(relay.state(), {{"requestId", 1}, {"status", 200}, {"bodyB64", too_large}});
+  EXPECT_EQ(outcome.payload, "response body exceeds maximum allowed size (67108865 bytes > 67108864 bytes)");
+  // Unknown ids, negative ones included, are answered false.
+  EXPECT_EQ(relay.respond(123456, 200), false);
+  EXPECT_EQ(outcome_json(zeltor::respond_to_relayed(relay.state(), {{"requestId", -1}, {"status", 200}, {"bodyB64", ""}})),
+            false);
+}
+
+TEST(RelayRespond, an_answer_that_does_not_come_in_time_becomes_504_and_a_late_answer_is_false) {
+  zeltor::RelayLimits limits = zeltor::testing::quick_limits();
+  limits.answer_wait = 200ms;
+  TestRelay relay(limits);
+  WaitingPost post(relay.port());
+  const json request = take_one(relay);
+  EXPECT_EQ(post.status(), 504);
+  EXPECT_EQ(relay.respond(id_of(request), 200), false);
+  EXPECT_EQ(waiter_count(relay.state()), 0u);
+  // An untaken request that times out leaves the queue too.
+  WaitingPost untaken(relay.port());
+  EXPECT_EQ(untaken.status(), 504);
+  EXPECT_EQ(relay.poll(0), json::array());
+}
+
+TEST(RelayRequestIds, ids_keep_increasing_across_restarts_and_a_refused_request_uses_one) {
+  TestRelay relay;
+  WaitingPost first(relay.port());
+  const std::uint64_t first_id = id_of(take_one(relay));
+  relay.respond(first_id, 200);
+  EXPECT_EQ(first.status(), 200);
+
+  // A connection accepted by the old listener finishes its request after the stop: 503.
+  LoopbackClient late(relay.port());
+  late.send("POST /v1/sync-exchange HTTP/1.1\r\n");
+  for (int i = 0; i < 200 && relay.state().live_connections.load() == 0; ++i) std::this_thread::sleep_for(5ms);
+  zeltor::stop_relay(relay.state());
+  late.send("\r\n");
+  EXPECT_EQ(status_of(late.read_all()), 503);
+
+  const json restarted = outcome_json(zeltor::start_relay(relay.shared(), {{"bindLoopbackOnly", true}}));
+  relay.set_port(restarted["port"].get<std::uint16_t>());
+  WaitingPost after(relay.port());
+  const std::uint64_t after_id = id_of(take_one(relay));
+  EXPECT_EQ(after_id, first_id + 2);
+  relay.respond(after_id, 200);
+  EXPECT_EQ(after.status(), 200);
+}
+
+TEST(RelayIdleStop, an_idle_relay_stops_itself_wakes_its_poll_and_a_later_start_opens_anew) {
+  zeltor::RelayLimits limits = zeltor::testing::quick_limits();
+  limits.idle_limit = 300ms;
+  TestRelay relay(limits);
+  const auto since = Clock::now();
+  EXPECT_EQ(relay.poll(2000), json::array());
+  EXPECT_LT(elapsed_ms(since), 1500);
+  EXPECT_EQ(relay.status(), json::parse(R"({"running":false,"port":0,"bindHost":""})"));
+  EXPECT_EQ(serving_generation(relay.state()), 0u);
+  EXPECT_EQ(exchange(relay.port(), "GET /v1/ping HTTP/1.1\r\n\r\n"), "(not connected)");
+  const auto later_poll = Clock::now();
+  EXPECT_EQ(relay.poll(2000), json::array());
+  EXPECT_LT(elapsed_ms(later_poll), 100);
+
+  const json again = outcome_json(zeltor::start_relay(relay.shared(), {{"bindLoopbackOnly", true}}));
+  EXPECT_EQ(again["running"], true);
+  relay.set_port(again["port"].get<std::uint16_t>());
+  EXPECT_EQ(status_of(exchange(relay.port(), "GET /v1/ping HTTP/1.1\r\n\r\n")), 200);
+}
+
+TEST(RelayIdleStop, traffic_keeps_the_relay_running_and_refusals_do_not) {
+  zeltor::RelayLimits limits = zeltor::testing::quick_limits();
+  limits.idle_limit = 400ms;
+  TestRelay relay(limits);
+  // Pings every 100 ms for 800 ms: every fully read request counts as activity.
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(status_of(exchange(relay.port(), "GET /v1/ping HTTP/1.1\r\n\r\n")), 200);
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(relay.status()["running"], true);
+  // Broken requests are not traffic.
+  const auto since = Clock::now();
+  while (relay.status()["running"] == true && elapsed_ms(since) < 3000) {
+    exchange(relay.port(), "BROKEN\r\n\r\n");
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(relay.status()["running"], false);
+  EXPECT_LT(elapsed_ms(since), 1500);
+}
+
+TEST(RelayLocks, a_poisoned_relay_queue_lock_is_reported_by_every_user) {
+  TestRelay relay;
+  poison(relay.state().relay_lock, [] {});
+  EXPECT_EQ(zeltor::poll_relay_requests(relay.state(), {{"waitMs", 0}}).payload, "sync relay queue mutex poisoned");
+  EXPECT_EQ(zeltor::respond_to_relayed(relay.state(), {{"requestId", 1}, {"status", 200}, {"bodyB64", ""}}).payload,
+            "sync relay queue mutex poisoned");
+  EXPECT_EQ(status_of(exchange(relay.port(), std::string(kPost))), 500);
+  // The start stops the old listener, then fails at the queue and closes the new one.
+  const zeltor::CommandOutcome start = zeltor::start_relay(relay.shared(), {{"bindLoopbackOnly", false}});
+  EXPECT_EQ(start.payload, "sync relay queue mutex poisoned");
+  EXPECT_EQ(relay.status()["running"], false);
+}
+
+TEST(RelayLocks, a_poll_whose_lock_is_poisoned_during_its_wait_reports_the_condvar) {
+  TestRelay relay;
+  std::thread faulting([&] {
+    std::this_thread::sleep_for(100ms);
+    poison(relay.state().relay_lock, [&] { relay.state().relay_changed.notify_all(); });
+  });
+  EXPECT_EQ(zeltor::poll_relay_requests(relay.state(), {{"waitMs", 2000}}).payload, "sync relay condvar poisoned");
+  faulting.join();
+}
+
+TEST(RelayLocks, a_poisoned_server_state_lock_is_reported_by_start_stop_and_status) {
+  auto state = std::make_shared<zeltor::RelayState>(zeltor::testing::quick_limits());
+  poison(state->server_lock, [] {});
+  EXPECT_EQ(zeltor::start_relay(state, json::object()).payload, "sync server state mutex poisoned");
+  EXPECT_EQ(zeltor::stop_relay(*state).payload, "sync server state mutex poisoned");
+  EXPECT_EQ(zeltor::relay_status(*state).payload, "sync server state mutex poisoned");
+}
+
+TEST(RelayLocks, starts_and_stops_in_parallel_leave_slot_listener_and_generation_in_agreement) {
+  TestRelay relay;
+  std::vector<std::thread> callers;
+  for (int i = 0; i < 12; ++i) {
+    callers.emplace_back([&relay, i] {
+      for (int k = 0; k < 5; ++k) {
+        if ((i + k) % 3 == 0) zeltor::stop_relay(relay.state());
+        else zeltor::start_relay(relay.shared(), {{"bindLoopbackOnly", true}, {"preferredPort", 0}});
+      }
+    });
+  }
+  for (std::thread& t : callers) t.join();
+  const json status = outcome_json(zeltor::start_relay(relay.shared(), {{"bindLoopbackOnly", true}}));
+  relay.set_port(status["port"].get<std::uint16_t>());
+  std::uint64_t listener_generation = 0;
+  {
+    zeltor::PoisonGuard server(relay.state().server_lock);
+    ASSERT_TRUE(relay.state().server);
+    listener_generation = relay.state().server->generation;
+  }
+  EXPECT_EQ(serving_generation(relay.state()), listener_generation);
+  WaitingPost post(relay.port());
+  relay.respond(id_of(take_one(relay)), 200);
+  EXPECT_EQ(post.status(), 200);
+}
+
+TEST(RelayLocks, idle_stops_racing_with_commands_never_deadlock) {
+  zeltor::RelayLimits limits = zeltor::testing::quick_limits();
+  limits.idle_limit = 15ms;
+  auto state = std::make_shared<zeltor::RelayState>(limits);
+  auto work = std::async(std::launch::async, [&] {
+    for (int i = 0; i < 40; ++i) {
+      zeltor::start_relay(state, {{"bindLoopbackOnly", true}});
+      std::this_thread::sleep_for(std::chrono::milliseconds(i % 30));
+      zeltor::relay_status(*state);
+      if (i % 2 == 0) zeltor::stop_relay(*state);
+    }
+    zeltor::stop_relay(*state);
+  });
+  ASSERT_EQ(work.wait_for(20s), std::future_status::ready);
+  EXPECT_EQ(outcome_json(zeltor::relay_status(*state))["running"], false);
+}
+
+}  // namespace
