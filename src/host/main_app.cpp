@@ -15,6 +15,13 @@
 #include "platform/stack_thread.h"
 #include "platform/web_app.h"
 
+#ifdef ZELTOR_AUTOMATION
+#include <atomic>
+#include <map>
+
+#include <nlohmann/json.hpp>
+#endif
+
 namespace {
 
 constexpr std::size_t kStartupStackBytes = 8 * 1024 * 1024;
@@ -56,6 +63,40 @@ zeltor::platform::WebAppSpec window_spec(const zeltor::AppConfiguration& config,
   };
   return spec;
 }
+
+#ifdef ZELTOR_AUTOMATION
+// Test builds under --automation only: counts the calls that reach the dispatcher, so a benchmark can
+// say how many calls a screen cost. The page reads the figures with the one extra name below; the
+// counting itself changes no call and no answer.
+constexpr std::string_view kCallCountsCommand = "automation_bridge_counts";
+
+struct CallCounts {
+  std::map<std::string, long, std::less<>> by_command;  // main thread only
+  long calls = 0;                                       // main thread only
+  std::atomic<long> answered{0};                        // answers come from worker threads
+
+  zeltor::platform::WebAppHandlers counted(zeltor::platform::WebAppHandlers handlers) {
+    auto invoke = std::move(handlers.invoke);
+    handlers.invoke = [this, invoke = std::move(invoke)](std::string_view cmd, std::string args,
+                                                         zeltor::platform::CallReply reply) {
+      if (cmd == kCallCountsCommand) {
+        nlohmann::json counts = {{"calls", calls}, {"answered", answered.load()}, {"byCommand", by_command}};
+        reply(true, counts.dump());
+        return true;
+      }
+      ++calls;
+      auto entry = by_command.find(cmd);
+      if (entry == by_command.end()) entry = by_command.emplace(std::string(cmd), 0).first;
+      ++entry->second;
+      return invoke(cmd, std::move(args), [this, reply = std::move(reply)](bool ok, std::string payload) {
+        answered.fetch_add(1);
+        reply(ok, std::move(payload));
+      });
+    };
+    return handlers;
+  }
+};
+#endif
 
 }  // namespace
 
@@ -103,6 +144,11 @@ int main(int argc, char** argv) {
     dispatcher.register_store(store.get());
     return {};
   };
+
+#ifdef ZELTOR_AUTOMATION
+  CallCounts call_counts;
+  if (automation) handlers = call_counts.counted(std::move(handlers));
+#endif
 
   const zeltor::platform::WebAppResult result = app.run(window_spec(config, automation), std::move(handlers));
   switch (result.end) {

@@ -46,7 +46,10 @@ export async function openZeltor({
   delete env.APPDATA;
   const driver = await startDriver({ env, log: logDriver });
   let session;
+  // The driver starts the app's process as it takes this request.
+  let requestedAt;
   try {
+    requestedAt = Date.now();
     session = await Session.create(driver, { binary: join(repo, "tests/e2e/support/app_with_exit_status.sh") });
     await session.waitFor(() => document.readyState === "complete" && location.href.startsWith("zeltor://app/"));
   } catch (e) {
@@ -57,6 +60,7 @@ export async function openZeltor({
   return {
     session,
     root,
+    requestedAt,
     env,
     /** Closes the window; resolves with the app's exit status. */
     async close() {
