@@ -3,6 +3,7 @@
 // own size.
 
 import { decodeUtf16le } from "./text_decoders";
+import { u16, u32 } from "./little_endian";
 
 const HEADER_SIZE = 512;
 const SIGNATURE = [0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1];
@@ -11,14 +12,6 @@ const DIRECTORY_ENTRY_SIZE = 128;
 const LAST_REGULAR_SECTOR = 0xfffffffa;
 const STREAM = 2;
 const ROOT = 5;
-
-function u16(data: Uint8Array, at: number): number {
-  return data[at] | (data[at + 1] << 8);
-}
-
-function u32(data: Uint8Array, at: number): number {
-  return (data[at] | (data[at + 1] << 8) | (data[at + 2] << 16) | (data[at + 3] << 24)) >>> 0;
-}
 
 function isMarker(sector: number): boolean {
   return sector > LAST_REGULAR_SECTOR;

@@ -2,6 +2,7 @@
 // found through the piece table, cut into paragraphs, list items and tables. Every run is plain.
 
 import { readCompoundFile, type CompoundFile } from "./compound_file_reader";
+import { u16, u32 } from "./little_endian";
 import { decodeUtf16le, decodeWindows1252 } from "./text_decoders";
 import { assemblePlainText, type DocBlock, type ParsedWordDocument, type TableCell } from "./word_document";
 
@@ -13,14 +14,6 @@ const TABLE_1 = 0x0200;
 export interface DocTexts {
   body: string;
   headerText: string;
-}
-
-function u16(data: Uint8Array, at: number): number {
-  return data[at] | (data[at + 1] << 8);
-}
-
-function u32(data: Uint8Array, at: number): number {
-  return (data[at] | (data[at + 1] << 8) | (data[at + 2] << 16) | (data[at + 3] << 24)) >>> 0;
 }
 
 export function looksLikeUtf16(bytes: Uint8Array): boolean {

@@ -2,6 +2,7 @@
 // footers. Entry names are compared, never used as paths.
 
 import { inflateRaw } from "./inflate_decoder";
+import { u16, u32 } from "./little_endian";
 import { decodeUtf8 } from "./text_decoders";
 
 export const DOCUMENT_PART = "word/document.xml";
@@ -22,14 +23,6 @@ interface ZipEntry {
   method: number;
   compressedSize: number;
   localHeaderOffset: number;
-}
-
-function u16(data: Uint8Array, at: number): number {
-  return data[at] | (data[at + 1] << 8);
-}
-
-function u32(data: Uint8Array, at: number): number {
-  return (data[at] | (data[at + 1] << 8) | (data[at + 2] << 16) | (data[at + 3] << 24)) >>> 0;
 }
 
 function hasSignature(data: Uint8Array, at: number, third: number, fourth: number): boolean {

@@ -18,6 +18,12 @@ const ATTRIBUTE = /([\p{L}_][\p{L}\p{Nd}_:.\-]*)\s*=\s*(?:"([^"]*)"|'([^']*)')/g
 const ENTITY = /&(?:(amp|lt|gt|quot|apos)|#(\d+)|#x([0-9a-fA-F]+));/g;
 const NAMED: Record<string, string> = { amp: "&", lt: "<", gt: ">", quot: '"', apos: "'" };
 const MAX_CODE_POINT = 0x10ffff;
+// Comments, processing instructions and declarations, each skipped to its closer.
+const SKIPPED: ReadonlyArray<readonly [string, string]> = [
+  ["<!--", "-->"],
+  ["<?", "?>"],
+  ["<!", ">"],
+];
 
 export function decodeEntities(text: string): string {
   if (!text.includes("&")) return text;
@@ -33,8 +39,13 @@ function localNameOf(name: string): string {
   return colon < 0 ? name : name.slice(colon + 1);
 }
 
-function element(localName: string, attrs: Record<string, string> = {}): XmlElement {
-  return { kind: "element", localName, attrs, children: [] };
+// Self-closing elements and elements without attributes share these, which keeps a large part's
+// tree to a fraction of the memory it would otherwise take. Only open elements get children.
+const NO_ATTRIBUTES: Record<string, string> = Object.freeze({}) as Record<string, string>;
+const NO_CHILDREN: XmlNode[] = Object.freeze([]) as unknown as XmlNode[];
+
+function element(localName: string, attrs: Record<string, string>, open: boolean): XmlElement {
+  return { kind: "element", localName, attrs, children: open ? [] : NO_CHILDREN };
 }
 
 function parseAttributes(text: string): Record<string, string> {
@@ -95,7 +106,7 @@ class OpenElements {
 }
 
 export function parseXml(text: string): XmlElement {
-  const root = element("#document");
+  const root = element("#document", NO_ATTRIBUTES, true);
   const open = new OpenElements(root);
   const addText = (value: string) => open.innermost.children.push({ kind: "text", value });
   let at = 0;
@@ -107,25 +118,16 @@ export function parseXml(text: string): XmlElement {
     }
     if (lt > at) addText(decodeEntities(text.slice(at, lt)));
 
-    if (text.startsWith("<!--", lt)) {
-      const close = text.indexOf("-->", lt + 4);
-      at = close < 0 ? text.length : close + 3;
-      continue;
-    }
     if (text.startsWith("<![CDATA[", lt)) {
       const close = text.indexOf("]]>", lt + 9);
       addText(text.slice(lt + 9, close < 0 ? text.length : close));
       at = close < 0 ? text.length : close + 3;
       continue;
     }
-    if (text.startsWith("<?", lt)) {
-      const close = text.indexOf("?>", lt + 2);
-      at = close < 0 ? text.length : close + 2;
-      continue;
-    }
-    if (text.startsWith("<!", lt)) {
-      const close = text.indexOf(">", lt + 2);
-      at = close < 0 ? text.length : close + 1;
+    const skipped = SKIPPED.find(([opener]) => text.startsWith(opener, lt));
+    if (skipped) {
+      const close = text.indexOf(skipped[1], lt + skipped[0].length);
+      at = close < 0 ? text.length : close + skipped[1].length;
       continue;
     }
 
@@ -142,7 +144,7 @@ export function parseXml(text: string): XmlElement {
     if (selfClosing) tag = tag.slice(0, -1);
     const space = tag.search(/\s/);
     const name = space < 0 ? tag : tag.slice(0, space);
-    const node = element(localNameOf(name), space < 0 ? {} : parseAttributes(tag.slice(space)));
+    const node = element(localNameOf(name), space < 0 ? NO_ATTRIBUTES : parseAttributes(tag.slice(space)), !selfClosing);
     open.innermost.children.push(node);
     if (!selfClosing) open.push(node);
   }

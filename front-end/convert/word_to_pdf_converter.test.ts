@@ -2,6 +2,7 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { deflateRawSync } from "node:zlib";
 import { afterAll, describe, expect, it } from "vitest";
 import { buildDocx, documentXml, footerXml, headerXml, p, paragraph, run, table } from "./testing/docx_fixture";
 import { simpleDoc } from "./testing/word_stream_writer";
@@ -147,6 +148,8 @@ describe("choosing the reader by the first bytes", () => {
     const truncated = (await reportDocx()).subarray(0, 400);
     expect(() => convertWordToPdf(truncated, "cut.docx")).toThrow(new Error("Missing word/document.xml entry in .docx archive"));
     expect(() => convertWordToPdf(simpleDoc("x", { encrypted: true }), "locked.doc")).toThrow(new Error("Encrypted .doc files are not supported"));
+    const bomb = await buildZip([{ name: "word/document.xml", method: 8, payload: deflateRawSync(new Uint8Array(64 * 1024 * 1024 + 1)) }]);
+    expect(() => convertWordToPdf(bomb, "bomb.docx")).toThrow(new Error("Decompressed ZIP entry exceeds maximum allowed size"));
     const spreadsheet = await buildZip([{ name: "xl/workbook.xml", data: "<workbook/>" }]);
     expect(() => convertWordToPdf(spreadsheet, "sheet.docx")).toThrow(new Error("Missing word/document.xml entry in .docx archive"));
   });

@@ -1,0 +1,9 @@
+// Little-endian fields of the binary containers Word files come in.
+
+export function u16(data: Uint8Array, at: number): number {
+  return data[at] | (data[at + 1] << 8);
+}
+
+export function u32(data: Uint8Array, at: number): number {
+  return (data[at] | (data[at + 1] << 8) | (data[at + 2] << 16) | (data[at + 3] << 24)) >>> 0;
+}
