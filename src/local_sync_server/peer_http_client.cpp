@@ -142,6 +142,11 @@ PeerUrlResult parse_peer_url(std::string_view url) {
   return result;
 }
 
+std::uint64_t peer_timeout_ms(const json& args) {
+  if (!args.contains("timeoutMs")) return kDefaultTimeoutMs;
+  return std::clamp(args["timeoutMs"].get<std::uint64_t>(), kShortestTimeoutMs, kLongestTimeoutMs);
+}
+
 CommandOutcome peer_http_request(const json& args) {
   const PeerUrlResult url = parse_peer_url(args["url"].get_ref<const std::string&>());
   if (!url.ok()) return failed(url.error);
@@ -182,10 +187,7 @@ CommandOutcome peer_http_request(const json& args) {
     body = std::move(decoded.bytes);
   }
 
-  const std::uint64_t timeout_ms =
-      args.contains("timeoutMs") ? std::clamp(args["timeoutMs"].get<std::uint64_t>(), kShortestTimeoutMs, kLongestTimeoutMs)
-                                 : kDefaultTimeoutMs;
-  const std::chrono::milliseconds timeout(timeout_ms);
+  const std::chrono::milliseconds timeout(peer_timeout_ms(args));
   const std::string where = platform::ipv4_text(peer.address) + ":" + std::to_string(peer.port);
 
   platform::SocketResult connected = platform::connect_tcp(peer.address, peer.port, timeout);

@@ -24,6 +24,9 @@ struct PeerUrlResult {
 };
 PeerUrlResult parse_peer_url(std::string_view url);
 
+// The one time-out of an exchange: 15,000 ms when not given, else clamped to 50-120,000 ms.
+std::uint64_t peer_timeout_ms(const nlohmann::json& args);
+
 // One outbound HTTP/1.1 request to a peer on the office network: sync_http_request's body.
 CommandOutcome peer_http_request(const nlohmann::json& args);
 

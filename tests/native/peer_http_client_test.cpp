@@ -351,6 +351,15 @@ TEST(PeerExchange, a_refused_connection_names_the_address) {
                                  ": Connection refused (os error 111)");
 }
 
+TEST(PeerExchange, the_time_out_defaults_to_15_s_and_is_clamped_to_50_ms_through_120_s) {
+  const std::pair<json, std::uint64_t> cases[] = {
+      {json::object(), 15000}, {{{"timeoutMs", 0}}, 50},         {{{"timeoutMs", 10}}, 50},
+      {{{"timeoutMs", 50}}, 50}, {{{"timeoutMs", 120000}}, 120000}, {{{"timeoutMs", 500000}}, 120000},
+      {{{"timeoutMs", 18446744073709551615ull}}, 120000},
+  };
+  for (const auto& [args, expected] : cases) EXPECT_EQ(zeltor::peer_timeout_ms(args), expected) << args.dump();
+}
+
 TEST(PeerExchange, one_time_out_bounds_the_answer_and_small_values_are_raised_to_50_ms) {
   ScriptedPeer silent("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", 600ms);
   const auto since = std::chrono::steady_clock::now();

@@ -247,9 +247,11 @@ TEST(RelayRequestIds, ids_keep_increasing_across_restarts_and_a_refused_request_
   EXPECT_EQ(first.status(), 200);
 
   // A connection accepted by the old listener finishes its request after the stop: 503.
+  for (int i = 0; i < 200 && relay.state().live_connections.load() > 0; ++i) std::this_thread::sleep_for(5ms);
   LoopbackClient late(relay.port());
   late.send("POST /v1/sync-exchange HTTP/1.1\r\n");
   for (int i = 0; i < 200 && relay.state().live_connections.load() == 0; ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(relay.state().live_connections.load(), 1);
   zeltor::stop_relay(relay.state());
   late.send("\r\n");
   EXPECT_EQ(status_of(late.read_all()), 503);
