@@ -31,6 +31,8 @@ import { PapersPanel, type FilesView, type ShownPaper } from "../home/papers_pan
 import { PreviewPane } from "../home/preview_pane";
 import { TodayCard } from "../home/today_card";
 import { Icon } from "../page_kit/icon";
+import { SigningScreen } from "../signing/signing_screen";
+import { DocumentViewer, type ViewerFile } from "../viewer/document_viewer";
 import { FolderStandIn, type RowAction } from "./folder_stand_in";
 import { LatestLoads, loadShellData, type PaperRow, type ShellData } from "./shell_data";
 import { LiveTrash, ModalFrame, ScreenPlaceholder, ShellToast } from "./shell_parts";
@@ -566,47 +568,79 @@ export function AppShell(props: AppShellProps) {
     if (viewerRead === null || viewerRead.fileId !== route.fileId) return null;
     const paper = model.papers.find((candidate) => candidate.id === route.fileId);
     const record = viewerRead.file;
-    const title = record?.title ?? paper?.title ?? "Document";
+    const viewerFile: ViewerFile = record ?? {
+      id: route.fileId,
+      title: paper?.title || "Document",
+      pdfKey: paper?.pdfKey || "doc-006",
+      pageCount: paper?.pageCount || 2,
+      folderId: null,
+      place: null,
+      expiresOn: null,
+    };
+    const viewerRoute = route;
     return (
       <div className="app">
-        <ScreenPlaceholder key={route.fileId} title={title}>
-          <p>{record?.pdfKey ?? paper?.pdfKey ?? "doc-006"}</p>
-          <button type="button" onClick={() => goBack(route.returnTo, record?.folderId ?? null)}>
-            {inLang(lang, { en: "Back", id: "Kembali" })}
-          </button>
-          <button type="button" onClick={() => sharePaper(route.fileId, record?.title ?? "Document")}>
-            {inLang(lang, { en: "Download", id: "Unduh" })}
-          </button>
-        </ScreenPlaceholder>
+        <DocumentViewer
+          key={route.fileId}
+          file={viewerFile}
+          folders={folders.map((folder) => ({ id: folder.id, name: folder.name }))}
+          wantedBackOn={repo.store.fileWantedBack.get(route.fileId) ?? null}
+          links={repo.store.fileLinks.get(route.fileId)}
+          initialVersionNo={repo.store.fileVersionNos.get(route.fileId) ?? 1}
+          originalBytes={repo.store.wordOriginals.get(route.fileId)?.pdfBytes}
+          lang={lang}
+          syncStatus={model.sync.status}
+          syncSpoken={model.sync.spoken}
+          onBack={() => goBack(viewerRoute.returnTo, record?.folderId ?? null)}
+          onDownload={() => sharePaper(viewerRoute.fileId, record?.title ?? "Document")}
+          onSignDocument={() => void startSigning({ fileId: viewerRoute.fileId, returnTo: viewerRoute.returnTo })}
+          onMetadataChange={(change) => void actions.saveViewerDetails(change)}
+          onSaveVersion={async (version) => {
+            if (!(await actions.recordSavedVersion(version))) throw new Error("The version was not recorded");
+          }}
+        />
       </div>
     );
   }
 
   if (route.kind === "signing") {
     const signing: SigningRoute = route;
-    const result = (): SigningResult => ({
-      sourceFileId: signing.fileId,
-      title: signing.title,
-      folderId: signing.folderId,
-      pageCount: signing.pageCount,
-    });
     return (
       <div className="app">
-        <ScreenPlaceholder key={signing.sessionId} title={signing.title}>
-          <p>{signing.senderLine}</p>
-          <button type="button" onClick={() => goBack(signing.returnTo, signing.folderId)}>
-            {inLang(lang, { en: "Back", id: "Kembali" })}
-          </button>
-          <button
-            type="button"
-            onClick={async () => {
-              await actions.finishSigning(signing, result());
-              goBack(signing.returnTo, signing.folderId);
-            }}
-          >
-            {inLang(lang, { en: "Done", id: "Selesai" })}
-          </button>
-        </ScreenPlaceholder>
+        <SigningScreen
+          key={signing.sessionId}
+          fileId={signing.fileId}
+          pdfKey={signing.pdfKey}
+          title={signing.title}
+          senderLine={signing.senderLine}
+          folderId={signing.folderId}
+          folderName={signing.folderName}
+          pageCount={signing.pageCount}
+          initialPage={signing.initialPage}
+          initialField={signing.initialField}
+          lang={lang}
+          syncStatus={model.sync.status}
+          syncSpoken={model.sync.spoken}
+          onBack={() => goBack(signing.returnTo, signing.folderId)}
+          onOpenWithoutSigning={() =>
+            signing.fileId ? openViewer(signing.fileId, signing.returnTo) : goBack(signing.returnTo, signing.folderId)
+          }
+          onSign={async (result) => {
+            const finished = await actions.finishSigning(signing, result);
+            // A run already finished (or still finishing) is not a failure; a write that failed is.
+            if (!finished && !repo.store.completedSignSessionIds.has(signing.sessionId)) {
+              throw new Error("The signed copy was not filed");
+            }
+          }}
+          onDownload={(result) => {
+            const fileName = safeFileName(result.title, { suffix: "-signed", extension: ".pdf" });
+            props.onShareFile?.({ fileId: signing.fileId ?? "signed-copy", title: `${result.title} (Signed)`, fileName });
+          }}
+          onDone={async (result) => {
+            await actions.finishSigning(signing, result);
+            goBack(signing.returnTo, signing.folderId);
+          }}
+        />
       </div>
     );
   }
