@@ -33,7 +33,13 @@ import { TodayCard } from "../home/today_card";
 import { Icon } from "../page_kit/icon";
 import { SigningScreen } from "../signing/signing_screen";
 import { DocumentViewer, type ViewerFile } from "../viewer/document_viewer";
-import { FolderStandIn, type RowAction } from "./folder_stand_in";
+import { EditPlaceDialog, type EditPlaceDialogProps } from "../dialogs/edit_place_dialog";
+import { MoveToFolderDialog } from "../dialogs/move_to_folder_dialog";
+import { NewFolderDialog } from "../dialogs/new_folder_dialog";
+import { UploadDialog } from "../dialogs/upload_dialog";
+import { routeUpload } from "../dialogs/upload_handling";
+import { FolderBrowser, type RowAction } from "../folders/folder_browser";
+import { FolderTree } from "../folders/folder_tree";
 import { LatestLoads, loadShellData, type PaperRow, type ShellData } from "./shell_data";
 import { LiveTrash, ModalFrame, ScreenPlaceholder, ShellToast } from "./shell_parts";
 import { holdsLetterOrDigit, runShellSearch, searchIsOn, type SearchRow } from "./shell_search";
@@ -670,20 +676,17 @@ export function AppShell(props: AppShellProps) {
       {route.kind === "home" && (
         <main className={treeShown ? "main withtree" : "main"}>
           {treeShown ? (
-            <ScreenPlaceholder title={inLang(lang, { en: "Folder tree", id: "Pohon folder" })}>
-              <ul className="subfolders">
-                {folders.map((folder) => (
-                  <li key={folder.id}>
-                    <button type="button" onClick={() => openFolder(folder.id)}>
-                      {folder.name}
-                    </button>
-                  </li>
-                ))}
-              </ul>
-              <button type="button" onClick={() => setTreeShown(false)}>
-                {s.cancelBtn}
-              </button>
-            </ScreenPlaceholder>
+            <FolderTree
+              open
+              lang={lang}
+              folders={folders}
+              files={rows}
+              activeFolderId={null}
+              activeSmartView={null}
+              onSelectFolder={(id) => (id === null ? setTreeShown(false) : openFolder(id))}
+              onSelectSmartView={(smartView) => openFolder(null, smartView)}
+              onClose={() => setTreeShown(false)}
+            />
           ) : (
             <TodayCard
               m={model}
@@ -738,15 +741,39 @@ export function AppShell(props: AppShellProps) {
       )}
       {route.kind === "folder" && (
         <main className="main folderroute">
-          <FolderStandIn
+          <FolderBrowser
             lang={lang}
-            folderId={route.folderId}
-            smartView={route.smartView}
             folders={folders}
-            rows={rows}
-            selection={selection}
-            onSelection={setSelection}
+            files={rows}
+            currentFolderId={route.folderId}
+            activeSmartView={route.smartView}
+            showFolderTree={treeShown}
+            onToggleFolderTree={setTreeShown}
+            view={view}
+            onViewChange={setView}
+            selectedIds={selection}
+            onSelectionChange={setSelection}
+            previewFileId={folderPreview}
+            onPreviewFile={setFolderPreview}
             onNavigateFolder={(id) => openFolder(id)}
+            onSelectSmartView={(smartView) =>
+              setRoute(
+                smartView === null && route.folderId === null
+                  ? { kind: "home" }
+                  : { kind: "folder", folderId: route.folderId, smartView },
+              )
+            }
+            onNewFolder={(parentId) => openDialog({ kind: "new-folder", parentId })}
+            onExport={(folderId, selectedIds) => {
+              if (selectedIds.length === 1) {
+                const row = rows.find((candidate) => candidate.id === selectedIds[0]);
+                if (row) sharePaper(row.id, row.title);
+                return;
+              }
+              const fileName = safeFileName("Zeltor_Folder_Export", { extension: ".zip" });
+              props.onShareFile?.({ fileId: folderId ?? "root", title: "Folder Export", fileName });
+              setToast({ message: (texts) => texts.sharedExportToast(fileName), trashIds: null });
+            }}
             onRowAction={(action) => void onRowAction(action)}
           />
         </main>
@@ -773,7 +800,52 @@ export function AppShell(props: AppShellProps) {
           <ScreenPlaceholder title={inLang(lang, PLACE_TITLES[route.place])} />
         </main>
       )}
-      {dialog && (
+      {dialog?.kind === "new-folder" && (
+        <NewFolderDialog
+          open
+          lang={lang}
+          parentId={dialog.parentId}
+          existingSiblingNames={folders.filter((folder) => folder.parentId === dialog.parentId).map((folder) => folder.name)}
+          onCancel={closeDialog}
+          onSave={(input) => actions.createFolder(input)}
+        />
+      )}
+      {dialog?.kind === "upload" && (
+        <UploadDialog
+          open
+          lang={lang}
+          folders={folders.map((folder) => ({ id: folder.id, name: folder.name, parentId: folder.parentId }))}
+          defaultFolderId={dialog.defaultFolderId}
+          onCancel={closeDialog}
+          onSave={(intake) =>
+            routeUpload(intake, {
+              fileDocument: (filing) => actions.fileDocument(filing),
+              openScanReview: (opening) => openDialog({ kind: "scan-review", ...opening }),
+              closeDialog,
+              showToast: (message) => setToast({ message, trashIds: null }),
+              onWordConverted: props.onWordConverted,
+            }).catch(effects.showFailure)
+          }
+        />
+      )}
+      {dialog?.kind === "move-files" && (
+        <MoveToFolderDialog
+          s={s}
+          folders={folders}
+          initialFolderId={dialog.currentFolderId}
+          onCancel={closeDialog}
+          onSave={(folderId) => actions.moveDocuments(dialog.fileIds, folderId)}
+        />
+      )}
+      {dialog?.kind === "edit-place" && (
+        <EditPlaceDialog
+          s={s}
+          initialPlace={dialog.initialPlace as EditPlaceDialogProps["initialPlace"]}
+          onCancel={closeDialog}
+          onSave={(place) => actions.setDocumentsPlace(dialog.fileIds, place)}
+        />
+      )}
+      {dialog && !["new-folder", "upload", "move-files", "edit-place"].includes(dialog.kind) && (
         <ModalFrame title={dialogTitle(dialog, s, lang)} closeLabel={s.closeDialogLabel} onClose={closeDialog}>
           {dialog.kind === "sync" && (
             <div className="syncstandin">

@@ -23,15 +23,18 @@ async function favouritesCount(page: Page): Promise<number> {
 
 async function openFinance(page: Page): Promise<void> {
   await page.locator(".files .dir", { hasText: FINANCE }).click();
-  await page.getByRole("heading", { name: FINANCE }).waitFor();
+  await page.getByRole("region", { name: FINANCE }).waitFor();
 }
 
 function folderRow(page: Page, title: string) {
-  return page.locator("li[data-paper]").filter({ has: page.getByText(title, { exact: true }) });
+  return page.locator(".folderbrowser [data-file-id]").filter({ has: page.getByText(title, { exact: true }) });
 }
 
+const mainNav = (page: Page) => page.getByRole("navigation", { name: "Main" });
+const batchButton = (page: Page, name: string) => page.getByRole("toolbar").getByRole("button", { name, exact: true });
+
 async function select(page: Page, titles: string[]): Promise<void> {
-  for (const title of titles) await folderRow(page, title).getByRole("checkbox").check();
+  for (const title of titles) await folderRow(page, title).click({ modifiers: ["Control"] });
 }
 
 async function waitForTitles(page: Page, check: (titles: string[]) => boolean): Promise<string[]> {
@@ -79,9 +82,9 @@ describe("the search box", () => {
     const { page, close } = await open();
     try {
       await openFinance(page);
-      expect(await page.locator(".files").count()).toBe(0);
+      expect(await page.locator(".files .tab").count()).toBe(0);
       await search(page).pressSequentially("stnk");
-      await page.locator(".files").waitFor();
+      await page.locator(".files .tab").first().waitFor();
       const found = await waitForTitles(page, (titles) => titles.length > 0 && titles.every((title) => title.includes("STNK")));
       expect(found).toEqual(["STNK B 1947 TKR"]);
     } finally {
@@ -97,14 +100,14 @@ describe("trashing papers", () => {
       await openFinance(page);
       const title = "Neraca Saldo 30 Sep";
       await select(page, [title]);
-      await page.locator('[data-action="trash"]').click();
+      await batchButton(page, "Trash").click();
       await expect.poll(() => toast(page).locator(".msg").textContent()).toBe(`Moved "${title}" to Trash.`);
       await expect.poll(() => folderRow(page, title).count()).toBe(0);
 
       await toast(page).getByRole("button", { name: "Undo" }).click();
       await toast(page).waitFor({ state: "detached" });
       await folderRow(page, title).waitFor();
-      expect(await folderRow(page, title).getByRole("checkbox").isChecked()).toBe(false);
+      expect(await folderRow(page, title).getAttribute("data-selected")).toBe("false");
       expect(problems).toEqual([]);
     } finally {
       await close();
@@ -117,7 +120,7 @@ describe("trashing papers", () => {
       const titles = ["Buku Penjualan Oktober", "Neraca Saldo 30 Sep", "Daftar Penyusutan 2026"];
       await openFinance(page);
       await select(page, titles);
-      await page.locator('[data-action="trash"]').click();
+      await batchButton(page, "Trash").click();
       await expect.poll(() => toast(page).locator(".msg").textContent()).toBe('Moved "3 files" to Trash.');
 
       await page.locator("button.brand").click();
@@ -135,7 +138,7 @@ describe("trashing papers", () => {
       await last.waitFor();
       expect(await last.locator(".chip .t").allTextContents()).toEqual([titles[2]]);
 
-      await page.getByRole("button", { name: "Home" }).click();
+      await mainNav(page).getByRole("button", { name: "Home" }).click();
       await openFinance(page);
       await folderRow(page, titles[0]).waitFor();
       expect(await folderRow(page, titles[1]).count()).toBe(0);
@@ -153,11 +156,11 @@ describe("favourites", () => {
       const before = await favouritesCount(page);
       await openFinance(page);
       await select(page, ["Buku Penjualan Oktober", "Faktur Pajak Masukan"]);
-      await page.locator('[data-action="favourite"]').click();
-      await page.getByRole("button", { name: "Home" }).click();
+      await batchButton(page, "Favourite").click();
+      await mainNav(page).getByRole("button", { name: "Home" }).click();
       await expect.poll(() => favouritesCount(page)).toBe(before + 2);
 
-      await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Favourites" }).click();
+      await mainNav(page).getByRole("button", { name: "Favourites" }).click();
       const titles = await waitForTitles(page, (shown) => shown.includes("Buku Penjualan Oktober"));
       expect(titles).toContain("Faktur Pajak Masukan");
     } finally {

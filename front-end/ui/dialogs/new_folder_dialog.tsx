@@ -1,0 +1,127 @@
+// A new folder: its name (unique among its siblings), its type and where it stands.
+import { useRef, useState, type FormEvent, type KeyboardEvent } from "react";
+import type { FolderType } from "../../foundation/records";
+import type { NewFolderInput } from "../../store/shell_records";
+import { FolderGlyph } from "../page_kit/folder_glyph";
+import { DIALOG_FOLDER_TYPES, folderStrings } from "../folders/folder_strings";
+import { DialogFooter, DialogFrame, InlineAlert } from "./dialog_frame";
+import { placeFromLevels } from "./upload_intake";
+import { useSaveOnce } from "./save_once";
+
+export interface NewFolderDialogProps {
+  open: boolean;
+  lang: string;
+  parentId?: string | null;
+  existingSiblingNames?: readonly string[];
+  onCancel(): void;
+  /** May answer a promise; a second save waits until it has settled. */
+  onSave(input: NewFolderInput): unknown;
+}
+
+export const PLACE_PLACEHOLDERS = ["Lemari A", "Rak 1", "Ordner 2"] as const;
+
+export function NewFolderDialog(props: NewFolderDialogProps) {
+  if (!props.open) return null;
+  return <NewFolderForm {...props} />;
+}
+
+function NewFolderForm({ lang, parentId = null, existingSiblingNames = [], onCancel, onSave }: NewFolderDialogProps) {
+  const s = folderStrings(lang);
+  const [name, setName] = useState("");
+  const [type, setType] = useState<FolderType>(DIALOG_FOLDER_TYPES[0].type);
+  const [levels, setLevels] = useState(["", "", ""]);
+  const [error, setError] = useState<string | null>(null);
+  const radios = useRef<(HTMLButtonElement | null)[]>([]);
+  const saveOnce = useSaveOnce();
+
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    const trimmed = name.trim();
+    if (trimmed === "") return setError(s.errFolderNameRequired);
+    const wanted = trimmed.toLowerCase();
+    if (existingSiblingNames.some((sibling) => sibling.trim().toLowerCase() === wanted)) {
+      return setError(s.errFolderNameDuplicate);
+    }
+    setError(null);
+    saveOnce(() => onSave({ name: trimmed, folderType: type, place: placeFromLevels(levels), parentId }));
+  };
+
+  const onTypeKey = (event: KeyboardEvent<HTMLDivElement>) => {
+    const step = { ArrowRight: 1, ArrowDown: 1, ArrowLeft: -1, ArrowUp: -1 }[event.key];
+    if (step === undefined) return;
+    event.preventDefault();
+    const count = DIALOG_FOLDER_TYPES.length;
+    const at = DIALOG_FOLDER_TYPES.findIndex((entry) => entry.type === type);
+    const next = (at + step + count) % count;
+    setType(DIALOG_FOLDER_TYPES[next].type);
+    radios.current[next]?.focus();
+  };
+
+  const placeLabels = [s.placeLevel1Label, s.placeLevel2Label, s.placeLevel3Label];
+  return (
+    <DialogFrame title={s.newFolderTitle} closeLabel={s.closeDialog} onCancel={onCancel} layer="form" className="newfolder">
+      <form className="fdform" onSubmit={submit} noValidate>
+        {error && <InlineAlert message={error} />}
+        <label className="fdfield">
+          <span className="lbl">{s.folderInputLabel}</span>
+          <input
+            type="text"
+            value={name}
+            placeholder={s.folderInputPlaceholder}
+            autoFocus
+            onChange={(event) => {
+              setName(event.target.value);
+              setError(null);
+            }}
+          />
+        </label>
+        <div className="types" role="radiogroup" aria-label={s.folderTypeGroupLabel} onKeyDown={onTypeKey}>
+          {DIALOG_FOLDER_TYPES.map((entry, index) => {
+            const chosen = entry.type === type;
+            return (
+              <button
+                key={entry.type}
+                ref={(element) => {
+                  radios.current[index] = element;
+                }}
+                type="button"
+                role="radio"
+                aria-checked={chosen}
+                tabIndex={chosen ? 0 : -1}
+                className={chosen ? "type on" : "type"}
+                onClick={() => setType(entry.type)}
+              >
+                <FolderGlyph w={24} h={20} />
+                {chosen && (
+                  <span className="tick" aria-hidden="true">
+                    ✓
+                  </span>
+                )}
+                <span className="tname">{entry.type}</span>
+                <span className="tdesc">{lang === "id" ? entry.id : entry.en}</span>
+              </button>
+            );
+          })}
+        </div>
+        <fieldset className="levels">
+          <legend>{s.placeGroupLabel}</legend>
+          {placeLabels.map((label, index) => (
+            <label key={label} className="fdfield">
+              <span className="lbl">{label}</span>
+              <input
+                type="text"
+                value={levels[index]}
+                placeholder={PLACE_PLACEHOLDERS[index]}
+                onChange={(event) => {
+                  const value = event.target.value;
+                  setLevels((current) => current.map((level, at) => (at === index ? value : level)));
+                }}
+              />
+            </label>
+          ))}
+        </fieldset>
+        <DialogFooter cancel={s.cancel} save={s.save} onCancel={onCancel} />
+      </form>
+    </DialogFrame>
+  );
+}
