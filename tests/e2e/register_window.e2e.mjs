@@ -1,6 +1,6 @@
 // The register in the real window under Xvfb, over the encrypted store in a fresh data folder:
-// the first start seeds it and draws the home screen, the top bar searches it, a paper trashed on
-// the folder screen stays trashed across a restart, and a second start seeds nothing.
+// the first start seeds it and draws the home screen, the top bar searches it, a paper trashed from
+// the folder screen's row menu stays trashed across a restart, and a second start seeds nothing.
 // Observed from inside the page; the store is read through the bridge with read-only statements.
 
 import assert from "node:assert/strict";
@@ -80,8 +80,8 @@ async function openFolderRoute(session, name) {
   }, name);
   return session.waitFor(
     () => {
-      const rows = [...document.querySelectorAll(".standinrows li[data-paper]")];
-      return rows.length ? rows.map((li) => ({ id: li.dataset.paper, title: li.querySelector(".dt").textContent })) : null;
+      const rows = [...document.querySelectorAll(".folderbrowser [data-file-id]")];
+      return rows.length ? rows.map((row) => ({ id: row.dataset.fileId, title: row.querySelector(".dt").textContent })) : null;
     },
     { timeoutMs: 10000 },
   );
@@ -142,7 +142,7 @@ await check('searching "faktur" in the top bar lists papers from the store', asy
   assert.equal(back.titles.length, home.titles.length);
 });
 
-await check("a paper trashed on the folder screen leaves the list and is written to the store", async () => {
+await check("a paper trashed from its row menu on the folder screen leaves the list and is written to the store", async () => {
   const rows = await openFolderRoute(session, "Finance & Accounting");
   const counts = await query(
     session,
@@ -152,10 +152,15 @@ await check("a paper trashed on the folder screen leaves the list and is written
   const once = new Set(counts.filter((row) => row.n === 1).map((row) => row.title));
   trashed = rows.find((row) => once.has(row.title));
   assert.ok(trashed, "no paper with a title of its own in the folder");
-  await session.click(await session.findElement(`li[data-paper="${trashed.id}"] input[type=checkbox]`));
-  await session.click(await session.findElement("button[data-action=trash]"));
+  // The row menu opens on a right click; the driver's pointer actions are not needed for that.
+  await session.execute((id) => {
+    const row = document.querySelector(`.folderbrowser [data-file-id="${id}"]`);
+    row.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: 300, clientY: 300 }));
+  }, trashed.id);
+  await session.waitFor(() => document.querySelector('[role=menuitem][data-choice="trash"]'), { timeoutMs: 5000 });
+  await session.click(await session.findElement('[role=menuitem][data-choice="trash"]'));
   const toast = await session.waitFor(
-    (id) => !document.querySelector(`li[data-paper="${id}"]`) && document.querySelector("[data-testid=shell-toast] .msg")?.textContent,
+    (id) => !document.querySelector(`.folderbrowser [data-file-id="${id}"]`) && document.querySelector("[data-testid=shell-toast] .msg")?.textContent,
     { timeoutMs: 10000, args: [trashed.id] },
   );
   assert.ok(toast.includes(trashed.title), toast);
