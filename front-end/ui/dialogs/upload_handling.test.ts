@@ -1,0 +1,153 @@
+import { describe, expect, it } from "vitest";
+import { docxOfBody, p } from "../../convert/testing/docx_fixture";
+import type { WordConversion } from "../../convert/word_to_pdf_converter";
+import type { FileIntake } from "../../store/shell_records";
+import { shellStrings } from "../shell/shell_strings";
+import { fileReviewedScan, routeUpload, type ScanReviewOpening, type UploadHandling } from "./upload_handling";
+import type { IntakeKind, UploadIntake } from "./upload_intake";
+
+const en = shellStrings("en");
+
+function intake(kind: IntakeKind, bytes: Uint8Array | string, extra: Partial<UploadIntake> = {}): UploadIntake {
+  const fileName = extra.fileName ?? `Paper.${kind === "image" ? "png" : kind}`;
+  return {
+    file: new File([bytes as BlobPart], fileName),
+    fileName,
+    intakeKind: kind,
+    needsPdfConversion: kind === "docx" || kind === "doc",
+    title: "Kontrak Sewa",
+    folderId: "folder-1",
+    place: { levels: ["Lemari A"] },
+    tags: ["Legal"],
+    markToSign: true,
+    wantedBack: "2026-12-05",
+    ...extra,
+  };
+}
+
+/** A shell that records what the handling asked of it. */
+function recordingShell(options: { filed?: string | null; convert?: UploadHandling["convert"] } = {}) {
+  const seen = {
+    filed: [] as FileIntake[],
+    scans: [] as ScanReviewOpening[],
+    closed: 0,
+    toasts: [] as string[],
+    converted: [] as [string, WordConversion][],
+  };
+  const shell: UploadHandling = {
+    fileDocument: async (filing) => {
+      seen.filed.push(filing);
+      return options.filed === undefined ? "doc-new" : options.filed;
+    },
+    openScanReview: (opening) => seen.scans.push(opening),
+    closeDialog: () => (seen.closed += 1),
+    showToast: (message) => seen.toasts.push(message(en)),
+    onWordConverted: (id, conversion) => seen.converted.push([id, conversion]),
+    ...(options.convert ? { convert: options.convert } : {}),
+  };
+  return { shell, seen };
+}
+
+describe("the upload handling", () => {
+  it("sends an image on to the scan review and files nothing yet", async () => {
+    const { shell, seen } = recordingShell();
+    const image = intake("image", "PNG");
+    await routeUpload(image, shell);
+    expect(seen.scans).toEqual([
+      {
+        file: image.file,
+        fileName: "Paper.png",
+        initialTitle: "Kontrak Sewa",
+        initialFolderId: "folder-1",
+        initialTags: ["Legal"],
+        initialWantedBackDate: "2026-12-05",
+        place: { levels: ["Lemari A"] },
+        markToSign: true,
+      },
+    ]);
+    expect(seen.filed).toEqual([]);
+    expect(seen.closed).toBe(0);
+  });
+
+  it("refuses an empty file with a toast and leaves the dialog open", async () => {
+    const { shell, seen } = recordingShell();
+    await routeUpload(intake("pdf", ""), shell);
+    expect(seen.toasts).toEqual(["Cannot upload an empty file."]);
+    expect(seen.filed).toEqual([]);
+    expect(seen.closed).toBe(0);
+  });
+
+  it("files a PDF with its counted pages and closes the dialog without a toast", async () => {
+    const { shell, seen } = recordingShell();
+    await routeUpload(intake("pdf", "%PDF /Type /Page /Type /Page /Type /Pages"), shell);
+    expect(seen.filed).toEqual([
+      {
+        title: "Kontrak Sewa",
+        folderId: "folder-1",
+        place: { levels: ["Lemari A"] },
+        tags: ["Legal"],
+        markToSign: true,
+        wantedBack: "2026-12-05",
+        expiresOn: null,
+        pageCount: 2,
+        sourceKind: "desktop_upload",
+      },
+    ]);
+    expect(seen.closed).toBe(1);
+    expect(seen.toasts).toEqual([]);
+  });
+
+  it("converts a real .docx: its text and PDF are kept with a copy of the upload, and the conversion is announced", async () => {
+    const bytes = await docxOfBody(p("Pihak pertama menyewakan gudang") + p("Jangka waktu dua tahun"));
+    const { shell, seen } = recordingShell();
+    await routeUpload(intake("docx", bytes, { fileName: "Kontrak.docx" }), shell);
+    const [filed] = seen.filed;
+    expect(filed.sourceKind).toBe("converted");
+    expect(filed.pageCount).toBe(1);
+    expect(filed.plainText).toContain("Pihak pertama menyewakan gudang");
+    expect(filed.wordOriginal?.fileName).toBe("Kontrak.docx");
+    expect([...(filed.wordOriginal?.originalBytes ?? [])]).toEqual([...bytes]);
+    expect(filed.wordOriginal?.originalBytes).not.toBe(bytes);
+    expect(new TextDecoder("latin1").decode(filed.wordOriginal?.pdfBytes.subarray(0, 8))).toBe("%PDF-1.4");
+    expect(seen.converted.map(([id, conversion]) => [id, conversion.format])).toEqual([["doc-new", "docx"]]);
+    expect(seen.closed).toBe(1);
+    expect(seen.toasts).toEqual(['Converted "Kontrak Sewa" to 1-page PDF offline; original Word file kept.']);
+  });
+
+  it("files a Word file the converter cannot read as one page of its own bytes, still with the toast", async () => {
+    const { shell, seen } = recordingShell();
+    await routeUpload(intake("doc", "not really a d\u00f6c"), shell);
+    const [filed] = seen.filed;
+    expect(filed.pageCount).toBe(1);
+    expect(filed.plainText).toBe("not really a d\u00f6c");
+    expect(new TextDecoder().decode(filed.wordOriginal?.pdfBytes)).toBe("not really a d\u00f6c");
+    expect(seen.converted).toEqual([]);
+    expect(seen.toasts).toEqual(['Converted "Kontrak Sewa" to 1-page PDF offline; original Word file kept.']);
+  });
+
+  it("leaves the dialog open and says nothing more when the filing fails", async () => {
+    const pages = (count: number) => ({ format: "docx", pdfBytes: new Uint8Array([1]), pageCount: count, plainText: "t", blocks: [], originalPreserved: true }) as WordConversion;
+    for (const kind of ["pdf", "docx"] as const) {
+      const { shell, seen } = recordingShell({ filed: null, convert: () => pages(3) });
+      await routeUpload(intake(kind, "%PDF"), shell);
+      expect(seen.filed).toHaveLength(1);
+      expect(seen.closed).toBe(0);
+      expect(seen.toasts).toEqual([]);
+      expect(seen.converted).toEqual([]);
+    }
+  });
+});
+
+describe("filing a reviewed scan", () => {
+  it("files one page with the review's fields; a wanted-back date marks it to sign", async () => {
+    const { shell, seen } = recordingShell();
+    const review = { title: "Kuitansi", folderId: null, tags: ["Scan"], wantedBackDate: "2026-12-09", expiryDate: "2027-01-01" };
+    await fileReviewedScan({ place: null, markToSign: false }, review, shell);
+    await fileReviewedScan({ place: { levels: ["Rak B"] }, markToSign: false }, { ...review, wantedBackDate: null }, shell);
+    expect(seen.filed.map((filed) => [filed.markToSign, filed.pageCount, filed.sourceKind, filed.expiresOn, filed.place])).toEqual([
+      [true, 1, "camera_scan", "2027-01-01", null],
+      [false, 1, "camera_scan", "2027-01-01", { levels: ["Rak B"] }],
+    ]);
+    expect(seen.closed).toBe(2);
+  });
+});
