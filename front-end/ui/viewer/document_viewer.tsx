@@ -343,7 +343,6 @@ export function DocumentViewer(props: DocumentViewerProps) {
                 +
               </button>
             </div>
-            <span className="sep" />
             <button
               type="button"
               className="zlt-qbtn"
@@ -360,7 +359,6 @@ export function DocumentViewer(props: DocumentViewerProps) {
             >
               {t.fitWidth}
             </button>
-            <span className="sep" />
             <button
               type="button"
               className="zlt-qbtn"
@@ -379,8 +377,7 @@ export function DocumentViewer(props: DocumentViewerProps) {
             </button>
             {pending && (
               <>
-                <span className="zlt-sp" />
-                <button type="button" className="zlt-qbtn" onClick={cancelEdits}>
+                <button type="button" className="zlt-qbtn pend" onClick={cancelEdits}>
                   {t.discardEdits}
                 </button>
                 <button type="button" className="zlt-qbtn save" data-testid="save-new-version-btn" onClick={() => void save()}>

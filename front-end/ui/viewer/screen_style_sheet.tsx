@@ -110,9 +110,10 @@ background:#fff;font-size:13px;font-weight:600;color:var(--ink);}
 box-shadow:0 2px 0 var(--blue-edge);}
 .zlt-viewer-bar{display:flex;flex-wrap:wrap;align-items:center;gap:8px;width:100%;max-width:820px;margin-bottom:16px;padding:8px 12px;
 background:#fff;border:1px solid var(--line);border-radius:8px;}
-.zlt-qbtn{display:inline-flex;align-items:center;justify-content:center;gap:6px;min-width:32px;height:32px;padding:0 10px;border:1px solid var(--edge);
+.zlt-qbtn{display:inline-flex;align-items:center;justify-content:center;gap:6px;min-width:32px;height:32px;padding:0 8px;border:1px solid var(--edge);
 border-radius:6px;background:#fff;font-size:12.5px;font-weight:600;color:var(--ink);}
 .zlt-qbtn[aria-pressed="true"]{border-color:var(--blue);color:var(--blue);background:rgba(0,97,212,0.07);}
+.zlt-qbtn.pend{margin-left:auto;}
 .zlt-qbtn.save{border-color:#0061D4;background:#0061D4;color:#fff;}
 .zlt-qbtn .c{width:14px;height:14px;border-radius:50%;}
 .zlt-viewer-bar .zoom{min-width:44px;text-align:center;font-size:12.5px;font-weight:700;color:var(--ink);}
