@@ -40,8 +40,9 @@ import { UploadDialog } from "../dialogs/upload_dialog";
 import { routeUpload } from "../dialogs/upload_handling";
 import { FolderBrowser, type RowAction } from "../folders/folder_browser";
 import { FolderTree } from "../folders/folder_tree";
+import { PlaceRouter } from "../places/place_router";
 import { LatestLoads, loadShellData, type PaperRow, type ShellData } from "./shell_data";
-import { LiveTrash, ModalFrame, ScreenPlaceholder, ShellToast } from "./shell_parts";
+import { LiveTrash, ModalFrame, ShellToast } from "./shell_parts";
 import { holdsLetterOrDigit, runShellSearch, searchIsOn, type SearchRow } from "./shell_search";
 import { shellStrings, type ShellStrings } from "./shell_strings";
 import {
@@ -797,7 +798,18 @@ export function AppShell(props: AppShellProps) {
               onPurge={(trashId) => void actions.purgeTrashEntry(trashId)}
             />
           )}
-          <ScreenPlaceholder title={inLang(lang, PLACE_TITLES[route.place])} />
+          <PlaceRouter
+            place={route.place}
+            repo={repo}
+            clock={clock}
+            lang={lang}
+            onNavigate={navigate}
+            onOpenPaper={(fileId) => openViewer(fileId, route.place === "shared" ? "shared" : "home")}
+            onSignPaper={(requestId, fileId) =>
+              void startSigning({ fileId, requestId, returnTo: route.place === "shared" ? "shared" : "home" })
+            }
+            onMailto={props.onMailto}
+          />
         </main>
       )}
       {dialog?.kind === "new-folder" && (
