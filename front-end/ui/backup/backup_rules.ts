@@ -75,6 +75,11 @@ export const DEFAULT_FOLDER_HIERARCHY: readonly string[] = Object.freeze([
   "Folders/Kontrak Sewa/Warehouse_Lease_2026.pdf",
 ]);
 
+/** The shell's counts when the host gives none: its own papers and folders, fixed figures beside. */
+export function shellWorkspaceCounts(documents: number, folders: number): WorkspaceCounts {
+  return { ...DEFAULT_WORKSPACE_COUNTS, documents, folders };
+}
+
 export function backupTabOf(value: unknown): BackupTab {
   return value === "zip" || value === "restore" ? value : "encrypted";
 }

@@ -30,6 +30,10 @@ import {
 import { PapersPanel, type FilesView, type ShownPaper } from "../home/papers_panel";
 import { PreviewPane } from "../home/preview_pane";
 import { TodayCard } from "../home/today_card";
+import { BackupRestoreDialog } from "../backup/backup_restore_dialog";
+import { shellWorkspaceCounts, type BackupAdapter } from "../backup/backup_rules";
+import { ScanReviewDialog } from "../scan_review/scan_review_dialog";
+import { shellScanReviewInputs } from "../scan_review/shell_scan_review";
 import { Icon } from "../page_kit/icon";
 import { SigningScreen } from "../signing/signing_screen";
 import { DocumentViewer, type ViewerFile } from "../viewer/document_viewer";
@@ -37,7 +41,7 @@ import { EditPlaceDialog, type EditPlaceDialogProps } from "../dialogs/edit_plac
 import { MoveToFolderDialog } from "../dialogs/move_to_folder_dialog";
 import { NewFolderDialog } from "../dialogs/new_folder_dialog";
 import { UploadDialog } from "../dialogs/upload_dialog";
-import { routeUpload } from "../dialogs/upload_handling";
+import { fileReviewedScan, routeUpload, type ScanReviewOpening } from "../dialogs/upload_handling";
 import { FolderBrowser, type RowAction } from "../folders/folder_browser";
 import { FolderTree } from "../folders/folder_tree";
 import { PlaceRouter } from "../places/place_router";
@@ -94,7 +98,7 @@ export interface AppShellProps {
   initialRoute?: ShellRoute;
   search?: (query: string) => Promise<string[]>;
   sync?: SyncBridge;
-  backup?: unknown;
+  backup?: BackupAdapter;
   onPlace?: (place: string) => void;
   onShareFile?: (request: ShareRequest) => void;
   onMailto?: (mailto: string) => void;
@@ -857,7 +861,37 @@ export function AppShell(props: AppShellProps) {
           onSave={(place) => actions.setDocumentsPlace(dialog.fileIds, place)}
         />
       )}
-      {dialog && !["new-folder", "upload", "move-files", "edit-place"].includes(dialog.kind) && (
+      {dialog?.kind === "scan-review" && (
+        <ScanReviewDialog
+          open
+          lang={lang}
+          {...shellScanReviewInputs(dialog, folders)}
+          onRetake={() => openDialog({ kind: "upload", defaultFolderId: dialog.initialFolderId })}
+          onCancel={closeDialog}
+          onSave={(result) =>
+            fileReviewedScan(
+              { place: dialog.place as ScanReviewOpening["place"], markToSign: dialog.markToSign },
+              result,
+              { fileDocument: (filing) => actions.fileDocument(filing), closeDialog },
+            )
+          }
+        />
+      )}
+      {dialog?.kind === "backup" && (
+        <BackupRestoreDialog
+          open
+          lang={lang}
+          initialTab={dialog.initialTab}
+          workspaceCounts={props.backup?.workspaceCounts ?? shellWorkspaceCounts(rows.length, folders.length)}
+          selectedBackup={props.backup?.selectedBackup ?? null}
+          inspectBackupFile={props.backup?.inspectBackupFile}
+          onClose={closeDialog}
+          onExportEncryptedBackup={props.backup?.onExportEncryptedBackup}
+          onExportPlainZip={props.backup?.onExportPlainZip}
+          onRestoreBackup={props.backup?.onRestoreBackup}
+        />
+      )}
+      {dialog && !["new-folder", "upload", "move-files", "edit-place", "scan-review", "backup"].includes(dialog.kind) && (
         <ModalFrame title={dialogTitle(dialog, s, lang)} closeLabel={s.closeDialogLabel} onClose={closeDialog}>
           {dialog.kind === "sync" && (
             <div className="syncstandin">
