@@ -2,7 +2,6 @@
 // window. Only the sync state is read; every choice here changes the screen alone.
 import { useEffect, useState } from "react";
 import type { AppClock } from "../../../foundation/app_clock";
-import { timeAt } from "../../../foundation/local_dates";
 import type { RecordsRepository, SyncStatusRecord } from "../../../foundation/records";
 import {
   ActionButton,
@@ -23,6 +22,7 @@ import {
   usePlaceData,
 } from "../place_kit";
 import { ACTIVE_RECOVERY_KEY, REGENERATED_RECOVERY_KEY } from "../recovery_keys";
+import { lastSyncedTime } from "./settings_model";
 import { AUTO_LOCK_CHOICES, EXPIRY_CHOICES, settingsStrings, type SettingsStrings } from "./settings_strings";
 
 export interface SettingsPlaceProps {
@@ -61,7 +61,7 @@ export function SettingsPlace(props: SettingsPlaceProps) {
 
   const say = (message: (texts: SettingsStrings) => string) => setStatus(() => message);
   const overlayOpen = confirmRestore || confirmRegenerate;
-  const lastSynced = sync.lastSyncedAt ? timeAt(sync.lastSyncedAt, clock.offsetMinutes) : "--:--";
+  const lastSynced = lastSyncedTime(sync, clock.offsetMinutes);
 
   return (
     <PlacePage screen="settings">
