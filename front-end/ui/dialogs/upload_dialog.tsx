@@ -1,6 +1,6 @@
 // Upload a paper: the file (chosen or dropped), its title, folder, location, tags and whether it
 // waits for a signature. The shell decides what happens with it once saved.
-import { useMemo, useRef, useState, type DragEvent, type FormEvent, type KeyboardEvent } from "react";
+import { useId, useMemo, useRef, useState, type DragEvent, type FormEvent, type KeyboardEvent } from "react";
 import { Icon } from "../page_kit/icon";
 import { flattenTree, folderTreeOf } from "../folders/folder_model";
 import { folderStrings } from "../folders/folder_strings";
@@ -65,6 +65,8 @@ function UploadForm({ lang, folders, defaultFolderId = null, onCancel, onSave }:
   const input = useRef<HTMLInputElement>(null);
   const options = useMemo(() => folderOptions(folders), [folders]);
   const saveOnce = useSaveOnce();
+  const fileLabelId = useId();
+  const tagInputId = useId();
 
   const take = (chosen: File | undefined) => {
     if (!chosen) return;
@@ -127,14 +129,14 @@ function UploadForm({ lang, folders, defaultFolderId = null, onCancel, onSave }:
       <form className="fdform" onSubmit={submit} noValidate>
         {error && <InlineAlert message={error} />}
         <div className="fdfield">
-          <span className="lbl" id="upload-file-label">
+          <span className="lbl" id={fileLabelId}>
             {s.fileDropLabel}
           </span>
           <div
             className={dragOver ? "dropzone over" : "dropzone"}
             data-testid="upload-dropzone"
             role="group"
-            aria-labelledby="upload-file-label"
+            aria-labelledby={fileLabelId}
             onDragOver={(event) => onDrag(event, true)}
             onDragEnter={(event) => onDrag(event, true)}
             onDragLeave={(event) => onDrag(event, false)}
@@ -211,12 +213,12 @@ function UploadForm({ lang, folders, defaultFolderId = null, onCancel, onSave }:
           ))}
         </fieldset>
         <div className="fdfield">
-          <label className="lbl" htmlFor="upload-tag-input">
+          <label className="lbl" htmlFor={tagInputId}>
             {s.tagsLabel}
           </label>
           <div className="tagrow">
             <input
-              id="upload-tag-input"
+              id={tagInputId}
               type="text"
               value={draft}
               placeholder={s.tagsPlaceholder}
