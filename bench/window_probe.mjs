@@ -16,16 +16,6 @@ export function bridgeCounts(session) {
   return session.executeAsync((command) => window.__ZELTOR_BRIDGE__.invoke(command, "{}"), COUNTS_COMMAND);
 }
 
-/** byCommand of `after` less `before`, the commands that were called only. */
-export function countsBetween(before, after) {
-  const by = {};
-  for (const [cmd, n] of Object.entries(after.byCommand)) {
-    const d = n - (before.byCommand[cmd] ?? 0);
-    if (d > 0) by[cmd] = d;
-  }
-  return { calls: after.calls - before.calls, byCommand: by };
-}
-
 export const commandLine = (byCommand) =>
   Object.entries(byCommand)
     .sort((a, b) => b[1] - a[1])
