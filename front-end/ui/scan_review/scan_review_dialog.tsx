@@ -238,7 +238,7 @@ function ScanReview(props: ScanReviewDialogProps) {
       )}
       <form className="srform" onSubmit={(event) => void onSubmit(event)} noValidate>
         <div className="srleft">
-          <KitCard>
+          <KitCard className="srcrop">
             <div className="srcardhead">
               <h3>{s.perspectiveHeading}</h3>
               <KitButton
