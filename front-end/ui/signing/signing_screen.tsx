@@ -14,7 +14,15 @@ import type { SyncStatusRecord } from "../../foundation/records";
 import { DEFAULT_SIGN_FIELD } from "../../store/shell_records";
 import { BlankPage } from "../page_kit/blank_page";
 import { PaperThumb } from "../page_kit/paper_thumb";
-import { BackButton, LineIcon, ScreenBrand, screenLang, SyncIndicator, type LineIconName } from "../viewer/screen_parts";
+import {
+  BackButton,
+  LineIcon,
+  PageRail,
+  ScreenBrand,
+  screenLang,
+  SyncIndicator,
+  type LineIconName,
+} from "../viewer/screen_parts";
 import { ScreenStyle } from "../viewer/screen_style_sheet";
 import { StrokeDrawing } from "./mark_drawing";
 import {
@@ -472,26 +480,20 @@ export function SigningScreen(props: SigningScreenProps) {
       </header>
 
       <div className="zlt-three-pane" data-testid="signing-three-pane">
-        <nav className="zlt-rail" aria-label={t.pages}>
-          {Array.from({ length: pageCount }, (_, index) => index + 1).map((n) => (
-            <button
-              key={n}
-              type="button"
-              className="zlt-thumb"
-              aria-label={`${t.pageWord} ${n}`}
-              aria-current={n === page ? "true" : undefined}
-              onClick={() => setPage(n)}
-            >
-              {pdfKey === null ? <BlankPage w={76} h={107} /> : <PaperThumb pdfKey={pdfKey} page={n} w={76} />}
-              <span className="num">
-                {n}
-                {!done && marks.some((mark) => mark.page === n) && (
-                  <span className="dot" role="img" aria-label={t.hasMarks} data-testid={`page-dot-${n}`} />
-                )}
-              </span>
-            </button>
-          ))}
-        </nav>
+        <PageRail
+          pdfKey={pdfKey}
+          pageCount={pageCount}
+          current={page}
+          label={t.pages}
+          pageWord={t.pageWord}
+          onPage={setPage}
+          beside={(n) =>
+            !done &&
+            marks.some((mark) => mark.page === n) && (
+              <span className="dot" role="img" aria-label={t.hasMarks} data-testid={`page-dot-${n}`} />
+            )
+          }
+        />
 
         <section className="zlt-stage" aria-label={t.pageChip(page, pageCount)} onPointerDown={onStagePress}>
           <div className="zlt-sheet" data-testid="signing-stage-sheet" style={{ width: sheet.w, height: sheet.h }}>

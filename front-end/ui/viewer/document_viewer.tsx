@@ -7,7 +7,7 @@ import type { PhysicalPlace, SyncStatusRecord } from "../../foundation/records";
 import type { DocumentDetailsChange, LinkedRecords } from "../../store/shell_records";
 import { BlankPage } from "../page_kit/blank_page";
 import { PaperThumb } from "../page_kit/paper_thumb";
-import { BackButton, LineIcon, ScreenBrand, screenLang, SyncIndicator } from "./screen_parts";
+import { BackButton, LineIcon, PageRail, ScreenBrand, screenLang, SyncIndicator } from "./screen_parts";
 import { ScreenStyle } from "./screen_style_sheet";
 import { LINK_LISTS, ViewerDetailsPanel, type ViewerDetails } from "./viewer_details";
 import {
@@ -314,21 +314,14 @@ export function DocumentViewer(props: DocumentViewerProps) {
       </header>
 
       <div className="zlt-three-pane">
-        <nav className="zlt-rail" aria-label={t.pages}>
-          {Array.from({ length: pageCount }, (_, index) => index + 1).map((n) => (
-            <button
-              key={n}
-              type="button"
-              className="zlt-thumb"
-              aria-label={`${t.pageWord} ${n}`}
-              aria-current={n === shownPage ? "true" : undefined}
-              onClick={() => setPage(n)}
-            >
-              {pdfKey === null ? <BlankPage w={76} h={107} /> : <PaperThumb pdfKey={pdfKey} page={n} w={76} />}
-              <span className="num">{n}</span>
-            </button>
-          ))}
-        </nav>
+        <PageRail
+          pdfKey={pdfKey}
+          pageCount={pageCount}
+          current={shownPage}
+          label={t.pages}
+          pageWord={t.pageWord}
+          onPage={setPage}
+        />
 
         <section className="zlt-stage" aria-label={chip}>
           <div className="zlt-viewer-bar" role="toolbar" aria-label={t.quietModeBadge}>

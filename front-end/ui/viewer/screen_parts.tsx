@@ -1,8 +1,11 @@
 // The pieces the viewer and the signing screen share: the top bar's back button, brand and sync
 // indicator, and the small line icons of their tool buttons.
+import type { ReactNode } from "react";
 import type { SyncStatusRecord } from "../../foundation/records";
+import { BlankPage } from "../page_kit/blank_page";
 import { BrandMark } from "../page_kit/brand_mark";
 import { Icon } from "../page_kit/icon";
+import { PaperThumb } from "../page_kit/paper_thumb";
 
 export type ScreenLang = "en" | "id";
 
@@ -69,5 +72,41 @@ export function SyncIndicator({ status, spoken }: { status: SyncStatusRecord["st
       <Icon name="sync" size={18} />
       {status === "in-sync" && <span className="dot" aria-hidden="true" />}
     </button>
+  );
+}
+
+export interface PageRailProps {
+  /** Null draws blank pages. */
+  pdfKey: string | null;
+  pageCount: number;
+  current: number;
+  label: string;
+  pageWord: string;
+  onPage(page: number): void;
+  /** Shown beside a page's number. */
+  beside?: (page: number) => ReactNode;
+}
+
+/** One button per page, its picture 76 px wide, the current one marked. */
+export function PageRail({ pdfKey, pageCount, current, label, pageWord, onPage, beside }: PageRailProps) {
+  return (
+    <nav className="zlt-rail" aria-label={label}>
+      {Array.from({ length: pageCount }, (_, index) => index + 1).map((n) => (
+        <button
+          key={n}
+          type="button"
+          className="zlt-thumb"
+          aria-label={`${pageWord} ${n}`}
+          aria-current={n === current ? "true" : undefined}
+          onClick={() => onPage(n)}
+        >
+          {pdfKey === null ? <BlankPage w={76} h={107} /> : <PaperThumb pdfKey={pdfKey} page={n} w={76} />}
+          <span className="num">
+            {n}
+            {beside?.(n)}
+          </span>
+        </button>
+      ))}
+    </nav>
   );
 }

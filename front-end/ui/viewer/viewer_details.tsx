@@ -122,32 +122,13 @@ export function ViewerDetailsPanel({ t, pageCount, folders, details, onChange }:
         </select>
       </div>
 
-      <div className="zlt-meta-row">
-        <div className="zlt-meta-head">
-          <span>{t.expiry}</span>
-        </div>
-        <input
-          className="zlt-field-input"
-          type="date"
-          aria-label={t.expiry}
-          value={details.expiresOn}
-          onChange={(event) => onChange({ expiresOn: event.target.value })}
-        />
-      </div>
-
-      <div className="zlt-meta-row">
-        <div className="zlt-meta-head">
-          <span>{t.wantedBack}</span>
-          <span className="note">{t.optionalDate}</span>
-        </div>
-        <input
-          className="zlt-field-input"
-          type="date"
-          aria-label={t.wantedBack}
-          value={details.wantedBackOn}
-          onChange={(event) => onChange({ wantedBackOn: event.target.value })}
-        />
-      </div>
+      <DateRow label={t.expiry} value={details.expiresOn} onChange={(expiresOn) => onChange({ expiresOn })} />
+      <DateRow
+        label={t.wantedBack}
+        note={t.optionalDate}
+        value={details.wantedBackOn}
+        onChange={(wantedBackOn) => onChange({ wantedBackOn })}
+      />
 
       <div className="zlt-meta-row zlt-links">
         <div className="zlt-meta-head">
@@ -209,5 +190,23 @@ export function ViewerDetailsPanel({ t, pageCount, folders, details, onChange }:
         })}
       </div>
     </aside>
+  );
+}
+
+function DateRow({ label, note, value, onChange }: { label: string; note?: string; value: string; onChange(value: string): void }) {
+  return (
+    <div className="zlt-meta-row">
+      <div className="zlt-meta-head">
+        <span>{label}</span>
+        {note && <span className="note">{note}</span>}
+      </div>
+      <input
+        className="zlt-field-input"
+        type="date"
+        aria-label={label}
+        value={value}
+        onChange={(event) => onChange(event.target.value)}
+      />
+    </div>
   );
 }

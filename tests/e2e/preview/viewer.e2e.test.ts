@@ -376,4 +376,25 @@ describe("the details panel", () => {
       await close();
     }
   });
+
+  it("a paper that cannot be drawn shows blank pages of the same sizes", async () => {
+    const { page, problems, close } = await preview.open(START, (page) =>
+      page.route("**/papers/doc-006.pdf", (route) => route.fulfill({ status: 500, body: "broken" })),
+    );
+    try {
+      await page.locator(".today .later").click();
+      const blank = sheet(page).locator(".nopage");
+      await blank.waitFor();
+      expect(await size(blank)).toEqual([452, 640]);
+      const thumb = page.getByRole("button", { name: "Page 2", exact: true }).locator(".nopage");
+      await thumb.waitFor();
+      expect(await size(thumb)).toEqual([76, 107]);
+      await page.getByRole("button", { name: "Fit width" }).click();
+      await expect.poll(() => size(sheet(page).locator(".nopage"))).toEqual([580, 820]);
+      // Only the failed request itself is reported.
+      expect(problems.every((problem) => problem.includes("500"))).toBe(true);
+    } finally {
+      await close();
+    }
+  });
 });
