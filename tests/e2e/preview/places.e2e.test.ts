@@ -482,3 +482,223 @@ describe("the Help place", () => {
     }
   });
 });
+
+describe("the Contacts place", () => {
+  it("searches by name and phone, filters by kind, adds with defaults, edits and moves to the trash", async () => {
+    const { page, problems, close } = await open();
+    try {
+      await fromMenu(page, "Contacts");
+      const list = pane(page, "Contacts list");
+      const inspector = pane(page, "Contact inspector");
+      const names = () => list.locator(".pk-row .pk-rowtitle").allTextContents();
+      const search = list.getByRole("searchbox", { name: "Search contacts" });
+      await search.fill("finance");
+      expect(await names()).toEqual(["Finance Controller"]);
+      await search.fill("5550 2390");
+      expect(await names()).toEqual(["KAP Ratna Wulandari & Rekan"]);
+      await search.fill("distribusi");
+      await list.getByRole("tab", { name: "Person" }).click();
+      expect(await names()).toEqual([]);
+      expect((await inspector.innerText()).trim()).toBe("");
+      await search.fill("");
+      await list.getByRole("tab", { name: "All (4)" }).click();
+
+      await list.getByRole("button", { name: "Add contact" }).click();
+      const form = page.getByRole("form", { name: "Contact form" });
+      await form.getByRole("heading", { name: "New contact" }).waitFor();
+      expect(await list.getByRole("button", { name: "Cancel form" }).getAttribute("data-primary-action")).toBeNull();
+      await form.getByLabel("Name").fill("  Budi Santoso ");
+      await form.getByRole("button", { name: "Save contact" }).click();
+      expect(await status(page).textContent()).toBe('Contact "Budi Santoso" added.');
+      expect((await names())[0]).toBe("Budi Santoso");
+      await inspector.getByText("No linked papers yet.").waitFor();
+      const facts = await lines(inspector.locator("dl"));
+      expect(facts).toMatch(/^Phone\n\S.*\nEmail\n\S+@\S+\nNotes\n-$/);
+
+      await list.getByText("Finance Controller").click();
+      await inspector.getByRole("button", { name: "Edit" }).click();
+      expect(await form.getByLabel("Name").inputValue()).toBe("Finance Controller");
+      await form.getByLabel("Phone").fill("");
+      await form.getByRole("button", { name: "Save contact" }).click();
+      expect(await status(page).textContent()).toBe('Contact "Finance Controller" updated.');
+      expect(await lines(inspector.locator("dl"))).toMatch(/^Phone\n-\n/);
+      await inspector.getByText("Linked papers (2)").waitFor();
+
+      await inspector.getByRole("button", { name: "Move to Trash" }).click();
+      expect(await status(page).textContent()).toBe('"Finance Controller" moved to Trash.');
+      await list.getByRole("tab", { name: "All (4)" }).waitFor();
+      expect(problems).toEqual([]);
+    } finally {
+      await close();
+    }
+  });
+});
+
+describe("the Passwords place", () => {
+  // A clipboard of the page's own, so the test can read what the vault wrote there.
+  const fakeClipboard = (page: Page) =>
+    page.addInitScript(() => {
+      const held = { text: "" };
+      (window as unknown as { held: { text: string } }).held = held;
+      Object.defineProperty(navigator, "clipboard", {
+        configurable: true,
+        value: {
+          writeText: async (text: string) => {
+            held.text = text;
+          },
+          readText: async () => held.text,
+        },
+      });
+    });
+  const clipboardText = (page: Page) => page.evaluate(() => (window as unknown as { held: { text: string } }).held.text);
+
+  it("refuses short and refused passphrases, unlocks, reveals and copies, and wipes the clipboard on lock", async () => {
+    const { page, problems, close } = await open(START, fakeClipboard);
+    try {
+      await fromMenu(page, "Passwords");
+      const list = pane(page, "Password entries");
+      const inspector = pane(page, "Vault inspector");
+      await list.getByText("Vault is locked. Entry titles and usernames are listed; secrets remain sealed.").waitFor();
+      expect(await list.locator(".pk-small").allTextContents()).toEqual(["Locked", "Locked", "Locked"]);
+      const passphrase = inspector.getByLabel("Vault passphrase");
+      for (const refused of ["abc", "  abc  ", "  password "]) {
+        await passphrase.fill(refused);
+        await inspector.getByRole("button", { name: "Unlock", exact: true }).click();
+        expect(await inspector.getByRole("alert").textContent()).toBe("Enter a valid vault passphrase (at least 4 characters).");
+      }
+      await passphrase.fill("abcd");
+      await inspector.getByRole("button", { name: "Unlock", exact: true }).click();
+      await list.getByText("Auto-locks in 5 minutes (05:00) when idle.").waitFor();
+      expect(await list.locator(".pk-small").allTextContents()).toEqual(["Unlocked", "Unlocked", "Unlocked"]);
+
+      const secretCell = inspector.locator(".pw-secret");
+      expect(await secretCell.textContent()).toBe("************");
+      await inspector.getByRole("button", { name: "Reveal password" }).click();
+      const secret = (await secretCell.textContent())!;
+      expect(secret).not.toBe("************");
+      await inspector.getByRole("button", { name: "Copy password" }).click();
+      await inspector.getByText("Copied to clipboard").waitFor();
+      expect(await clipboardText(page)).toBe(secret);
+
+      await inspector.getByRole("button", { name: "Lock" }).click();
+      await list.getByText("Vault is locked.", { exact: false }).waitFor();
+      await expect.poll(() => clipboardText(page)).toBe("");
+      expect(await page.content()).not.toContain(secret);
+      expect(problems).toEqual([]);
+    } finally {
+      await close();
+    }
+  });
+
+  it("the Recovery Key sheet wants six characters; the vault locks itself 300,000 ms after the unlock whatever happens meanwhile", async () => {
+    const { page, close } = await open(START, (page) => page.clock.install());
+    try {
+      await fromMenu(page, "Passwords");
+      const inspector = pane(page, "Vault inspector");
+      await inspector.getByRole("button", { name: "Recovery Key" }).click();
+      const sheet = page.getByRole("dialog", { name: "Recovery Key sheet" });
+      const key = sheet.getByLabel("Recovery Key");
+      expect(await key.getAttribute("placeholder")).toMatch(/^rk(-\d{4}){4}$/);
+      await key.fill("12345");
+      await sheet.getByRole("button", { name: "Unlock with recovery key" }).click();
+      expect(await sheet.getByRole("alert").textContent()).toBe("Enter a valid recovery key.");
+      expect(await inspector.getByRole("alert").count()).toBe(0);
+      await key.fill("123456");
+      await sheet.getByRole("button", { name: "Unlock with recovery key" }).click();
+      await sheet.waitFor({ state: "detached" });
+
+      await inspector.getByRole("button", { name: "Reveal password" }).click();
+      await page.clock.fastForward(240_000);
+      await pane(page, "Password entries").getByText("Cash Management Perbankan").click();
+      await page.getByRole("button", { name: "New password" }).click();
+      const form = page.getByRole("form", { name: "New password form" });
+      await form.getByLabel("Entry title").fill("Portal Baru");
+      await form.getByLabel("Password", { exact: true }).fill("typed-secret");
+      await form.getByRole("button", { name: "Save password" }).click();
+      await inspector.getByText("account-unit").waitFor();
+      await inspector.getByText("2026-11-30 09:26 - Initial entry created (Windows PC)").waitFor();
+
+      await page.clock.fastForward(59_000);
+      await inspector.getByRole("button", { name: "Lock" }).waitFor();
+      await page.clock.fastForward(2_000);
+      await inspector.getByRole("heading", { name: "Unlock password vault" }).waitFor();
+      expect(await page.content()).not.toContain("typed-secret");
+    } finally {
+      await close();
+    }
+  });
+});
+
+describe("the Locations place", () => {
+  it("starts a new location one level below a cabinet, at level 1 below a binder, and edits names in place", async () => {
+    const { page, problems, close } = await open();
+    try {
+      await fromMenu(page, "Locations");
+      const tree = page.getByRole("tree", { name: "Physical locations tree" });
+      const inspector = pane(page, "Location inspector and shelf photo");
+      await inspector.getByRole("heading", { name: "Lemari A / Shelf 1 / Ordner PPN 2026" }).waitFor();
+      expect(await tree.getByRole("treeitem").count()).toBe(9);
+      await inspector.getByRole("img", { name: "Shelf diagram: Ordner PPN 2026" }).waitFor();
+
+      await page.getByRole("button", { name: "Add location" }).click();
+      const form = page.getByRole("form", { name: "Location form" });
+      expect(await form.locator("select").first().inputValue()).toBe("1");
+      await page.getByRole("button", { name: "Cancel" }).first().click();
+
+      await tree.getByRole("treeitem", { name: /^Rak B/ }).click();
+      await page.getByRole("button", { name: "Add location" }).click();
+      expect(await form.locator("select").first().inputValue()).toBe("2");
+      expect(await form.getByLabel("Parent location").locator("option:checked").textContent()).toBe("Rak B");
+      await form.getByLabel("Location name").fill("  Shelf Arsip ");
+      await form.getByRole("button", { name: "Save location" }).click();
+      await inspector.getByRole("heading", { name: "Rak B / Shelf Arsip" }).waitFor();
+      await inspector.getByText("Level 2: Shelf - 0 paper originals stored").waitFor();
+      await inspector.getByText("Local shelf photo").waitFor();
+      const added = tree.getByRole("treeitem", { name: /^Shelf Arsip/ });
+      expect(await added.getAttribute("aria-level")).toBe("2");
+      expect(await added.getAttribute("aria-selected")).toBe("true");
+
+      await inspector.getByRole("button", { name: "Edit level" }).click();
+      await form.getByRole("heading", { name: "Edit location" }).waitFor();
+      expect(await form.locator("select").count()).toBe(0);
+      await form.getByLabel("Location name").fill("Shelf Arsip 2");
+      await form.getByLabel("Shelf photo caption").fill("  ");
+      await form.getByRole("button", { name: "Save location" }).click();
+      await inspector.getByRole("heading", { name: "Rak B / Shelf Arsip 2" }).waitFor();
+      await inspector.getByText("Local shelf photo").waitFor();
+      expect(problems).toEqual([]);
+    } finally {
+      await close();
+    }
+  });
+});
+
+describe("the Contacts, Passwords and Locations places in Indonesian", () => {
+  it("speak Indonesian", async () => {
+    const { page, close } = await open(START_ID);
+    try {
+      await fromMenu(page, "Kontak");
+      const contacts = pane(page, "Inspektur kontak");
+      await contacts.getByText("Mitra distribusi regional Jawa Barat").waitFor();
+      await contacts.getByText("Dokumen tertaut (2)").waitFor();
+      await pane(page, "Daftar kontak").getByRole("tab", { name: "Semua (4)" }).waitFor();
+
+      await fromMenu(page, "Kata Sandi");
+      const vault = pane(page, "Brankas kata sandi");
+      await vault.getByRole("heading", { name: "Buka kunci brankas kata sandi" }).waitFor();
+      await vault.getByLabel("Frasa sandi brankas").fill("ab");
+      await vault.getByRole("button", { name: "Buka kunci", exact: true }).click();
+      expect(await vault.getByRole("alert").textContent()).toBe("Masukkan frasa sandi brankas yang valid (minimal 4 karakter).");
+      await vault.getByLabel("Frasa sandi brankas").fill("abcd");
+      await vault.getByRole("button", { name: "Buka kunci", exact: true }).click();
+      await vault.getByText("2026-10-15 09:12 - Perubahan kata sandi rutin (Windows PC)").waitFor();
+
+      await fromMenu(page, "Lokasi");
+      const locations = pane(page, "Detail lokasi & pratinjau foto rak");
+      await locations.getByText("Tingkat 3: Ordner atau Kotak - 41 kertas asli tersimpan").waitFor();
+      await locations.getByRole("img", { name: "Foto rak: Ordner PPN 2026" }).waitFor();
+    } finally {
+      await close();
+    }
+  });
+});
