@@ -4,7 +4,7 @@ import type { PhysicalPlace } from "../../foundation/records";
 import { cleanText } from "../../foundation/text_cleaner";
 import type { ShellStrings } from "../shell/shell_strings";
 import { DialogFrame, DialogFooter } from "./dialog_frame";
-import { PLACE_PLACEHOLDERS } from "./new_folder_dialog";
+import { PLACE_PLACEHOLDERS } from "./place_inputs";
 
 export interface EditPlaceDialogProps {
   s: ShellStrings;

@@ -5,6 +5,7 @@ import type { NewFolderInput } from "../../store/shell_records";
 import { FolderGlyph } from "../page_kit/folder_glyph";
 import { DIALOG_FOLDER_TYPES, folderStrings } from "../folders/folder_strings";
 import { DialogFooter, DialogFrame, InlineAlert } from "./dialog_frame";
+import { PlaceInputs } from "./place_inputs";
 import { placeFromLevels } from "./upload_intake";
 import { useSaveOnce } from "./save_once";
 
@@ -17,8 +18,6 @@ export interface NewFolderDialogProps {
   /** May answer a promise; a second save waits until it has settled. */
   onSave(input: NewFolderInput): unknown;
 }
-
-export const PLACE_PLACEHOLDERS = ["Lemari A", "Rak 1", "Ordner 2"] as const;
 
 export function NewFolderDialog(props: NewFolderDialogProps) {
   if (!props.open) return null;
@@ -57,7 +56,6 @@ function NewFolderForm({ lang, parentId = null, existingSiblingNames = [], onCan
     radios.current[next]?.focus();
   };
 
-  const placeLabels = [s.placeLevel1Label, s.placeLevel2Label, s.placeLevel3Label];
   return (
     <DialogFrame title={s.newFolderTitle} closeLabel={s.closeDialog} onCancel={onCancel} layer="form" className="newfolder">
       <form className="fdform" onSubmit={submit} noValidate>
@@ -103,23 +101,12 @@ function NewFolderForm({ lang, parentId = null, existingSiblingNames = [], onCan
             );
           })}
         </div>
-        <fieldset className="levels">
-          <legend>{s.placeGroupLabel}</legend>
-          {placeLabels.map((label, index) => (
-            <label key={label} className="fdfield">
-              <span className="lbl">{label}</span>
-              <input
-                type="text"
-                value={levels[index]}
-                placeholder={PLACE_PLACEHOLDERS[index]}
-                onChange={(event) => {
-                  const value = event.target.value;
-                  setLevels((current) => current.map((level, at) => (at === index ? value : level)));
-                }}
-              />
-            </label>
-          ))}
-        </fieldset>
+        <PlaceInputs
+          legend={s.placeGroupLabel}
+          labels={[s.placeLevel1Label, s.placeLevel2Label, s.placeLevel3Label]}
+          levels={levels}
+          onChange={setLevels}
+        />
         <DialogFooter cancel={s.cancel} save={s.save} onCancel={onCancel} />
       </form>
     </DialogFrame>

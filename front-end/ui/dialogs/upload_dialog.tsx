@@ -5,7 +5,7 @@ import { Icon } from "../page_kit/icon";
 import { flattenTree, folderTreeOf } from "../folders/folder_model";
 import { folderStrings } from "../folders/folder_strings";
 import { DialogFooter, DialogFrame, InlineAlert } from "./dialog_frame";
-import { PLACE_PLACEHOLDERS } from "./new_folder_dialog";
+import { PlaceInputs } from "./place_inputs";
 import { useSaveOnce } from "./save_once";
 import {
   addTagDraft,
@@ -123,7 +123,6 @@ function UploadForm({ lang, folders, defaultFolderId = null, onCancel, onSave }:
     );
   };
 
-  const locationLabels = [s.locationLevel1Label, s.locationLevel2Label, s.locationLevel3Label];
   return (
     <DialogFrame title={s.uploadTitle} closeLabel={s.closeDialog} onCancel={onCancel} layer="form" className="uploadbox">
       <form className="fdform" onSubmit={submit} noValidate>
@@ -195,23 +194,12 @@ function UploadForm({ lang, folders, defaultFolderId = null, onCancel, onSave }:
             </select>
           </label>
         </div>
-        <fieldset className="levels">
-          <legend>{s.locationGroupLabel}</legend>
-          {locationLabels.map((label, index) => (
-            <label key={label} className="fdfield">
-              <span className="lbl">{label}</span>
-              <input
-                type="text"
-                value={levels[index]}
-                placeholder={PLACE_PLACEHOLDERS[index]}
-                onChange={(event) => {
-                  const value = event.target.value;
-                  setLevels((current) => current.map((level, at) => (at === index ? value : level)));
-                }}
-              />
-            </label>
-          ))}
-        </fieldset>
+        <PlaceInputs
+          legend={s.locationGroupLabel}
+          labels={[s.locationLevel1Label, s.locationLevel2Label, s.locationLevel3Label]}
+          levels={levels}
+          onChange={setLevels}
+        />
         <div className="fdfield">
           <label className="lbl" htmlFor={tagInputId}>
             {s.tagsLabel}

@@ -166,6 +166,20 @@ export function FolderBrowser(props: FolderBrowserProps) {
     onPointerLeave: cancelPress,
   });
 
+  // Grid tiles and list rows are the same button: its state, its data and every way to use it.
+  const docButton = (row: FolderPaper, kind: "doc" | "lrow") => {
+    const selected = selectedIds.has(row.id);
+    const previewed = row.id === previewFileId;
+    return {
+      type: "button" as const,
+      className: `${kind}${selected ? " sel" : ""}${previewed ? " shown" : ""}`,
+      "data-file-id": row.id,
+      "data-selected": selected ? "true" : "false",
+      "aria-pressed": selected || previewed,
+      ...rowEvents(row),
+    };
+  };
+
   const closeMenu = useCallback(() => setMenu(null), []);
   const returnFocus = (open: OpenMenu) => {
     setMenu(null);
@@ -323,18 +337,9 @@ export function FolderBrowser(props: FolderBrowserProps) {
             <div className="docgrid">
               {visible.map((row) => {
                 const selected = selectedIds.has(row.id);
-                const previewed = row.id === previewFileId;
                 const place = placeOf(row);
                 return (
-                  <button
-                    key={row.id}
-                    type="button"
-                    className={`doc${selected ? " sel" : ""}${previewed ? " shown" : ""}`}
-                    data-file-id={row.id}
-                    data-selected={selected ? "true" : "false"}
-                    aria-pressed={selected || previewed}
-                    {...rowEvents(row)}
-                  >
+                  <button key={row.id} {...docButton(row, "doc")}>
                     {selected && (
                       <span className="tick" aria-hidden="true">
                         ✓
@@ -359,19 +364,9 @@ export function FolderBrowser(props: FolderBrowserProps) {
                 <span>{s.colFolder}</span>
               </div>
               {visible.map((row) => {
-                const selected = selectedIds.has(row.id);
-                const previewed = row.id === previewFileId;
                 const place = placeOf(row);
                 return (
-                  <button
-                    key={row.id}
-                    type="button"
-                    className={`lrow${selected ? " sel" : ""}${previewed ? " shown" : ""}`}
-                    data-file-id={row.id}
-                    data-selected={selected ? "true" : "false"}
-                    aria-pressed={selected || previewed}
-                    {...rowEvents(row)}
-                  >
+                  <button key={row.id} {...docButton(row, "lrow")}>
                     {row.pdfKey ? <PaperThumb pdfKey={row.pdfKey} w={42} /> : <BlankPage w={42} h={59} />}
                     <span className="dt">{row.title}</span>
                     <span className={place.missing ? "pl none" : "pl"}>{place.text}</span>

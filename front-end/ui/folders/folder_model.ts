@@ -2,6 +2,7 @@
 // view groups, the documents a view shows, the breadcrumb and where the row menu may sit.
 import type { PhysicalPlace } from "../../foundation/records";
 import type { SmartView } from "../../store/shell_records";
+import type { PaperRow } from "../shell/shell_data";
 import type { FolderStrings } from "./folder_strings";
 
 /** The tree's Home item, and the smart-view group of the documents without tags. */
@@ -19,21 +20,7 @@ export interface FolderEntry {
 }
 
 /** One listed document, as the shell hands it over. */
-export interface FolderPaper {
-  id: string;
-  title: string;
-  folderId: string | null;
-  folderName: string;
-  place: PhysicalPlace | null;
-  line: string;
-  missing: boolean;
-  pdfKey: string | null;
-  pageCount: number;
-  favourite: boolean;
-  tags: readonly string[];
-  filedAt: string;
-  lastOpenedAt: string;
-}
+export type FolderPaper = PaperRow;
 
 export interface TreeNode<F extends FolderEntry = FolderEntry> {
   folder: F;
