@@ -1,0 +1,521 @@
+// Applies one change of a peer to this store: inserts, column-by-column merges with their conflict
+// cases, and purges that cascade along references. A change names its table and columns itself,
+// so both are checked against the registry before anything of it reaches SQL.
+
+import type { Row } from "../store/db_handle";
+import {
+  compareClocks,
+  laterClock,
+  valueText,
+  valuesEqual,
+  type FieldClock,
+  type SyncChange,
+  type SyncRow,
+  type SyncValue,
+} from "./change_codec";
+import { recordColumnConflict, recordDeleteWins, recordEditOnTrashed, recordTrashOnEdited } from "./conflict_cases";
+import {
+  TOMBSTONE_TABLE,
+  beginChange,
+  deleteRow,
+  insertRow,
+  isSet,
+  keepChange,
+  readRow,
+  refreshSnapshot,
+  requireEntry,
+  rowExists,
+  rowsWhere,
+  shadowRemove,
+  shadowSetClock,
+  shadowSetClocks,
+  shadowSnapshot,
+  stampOf,
+  tombstoneExists,
+  undoChange,
+  updateColumns,
+  type MergeContext,
+} from "./merge_context";
+import { markForReindex } from "./rule_writes";
+import {
+  canonicalTable,
+  isTableColumn,
+  polyTypeTables,
+  syncTableRegistry,
+  trackedColumns,
+  type SyncTableEntry,
+} from "./synced_tables";
+import type { DbHandle } from "../store/db_handle";
+
+export type ApplyOutcome = "ok" | "not_found" | "foreign_key";
+export type HeldReason = "not_found" | "constraint" | "foreign_key";
+export type SavepointOutcome = "ok" | { reason: HeldReason; error: string | null };
+export type ReferenceCheck = "ok" | "foreign_key" | "tombstoned_target";
+
+type ColumnChanges = Record<string, readonly [SyncValue | undefined, SyncValue]>;
+
+const SAVEPOINT = {
+  open: "SAVEPOINT one_sync_change",
+  release: "RELEASE one_sync_change",
+  rollback: "ROLLBACK TO one_sync_change",
+} as const;
+
+const APPEND_ONLY_STOP = "activity_log";
+/** Written by the merge rules themselves, never taken from a change's columns. */
+const STAMP_COLUMNS = new Set(["id", "created_at", "updated_at", "updated_by_device"]);
+/** Record types that other rows may still use for a table. */
+const RECORD_TYPE_ALIASES: ReadonlyMap<string, readonly string[]> = new Map([
+  ["event", ["calendar_event"]],
+  ["signature_specimen", ["specimen"]],
+]);
+const HARD_MARK_KINDS = new Set(["signature", "initials", "stamp"]);
+const SELF_SOFT_COLUMNS = new Set(["merged_into_id", "parent_version_id"]);
+
+export function errorText(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+function isSyncValue(value: unknown): value is SyncValue {
+  return (
+    value === null ||
+    typeof value === "string" ||
+    value instanceof Uint8Array ||
+    (typeof value === "number" && Number.isFinite(value))
+  );
+}
+
+function isPlainRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value) && !(value instanceof Uint8Array);
+}
+
+function refuse(entry: SyncTableEntry, column: string, problem: string): never {
+  throw new Error(`${problem} ${entry.name}.${column}`);
+}
+
+/**
+ * The row and column changes a change carries, refused when a column is not the table's or a
+ * value is not a column value; this runs before any statement of the change is made.
+ */
+function checkCarried(entry: SyncTableEntry, change: SyncChange): void {
+  if (typeof change.id !== "string" || change.id.length === 0) throw new Error(`Invalid row id for ${entry.name}`);
+  if (typeof change.at !== "number" || !Number.isFinite(change.at)) throw new Error(`Invalid change time for ${entry.name}:${change.id}`);
+  const clock = change.fc;
+  if (clock !== undefined && (!Array.isArray(clock) || typeof clock[0] !== "number" || !Number.isFinite(clock[0]) || typeof clock[1] !== "string")) {
+    throw new Error(`Invalid field clock for ${entry.name}:${change.id}`);
+  }
+  if (change.op === "I" && change.row !== undefined) {
+    if (!isPlainRecord(change.row)) throw new Error(`Invalid row payload for ${entry.name}:${change.id}`);
+    for (const [column, value] of Object.entries(change.row)) {
+      if (!isTableColumn(entry, column)) refuse(entry, column, "Unknown column");
+      if (!isSyncValue(value)) refuse(entry, column, "Invalid value for");
+    }
+  }
+  if (change.op === "U" && change.cols !== undefined) {
+    if (!isPlainRecord(change.cols)) throw new Error(`Invalid column changes for ${entry.name}:${change.id}`);
+    for (const [column, pair] of Object.entries(change.cols)) {
+      if (!isTableColumn(entry, column)) refuse(entry, column, "Unknown column");
+      if (!Array.isArray(pair) || pair.length !== 2 || !isSyncValue(pair[0]) || !isSyncValue(pair[1])) {
+        refuse(entry, column, "Invalid value for");
+      }
+    }
+  }
+}
+
+function numberOr(value: SyncValue | undefined, fallback: number): number {
+  if (value === null || value === undefined || value === "") return fallback;
+  const number = Number(value);
+  return Number.isFinite(number) ? number : fallback;
+}
+
+function textOr(value: SyncValue | undefined, fallback: string): string {
+  return value === null || value === undefined || value === "" ? fallback : String(value);
+}
+
+/** Each change under its own savepoint: a failing change is undone and held, the batch goes on. */
+export async function applyInSavepoint(
+  context: MergeContext,
+  change: SyncChange,
+  changeLogSeq: number,
+  inBatch: boolean,
+): Promise<SavepointOutcome> {
+  await context.db.run(SAVEPOINT.open);
+  const mark = beginChange(context);
+  let outcome: SavepointOutcome;
+  try {
+    const result = await applyChange(context, change, changeLogSeq, inBatch);
+    outcome = result === "ok" ? "ok" : { reason: result, error: null };
+  } catch (error) {
+    outcome = { reason: "constraint", error: errorText(error) };
+  }
+  if (outcome === "ok") {
+    await context.db.run(SAVEPOINT.release);
+    keepChange(context);
+    context.appliedCount += 1;
+    return outcome;
+  }
+  await context.db.run(SAVEPOINT.rollback);
+  await context.db.run(SAVEPOINT.release);
+  await undoChange(context, mark);
+  return outcome;
+}
+
+async function tombstoneOf(db: DbHandle, table: string, id: string): Promise<Row | null> {
+  return db.first("SELECT purged_at, purged_on_device FROM sync_tombstone WHERE table_name = ? AND row_id = ? LIMIT 1", [table, id]);
+}
+
+export async function applyChange(
+  context: MergeContext,
+  change: SyncChange,
+  changeLogSeq: number,
+  inBatch: boolean,
+): Promise<ApplyOutcome> {
+  const table = canonicalTable(String(change.t));
+  const entry = requireEntry(table);
+  checkCarried(entry, change);
+  const id = change.id;
+  const local = await readRow(context.db, entry, id);
+
+  if (change.op !== "D" && entry.name !== TOMBSTONE_TABLE && !local) {
+    const tombstone = await tombstoneOf(context.db, entry.name, id);
+    if (tombstone) {
+      await recordDeleteWins(context, entry, id, stampOf({ updated_at: tombstone.purged_at, updated_by_device: tombstone.purged_on_device }));
+      return "ok";
+    }
+  }
+
+  if (change.op === "I") return applyInsert(context, entry, change, local, changeLogSeq, inBatch);
+  if (change.op === "U") {
+    if (entry.appendOnly) return "ok";
+    if (!local) return "not_found";
+    const cols: ColumnChanges = change.cols ?? {};
+    const newValues: SyncRow = {};
+    for (const [column, [, after]] of Object.entries(cols)) newValues[column] = after;
+    const references = await checkReferences(context.db, entry, newValues, new Set());
+    if (references === "tombstoned_target") return "ok";
+    if (references === "foreign_key") return "foreign_key";
+    await mergeColumns(context, entry, local, cols, change.fc ?? [change.at, change.o], false, null);
+    return "ok";
+  }
+  if (change.op === "D") {
+    await purgeRow(context, entry.name, id, change.fc ?? [change.at, change.o], change.row ?? null);
+    return "ok";
+  }
+  throw new Error(`Unknown change operation for ${entry.name}:${id}`);
+}
+
+async function applyInsert(
+  context: MergeContext,
+  entry: SyncTableEntry,
+  change: SyncChange,
+  local: Row | null,
+  changeLogSeq: number,
+  inBatch: boolean,
+): Promise<ApplyOutcome> {
+  const id = change.id;
+  if (!change.row) throw new Error(`Missing row payload on INSERT for ${entry.name}:${id}`);
+  const row = change.row;
+  const clock: FieldClock = change.fc ?? [numberOr(row.updated_at, change.at), textOr(row.updated_by_device, change.o)];
+  const tracked = trackedColumns(entry);
+
+  if (entry.appendOnly) {
+    if (local) return "ok";
+    await insertRow(context.db, entry, { ...row, id });
+    await shadowSetClocks(context, entry.name, id, tracked, clock);
+    await shadowSnapshot(context, entry.name, (await readRow(context.db, entry, id)) ?? { ...row, id }, clock);
+    return "ok";
+  }
+
+  if (local) {
+    // Both sides made the row: every column the peer sent meets the local one as a concurrent edit.
+    const cols: ColumnChanges = {};
+    for (const column of tracked) if (Object.hasOwn(row, column)) cols[column] = [undefined, row[column]];
+    const skip = new Set(inBatch ? entry.intraBatchDeferCols : []);
+    const references = await checkReferences(context.db, entry, row, skip);
+    if (references === "tombstoned_target") return "ok";
+    if (references === "foreign_key") return "foreign_key";
+    await mergeColumns(context, entry, local, cols, clock, true, row);
+    return "ok";
+  }
+
+  const copy: SyncRow = { ...row, id };
+  const deferred: { column: string; targetTable: string; targetId: string }[] = [];
+  if (inBatch) {
+    for (const column of entry.intraBatchDeferCols) {
+      const value = copy[column];
+      const targetTable = entry.fks.get(column)!;
+      if (!isSet(value) || (await rowExists(context.db, requireEntry(targetTable), value!))) continue;
+      copy[column] = null;
+      deferred.push({ column, targetTable, targetId: String(value) });
+    }
+  }
+  const references = await checkReferences(context.db, entry, copy, new Set(deferred.map((item) => item.column)));
+  if (references === "tombstoned_target") return "ok";
+  if (references === "foreign_key") return "foreign_key";
+
+  await insertRow(context.db, entry, copy);
+  await shadowSetClocks(context, entry.name, id, tracked, clock);
+  // The stored row, not the sent one, so the next capture sees no difference made by column types.
+  const stored = (await readRow(context.db, entry, id)) ?? copy;
+  await shadowSnapshot(context, entry.name, stored, clock);
+  markForReindex(context, entry.name, id, stored);
+  for (const item of deferred) {
+    context.deferredPointers.push({
+      tableName: entry.name,
+      rowId: id,
+      columnName: item.column,
+      targetTable: item.targetTable,
+      targetId: item.targetId,
+      clock,
+      changeLogSeq,
+      originalChange: change,
+    });
+  }
+
+  if (entry.name === TOMBSTONE_TABLE) {
+    const purgedTable = canonicalTable(String(copy.table_name ?? ""));
+    const purgedClock: FieldClock = [numberOr(copy.purged_at, change.at), textOr(copy.purged_on_device, change.o)];
+    await purgeRow(context, purgedTable, String(copy.row_id ?? ""), purgedClock, null);
+  }
+  return "ok";
+}
+
+async function referenceState(db: DbHandle, targetTable: string, id: SyncValue): Promise<ReferenceCheck> {
+  const target = syncTableRegistry.entry(targetTable);
+  if (!target || (await rowExists(db, target, id))) return "ok";
+  return (await tombstoneExists(db, target.name, id)) ? "tombstoned_target" : "foreign_key";
+}
+
+/** Whether every row the values point at is here (or was purged for good). */
+export async function checkReferences(
+  db: DbHandle,
+  entry: SyncTableEntry,
+  values: SyncRow,
+  skip: ReadonlySet<string>,
+): Promise<ReferenceCheck> {
+  for (const [column, targetTable] of entry.fks) {
+    if (skip.has(column) || !isSet(values[column])) continue;
+    const state = await referenceState(db, targetTable, values[column]);
+    if (state !== "ok") return state;
+  }
+  for (const [typeColumn, idColumn] of entry.poly) {
+    const type = values[typeColumn];
+    const target = values[idColumn];
+    if (!isSet(type) || !isSet(target)) continue;
+    const targetTable = polyTypeTables.get(String(type));
+    if (!targetTable) continue;
+    const state = await referenceState(db, targetTable, target);
+    if (state !== "ok") return state;
+  }
+  return "ok";
+}
+
+interface Side {
+  value: SyncValue;
+  clock: FieldClock;
+  row?: SyncRow | null;
+}
+
+/** Who wins between an incoming clock and the local one; a tie of a concurrent edit goes by value. */
+function remoteWins(incoming: FieldClock, localClock: FieldClock, concurrent: boolean, remoteValue: SyncValue, localValue: SyncValue): boolean {
+  let order = compareClocks(incoming, localClock);
+  if (order === 0 && concurrent) order = valueText(remoteValue) > valueText(localValue) ? 1 : -1;
+  return concurrent ? order > 0 : order >= 0;
+}
+
+/**
+ * Merges column changes into the local row. `changes` maps column → [old, new]; a column the
+ * peer changed from a value other than ours was changed on both sides.
+ */
+export async function mergeColumns(
+  context: MergeContext,
+  entry: SyncTableEntry,
+  local: Row,
+  changes: ColumnChanges,
+  incoming: FieldClock,
+  force: boolean,
+  remoteRow: SyncRow | null,
+): Promise<void> {
+  const id = String(local.id);
+  const queued = new Map<string, SyncValue>();
+  const handled = new Set<string>();
+  const localValue = (column: string): SyncValue => local[column] ?? null;
+  const changed = (column: string) => Object.hasOwn(changes, column);
+
+  for (const group of entry.coupledGroups) {
+    if (!group.some(changed)) continue;
+    for (const member of group) handled.add(member);
+    const first = group[0];
+    const groupClock = await context.shadow.getClock(entry.name, id, first, local);
+    const target = new Map<string, SyncValue>();
+    for (const member of group) {
+      if (changed(member)) target.set(member, changes[member][1]);
+      else if (remoteRow && Object.hasOwn(remoteRow, member)) target.set(member, remoteRow[member]);
+      else target.set(member, localValue(member));
+    }
+    if (group.every((member) => valuesEqual(target.get(member), localValue(member)))) {
+      if (compareClocks(incoming, groupClock) > 0) await shadowSetClocks(context, entry.name, id, group, incoming);
+      continue;
+    }
+    const concurrent = force || group.some((member) => changed(member) && !valuesEqual(localValue(member), changes[member][0]));
+    const won = remoteWins(incoming, groupClock, concurrent, target.get(first)!, localValue(first));
+    if (won) {
+      for (const member of group) {
+        if (valuesEqual(target.get(member), localValue(member))) continue;
+        if (entry.immutableCols.includes(member)) throw new Error(`Immutable column ${entry.name}.${member} cannot change`);
+        queued.set(member, target.get(member)!);
+      }
+      await shadowSetClocks(context, entry.name, id, group, incoming);
+    }
+    if (concurrent && !entry.system) {
+      const remoteSide: Side = {
+        value: target.get(first)!,
+        clock: incoming,
+        row: remoteRow ?? { ...local, ...Object.fromEntries(target) },
+      };
+      const localSide: Side = { value: localValue(first), clock: groupClock, row: local };
+      await recordColumnConflict(context, entry, local, first, won ? localSide : remoteSide, won ? remoteSide : localSide, won);
+    }
+  }
+
+  for (const column of Object.keys(changes)) {
+    if (handled.has(column) || STAMP_COLUMNS.has(column)) continue;
+    const [before, after] = changes[column];
+    const columnClock = await context.shadow.getClock(entry.name, id, column, local);
+    const mine = localValue(column);
+    if (valuesEqual(mine, after)) {
+      if (compareClocks(incoming, columnClock) > 0) await shadowSetClock(context, entry.name, id, column, incoming);
+      continue;
+    }
+    if (entry.immutableCols.includes(column)) throw new Error(`Immutable column ${entry.name}.${column} cannot change`);
+    const concurrent = force || !valuesEqual(mine, before);
+    const won = remoteWins(incoming, columnClock, concurrent, after, mine);
+    if (won) {
+      queued.set(column, after);
+      await shadowSetClock(context, entry.name, id, column, incoming);
+    }
+    if (concurrent && !entry.system) {
+      const remoteSide: Side = { value: after, clock: incoming };
+      const localSide: Side = { value: mine, clock: columnClock };
+      await recordColumnConflict(context, entry, local, column, won ? localSide : remoteSide, won ? remoteSide : localSide, won);
+    }
+    if (!concurrent && won && column !== "deleted_at" && isSet(local.deleted_at) && !entry.system) {
+      await recordEditOnTrashed(context, entry, id, column, columnClock, incoming);
+    }
+    if (column === "deleted_at" && isSet(after) && !isSet(mine) && won && !entry.system) {
+      const edited = await locallyEditedColumns(context, entry, local, incoming);
+      if (edited.length > 0) await recordTrashOnEdited(context, entry, id, edited, columnClock, incoming);
+    }
+  }
+
+  await updateColumns(context.db, entry, id, queued, laterClock(incoming, stampOf(local)));
+  const after = await refreshSnapshot(context, entry, id);
+  markForReindex(context, entry.name, id, after);
+}
+
+/** Own columns this device wrote last, after the row was made, and not by the incoming side. */
+async function locallyEditedColumns(context: MergeContext, entry: SyncTableEntry, local: Row, incoming: FieldClock): Promise<string[]> {
+  const createdAt = numberOr(local.created_at, 0);
+  const edited: string[] = [];
+  for (const column of entry.cols) {
+    const [time, device] = await context.shadow.getClock(entry.name, String(local.id), column);
+    if (device === context.localDeviceId && time > 0 && time > createdAt && device !== incoming[1]) edited.push(column);
+  }
+  return edited;
+}
+
+export interface References {
+  hard: [string, string][];
+  soft: [string, string, string][];
+}
+
+/** Every row that points at (table, id): those that go with it and those that only let go. */
+export async function findReferences(db: DbHandle, table: string, id: string): Promise<References> {
+  const references: References = { hard: [], soft: [] };
+  const target = syncTableRegistry.entry(table);
+  if (!target) return references;
+  const recordTypes = target.recordType ? [target.recordType, ...(RECORD_TYPE_ALIASES.get(target.name) ?? [])] : [];
+
+  for (const entry of syncTableRegistry.entries) {
+    for (const [column, pointsAt] of entry.fks) {
+      if (pointsAt !== target.name) continue;
+      for (const row of await rowsWhere(db, entry, column, id)) {
+        const rowId = String(row.id);
+        let hard: boolean;
+        if (entry.name === target.name) {
+          if (rowId === id) continue;
+          hard = !SELF_SOFT_COLUMNS.has(column);
+        } else if (entry.name === "event" && column === "document_id") {
+          hard = row.kind === "expiry";
+        } else if (entry.name === "placed_mark" && column === "image_file_id") {
+          hard = HARD_MARK_KINDS.has(String(row.kind));
+        } else if (entry.name === "document" && column === "folder_id") {
+          hard = true;
+        } else {
+          hard = !entry.softFks.includes(column);
+        }
+        if (hard) references.hard.push([entry.name, rowId]);
+        else references.soft.push([entry.name, rowId, column]);
+      }
+    }
+    if (recordTypes.length === 0) continue;
+    for (const [typeColumn, idColumn] of entry.poly) {
+      const marks = recordTypes.map(() => "?").join(", ");
+      const rows = await db.all(`SELECT id FROM ${entry.name} WHERE ${typeColumn} IN (${marks}) AND ${idColumn} = ?`, [...recordTypes, id]);
+      for (const row of rows) references.hard.push([entry.name, String(row.id)]);
+    }
+  }
+  return references;
+}
+
+/** Whether this device changed the row after the purging side last knew it. */
+async function editedHere(context: MergeContext, entry: SyncTableEntry, row: Row, remoteSnapshot: SyncRow | null): Promise<boolean> {
+  if (remoteSnapshot) return entry.cols.some((column) => !valuesEqual(row[column], remoteSnapshot[column]));
+  const createdAt = numberOr(row.created_at, 0);
+  for (const column of entry.cols) {
+    const [time, device] = await context.shadow.getClock(entry.name, String(row.id), column);
+    if (device === context.localDeviceId && time > createdAt) return true;
+  }
+  return false;
+}
+
+/**
+ * Removes a row for good with what hangs on it; references that may let go are cleared. Nothing
+ * is logged: every device purges on its own from the same tombstone.
+ */
+export async function purgeRow(
+  context: MergeContext,
+  table: string,
+  id: string,
+  clock: FieldClock,
+  remoteSnapshot: SyncRow | null,
+  visited: Set<string> = new Set(),
+): Promise<void> {
+  const key = `${table}\u0000${id}`;
+  if (visited.has(key) || table === APPEND_ONLY_STOP) return;
+  visited.add(key);
+  // A tombstone may name any table; only synced tables are ever purged.
+  const entry = syncTableRegistry.entry(table);
+  if (!entry) return;
+  const row = await readRow(context.db, entry, id);
+  if (!row) return;
+  if (!entry.system && (await editedHere(context, entry, row, remoteSnapshot))) await recordDeleteWins(context, entry, id, clock);
+
+  const references = await findReferences(context.db, entry.name, id);
+  for (const [softTable, softId, column] of references.soft) {
+    const softEntry = requireEntry(softTable);
+    const current = await readRow(context.db, softEntry, softId);
+    if (!current || !isSet(current[column])) continue;
+    await updateColumns(context.db, softEntry, softId, new Map([[column, null]]));
+    await shadowSetClock(context, softEntry.name, softId, column, clock);
+    const after = await refreshSnapshot(context, softEntry, softId);
+    markForReindex(context, softEntry.name, softId, after);
+  }
+  if (entry.name === "document" && (isSet(row.current_version_id) || isSet(row.merged_into_id))) {
+    await updateColumns(context.db, entry, id, new Map<string, SyncValue>([["current_version_id", null], ["merged_into_id", null]]));
+  }
+  for (const [hardTable, hardId] of references.hard) await purgeRow(context, hardTable, hardId, clock, null, visited);
+
+  await deleteRow(context.db, entry, id);
+  await shadowRemove(context, entry.name, id);
+  markForReindex(context, entry.name, id, row);
+}

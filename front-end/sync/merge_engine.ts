@@ -1,0 +1,321 @@
+// Imports a peer's batch into this store as one transaction: local edits are captured first, the
+// peer's changes are logged and applied one savepoint each, held ones are retried, the repairs
+// run, what stays held is reported, and the touched documents' search rows are rebuilt.
+
+import type { DbHandle } from "../store/db_handle";
+import { SchemaTooNewError } from "../store/schema_migrator";
+import { decodeChange, encodeChange, type SyncChange } from "./change_codec";
+import { captureLocalChanges } from "./change_capture";
+import { orderChangesForApply } from "./apply_order";
+import { applyInSavepoint, errorText, type HeldReason } from "./apply_change";
+import { CONFLICT_MESSAGES, RULE_ACTIONS, recordConflict } from "./conflict_cases";
+import { ensureDeviceIdentity } from "./device_identity";
+import { storedSchemaVersion, type DeltaBatch } from "./export_batch";
+import type { ImportOptions, ImportResult, PendingItem } from "./import_types";
+import { deleteRow, readRow, requireEntry, shadowRemove, updateColumns, shadowSetClock, refreshSnapshot, type MergeContext } from "./merge_context";
+import { runRepairs } from "./merge_repairs";
+import { requireActivePeer } from "./pairing";
+import { writeRuleActivity, markForReindex } from "./rule_writes";
+import { reindexDocument } from "./search_refresh";
+import { ShadowStore, writeShadowMeta } from "./shadow_store";
+import { deterministicId, utf8Decode, utf8Encode } from "./sync_codecs";
+import { SyncError } from "./sync_error";
+import { clockOf, suiteOf, suiteUuid7 } from "./sync_options";
+import { canonicalTable } from "./synced_tables";
+
+const MAX_RETRY_PASSES = 10;
+
+const SQL = {
+  insertRun: "INSERT INTO sync_run (id, peer_device_id, transport, started_at) VALUES (?, ?, ?, ?)",
+  insertRefusedRun: `INSERT INTO sync_run (id, peer_device_id, transport, started_at, ended_at, outcome, message)
+    VALUES (?, ?, ?, ?, ?, 'refused_schema', ?)`,
+  insertRefusal: `INSERT INTO sync_conflict (id, sync_run_id, case_code, table_name, row_id, column_name, local_value, remote_value,
+    local_device_id, remote_device_id, local_updated_at, remote_updated_at, settled_by, winner, detected_at, settled_at)
+    VALUES (?, ?, 'C-12', 'schema_info', 'version', 'version', ?, ?, ?, ?, ?, ?, 'open', NULL, ?, NULL)`,
+  logged: "SELECT 1 AS found FROM change_log WHERE origin_device_id = ? AND origin_seq = ? LIMIT 1",
+  insertLog: `INSERT INTO change_log (origin_device_id, origin_seq, changeset, tables_touched, byte_size, schema_version, recorded_at, received_from_device_id)
+    VALUES (?, ?, ?, ?, ?, ?, ?, ?)`,
+  insertPending: `INSERT INTO sync_pending (change_log_seq, table_name, row_id, reason, change_blob, first_seen_at, tries, last_error)
+    VALUES (?, ?, ?, ?, ?, ?, 1, ?)`,
+  openPending: `SELECT id, change_log_seq, table_name, row_id, reason, change_blob, tries, last_error, reported_at
+    FROM sync_pending WHERE settled_at IS NULL ORDER BY id`,
+  settlePending: "UPDATE sync_pending SET settled_at = ?, tries = tries + 1 WHERE id = ?",
+  retryFailed: "UPDATE sync_pending SET tries = tries + 1, reason = ?, last_error = ? WHERE id = ?",
+  reportPending: "UPDATE sync_pending SET reported_at = ? WHERE id = ?",
+  largestLogSeq: "SELECT MAX(seq) AS largest FROM change_log",
+  finishRun: "UPDATE sync_run SET ended_at = ?, outcome = ?, changes_applied = ? WHERE id = ?",
+  touchPeer: "UPDATE paired_device SET last_seen_at = ?, schema_version_seen = ? WHERE device_id = ?",
+} as const;
+
+interface ChangeGroup {
+  origin: string;
+  originSeq: number;
+  changes: SyncChange[];
+  logSeq: number;
+  /** From this device, or already in the log: skipped. */
+  known: boolean;
+}
+
+function groupKey(change: SyncChange): string {
+  return JSON.stringify([change.o, change.s]);
+}
+
+function isText(value: unknown): value is string {
+  return typeof value === "string" && value.length > 0;
+}
+
+function isWholeNumber(value: unknown): value is number {
+  return typeof value === "number" && Number.isSafeInteger(value) && value >= 0;
+}
+
+/** A batch handed to the engine must at least be one; its changes' contents are checked one by one. */
+function checkBatch(batch: DeltaBatch): void {
+  const malformed = (detail: string) => new SyncError("invalid_packet", `Invalid delta batch: ${detail}`);
+  if (typeof batch !== "object" || batch === null) throw malformed("not an object");
+  if (!isText(batch.fromDeviceId)) throw malformed("fromDeviceId is not a text");
+  if (!Array.isArray(batch.changes)) throw malformed("changes is not a list");
+  for (const change of batch.changes as unknown[]) {
+    const candidate = change as Partial<SyncChange> | null;
+    if (typeof candidate !== "object" || candidate === null) throw malformed("a change is not an object");
+    if (typeof candidate.o !== "string" || !isWholeNumber(candidate.s) || !isText(candidate.t) || !isText(candidate.id)) {
+      throw malformed("a change lacks its origin, sequence, table or row id");
+    }
+  }
+}
+
+function peerSchemaVersion(batch: DeltaBatch): number {
+  const batchVersion = Number(batch.schemaVersion) || 0;
+  let peer = batchVersion;
+  for (const change of batch.changes) {
+    const version = typeof change.sv === "number" && Number.isFinite(change.sv) ? change.sv : batchVersion;
+    peer = Math.max(peer, version);
+  }
+  return peer;
+}
+
+function changesetBytes(changes: readonly SyncChange[]): Uint8Array {
+  return utf8Encode(JSON.stringify(changes.map((change) => encodeChange(change))));
+}
+
+/** The stored change of a held row; a blob that no longer reads is itself a failure to apply. */
+function heldChange(blob: unknown): SyncChange {
+  const text = blob instanceof Uint8Array ? utf8Decode(blob) : String(blob);
+  return decodeChange(JSON.parse(text));
+}
+
+export async function importDeltaBatch(db: DbHandle, batch: DeltaBatch, options: ImportOptions = {}): Promise<ImportResult> {
+  const nowFn = clockOf(options.now);
+  const now = nowFn();
+  const suite = suiteOf(options.crypto);
+  checkBatch(batch);
+  const identity = await ensureDeviceIdentity(db, { crypto: suite, now: () => now });
+  const sender = batch.fromDeviceId;
+  if (options.requirePairedPeer ?? true) await requireActivePeer(db, sender);
+
+  const localVersion = options.localSchemaVersion ?? (await storedSchemaVersion(db));
+  const peerVersion = peerSchemaVersion(batch);
+  const transport = options.transport ?? "network";
+
+  if (peerVersion > localVersion) {
+    await db.exclusiveTx(async () => {
+      const runId = await suiteUuid7(suite, now);
+      const generatedAt = typeof batch.generatedAt === "number" && Number.isFinite(batch.generatedAt) ? batch.generatedAt : now;
+      await db.run(SQL.insertRefusedRun, [runId, sender, transport, now, now, CONFLICT_MESSAGES.refusedSchema(peerVersion, localVersion)]);
+      await db.run(SQL.insertRefusal, [
+        await suiteUuid7(suite, now + 1), runId, String(localVersion), String(peerVersion),
+        identity.deviceId, sender, now, generatedAt, now,
+      ]);
+    });
+    throw new SchemaTooNewError(peerVersion, localVersion);
+  }
+
+  const context: MergeContext = {
+    db,
+    shadow: new ShadowStore(db),
+    runId: await suiteUuid7(suite, now),
+    localDeviceId: identity.deviceId,
+    remoteDeviceId: sender,
+    schemaVersion: localVersion,
+    openCases: new Set(options.openCases ?? []),
+    nowFn,
+    crypto: suite,
+    conflicts: [],
+    appliedCount: 0,
+    dirtyFtsDocIds: new Set(),
+    deferredPointers: [],
+    journal: null,
+  };
+
+  let skipped = 0;
+  let pendingItems: PendingItem[] = [];
+  let reindexed: string[] = [];
+  await db.exclusiveTx(async () => {
+    await captureLocalChanges(db, context.shadow, identity.deviceId, localVersion, now);
+    await db.run(SQL.insertRun, [context.runId, sender, transport, now]);
+
+    const groups = new Map<string, ChangeGroup>();
+    for (const original of batch.changes) {
+      const change: SyncChange = { ...original, t: canonicalTable(original.t), o: original.o || sender };
+      const key = groupKey(change);
+      let group = groups.get(key);
+      if (!group) {
+        const known = change.o === identity.deviceId || (await db.first(SQL.logged, [change.o, change.s])) !== null;
+        group = { origin: change.o, originSeq: change.s, changes: [], logSeq: 0, known };
+        groups.set(key, group);
+      }
+      if (group.known) skipped += 1;
+      else group.changes.push(change);
+    }
+    for (const group of groups.values()) {
+      if (group.known) continue;
+      const changeset = changesetBytes(group.changes);
+      const tables = [...new Set(group.changes.map((change) => change.t))].join(",");
+      const result = await db.run(SQL.insertLog, [
+        group.origin, group.originSeq, changeset, tables, changeset.length, group.changes[0].sv, now, sender,
+      ]);
+      group.logSeq = result.lastId;
+    }
+
+    const kept = [...groups.values()].flatMap((group) => group.changes);
+    for (const change of orderChangesForApply(kept)) {
+      const logSeq = groups.get(groupKey(change))!.logSeq;
+      const outcome = await applyInSavepoint(context, change, logSeq, true);
+      if (outcome !== "ok") await holdChange(context, logSeq, change, outcome.reason, outcome.error);
+    }
+
+    await settleDeferredPointers(context);
+    await retryHeldChanges(context);
+    await runRepairs(context);
+    pendingItems = await reportHeldChanges(context);
+
+    reindexed = [...context.dirtyFtsDocIds];
+    for (const documentId of reindexed) await reindexDocument(db, documentId);
+
+    const largest = await db.first(SQL.largestLogSeq);
+    await writeShadowMeta(db, { lastProcessedLogSeq: largest?.largest == null ? 0 : Number(largest.largest) }, nowFn());
+    await context.shadow.flush(nowFn());
+
+    const endedAt = nowFn();
+    await db.run(SQL.finishRun, [endedAt, context.conflicts.length > 0 ? "conflicts" : "ok", context.appliedCount, context.runId]);
+    await db.run(SQL.touchPeer, [endedAt, Number(batch.schemaVersion) || null, sender]);
+  });
+
+  return {
+    runId: context.runId,
+    received: batch.changes.length,
+    applied: context.appliedCount,
+    skipped,
+    pending: pendingItems.length,
+    conflicts: context.conflicts,
+    pendingItems,
+    reindexedDocumentIds: reindexed,
+  };
+}
+
+async function holdChange(
+  context: MergeContext,
+  logSeq: number,
+  change: SyncChange,
+  reason: HeldReason,
+  error: string | null,
+): Promise<void> {
+  await context.db.run(SQL.insertPending, [
+    logSeq, String(change.t), String(change.id), reason, utf8Encode(JSON.stringify(encodeChange(change))), context.nowFn(), error,
+  ]);
+}
+
+/** References an insert left NULL: set now that the target came, or the insert is undone and held. */
+async function settleDeferredPointers(context: MergeContext): Promise<void> {
+  const undone = new Set<string>();
+  for (const pointer of context.deferredPointers) {
+    const key = JSON.stringify([pointer.tableName, pointer.rowId]);
+    if (undone.has(key)) continue;
+    const entry = requireEntry(pointer.tableName);
+    const target = requireEntry(pointer.targetTable);
+    if (await readRow(context.db, target, pointer.targetId)) {
+      await updateColumns(context.db, entry, pointer.rowId, new Map([[pointer.columnName, pointer.targetId]]));
+      await shadowSetClock(context, entry.name, pointer.rowId, pointer.columnName, pointer.clock);
+      const row = await refreshSnapshot(context, entry, pointer.rowId);
+      markForReindex(context, entry.name, pointer.rowId, row);
+      continue;
+    }
+    undone.add(key);
+    await deleteRow(context.db, entry, pointer.rowId);
+    await shadowRemove(context, entry.name, pointer.rowId);
+    markForReindex(context, entry.name, pointer.rowId);
+    context.appliedCount = Math.max(0, context.appliedCount - 1);
+    await holdChange(
+      context,
+      pointer.changeLogSeq,
+      pointer.originalChange,
+      "foreign_key",
+      `Missing target ${pointer.targetTable}:${pointer.targetId} for ${pointer.columnName}`,
+    );
+  }
+  context.deferredPointers = [];
+}
+
+/** Held changes, this batch's and older ones, tried again until a pass settles none. */
+async function retryHeldChanges(context: MergeContext): Promise<void> {
+  for (let pass = 0; pass < MAX_RETRY_PASSES; pass += 1) {
+    const open = await context.db.all(SQL.openPending);
+    if (open.length === 0) return;
+    let settled = 0;
+    for (const held of open) {
+      let outcome: Awaited<ReturnType<typeof applyInSavepoint>>;
+      try {
+        outcome = await applyInSavepoint(context, heldChange(held.change_blob), Number(held.change_log_seq), false);
+      } catch (error) {
+        if (error instanceof SyntaxError || error instanceof SyncError) outcome = { reason: "constraint", error: errorText(error) };
+        else throw error;
+      }
+      if (outcome === "ok") {
+        await context.db.run(SQL.settlePending, [context.nowFn(), held.id]);
+        settled += 1;
+      } else {
+        // A reference that is still missing keeps the text that named it.
+        const error = outcome.error ?? (outcome.reason === held.reason ? held.last_error : null);
+        await context.db.run(SQL.retryFailed, [outcome.reason, error, held.id]);
+      }
+    }
+    if (settled === 0) return;
+  }
+}
+
+/** What stays held is listed, and reported once as a conflict with its activity entry. */
+async function reportHeldChanges(context: MergeContext): Promise<PendingItem[]> {
+  const items: PendingItem[] = [];
+  for (const held of await context.db.all(SQL.openPending)) {
+    const item: PendingItem = {
+      tableName: String(held.table_name),
+      rowId: String(held.row_id),
+      reason: String(held.reason),
+      error: held.last_error === null ? null : String(held.last_error),
+    };
+    items.push(item);
+    if (held.reported_at !== null) continue;
+    const now = context.nowFn();
+    await context.db.run(SQL.reportPending, [now, held.id]);
+    await recordConflict(context, {
+      caseCode: "C-11",
+      tableName: item.tableName,
+      rowId: item.rowId,
+      columnName: null,
+      winner: null,
+      settledBy: "rule",
+      message: CONFLICT_MESSAGES.held(item.tableName, item.rowId, item.reason, item.error),
+    });
+    await writeRuleActivity(
+      context,
+      deterministicId("activity-c11-held", context.localDeviceId, item.tableName, item.rowId, Number(held.id)),
+      [now, context.localDeviceId],
+      RULE_ACTIONS.changeHeld,
+      item.tableName,
+      item.rowId,
+      `Change held in waiting list: ${item.reason}`,
+      { reason: item.reason, error: item.error },
+    );
+  }
+  return items;
+}
+
