@@ -55,6 +55,23 @@ export function BackupRestoreDialog(props: BackupRestoreDialogProps) {
   return <BackupRestore {...props} />;
 }
 
+/** A field whose text is not shown. */
+function SecretField(props: { label: string; placeholder: string; value: string; onChange(value: string): void }) {
+  return (
+    <label className="dklabel">
+      {props.label}
+      <input
+        type="password"
+        className={FIELD_CLASS}
+        value={props.value}
+        placeholder={props.placeholder}
+        autoComplete="off"
+        onChange={(event) => props.onChange(event.target.value)}
+      />
+    </label>
+  );
+}
+
 const tabLabel = (tab: BackupTab, s: DialogStrings) =>
   tab === "encrypted" ? s.tabEncryptedBackup : tab === "zip" ? s.tabPlainZip : s.tabRestore;
 
@@ -266,20 +283,15 @@ function BackupRestore(props: BackupRestoreDialogProps) {
             <p>{s.encryptedDesc}</p>
             <p className="bkcounts">{s.countsLine(counts)}</p>
           </KitCard>
-          <label className="dklabel">
-            {s.backupPassphraseLabel}
-            <input
-              type="password"
-              className={FIELD_CLASS}
-              value={passphrase}
-              placeholder={s.backupPassphrasePlaceholder}
-              autoComplete="new-password"
-              onChange={(event) => {
-                setPassphrase(event.target.value);
-                setError(null);
-              }}
-            />
-          </label>
+          <SecretField
+            label={s.backupPassphraseLabel}
+            placeholder={s.backupPassphrasePlaceholder}
+            value={passphrase}
+            onChange={(value) => {
+              setPassphrase(value);
+              setError(null);
+            }}
+          />
           {foot(s.exportBackupCta, "encrypted")}
         </form>
       )}
@@ -338,20 +350,15 @@ function BackupRestore(props: BackupRestoreDialogProps) {
               <div>{s.freshDeviceIdBody}</div>
             </div>
           </KitCard>
-          <label className="dklabel">
-            {s.recoveryKeyLabel}
-            <input
-              type="password"
-              className={FIELD_CLASS}
-              value={recoveryKey}
-              placeholder={s.recoveryKeyPlaceholder}
-              autoComplete="off"
-              onChange={(event) => {
-                setRecoveryKey(event.target.value);
-                setError(null);
-              }}
-            />
-          </label>
+          <SecretField
+            label={s.recoveryKeyLabel}
+            placeholder={s.recoveryKeyPlaceholder}
+            value={recoveryKey}
+            onChange={(value) => {
+              setRecoveryKey(value);
+              setError(null);
+            }}
+          />
           <div className="bkwarn">
             <div className="bkwarnline">
               <WarningIcon colour={DUE} />

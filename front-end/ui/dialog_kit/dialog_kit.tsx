@@ -98,7 +98,13 @@ export function KitCard({ className, children, ...rest }: HTMLAttributes<HTMLDiv
 /** The class a text field, a choice list or a date field takes. */
 export const FIELD_CLASS = "dkfield";
 
-export function WarningIcon({ colour = ERROR_RED, size = 18 }: { colour?: string; size?: number }) {
+function LineIcon({ colour, size, className, strokeWidth, paths }: {
+  colour: string;
+  size: number;
+  className: string;
+  strokeWidth: number;
+  paths: readonly string[];
+}) {
   return (
     <svg
       width={size}
@@ -106,38 +112,33 @@ export function WarningIcon({ colour = ERROR_RED, size = 18 }: { colour?: string
       viewBox="0 0 24 24"
       fill="none"
       stroke={colour}
-      strokeWidth={2}
+      strokeWidth={strokeWidth}
       strokeLinecap="round"
       strokeLinejoin="round"
       aria-hidden="true"
       focusable="false"
-      className="dkwarnicon"
+      className={className}
     >
-      <path d="M10.3 4.2L2.6 17.5a2 2 0 0 0 1.7 3h15.4a2 2 0 0 0 1.7-3L13.7 4.2a2 2 0 0 0-3.4 0z" />
-      <path d="M12 9.5v4.5" />
-      <path d="M12 17.3h.01" />
+      {paths.map((d) => (
+        <path key={d} d={d} />
+      ))}
     </svg>
   );
 }
 
+const WARNING_PATHS = [
+  "M10.3 4.2L2.6 17.5a2 2 0 0 0 1.7 3h15.4a2 2 0 0 0 1.7-3L13.7 4.2a2 2 0 0 0-3.4 0z",
+  "M12 9.5v4.5",
+  "M12 17.3h.01",
+];
+const TICK_PATHS = ["M4.5 12.5l5 5 10-11"];
+
+export function WarningIcon({ colour = ERROR_RED, size = 18 }: { colour?: string; size?: number }) {
+  return <LineIcon colour={colour} size={size} className="dkwarnicon" strokeWidth={2} paths={WARNING_PATHS} />;
+}
+
 export function TickIcon({ colour = SUCCESS_GREEN, size = 17 }: { colour?: string; size?: number }) {
-  return (
-    <svg
-      width={size}
-      height={size}
-      viewBox="0 0 24 24"
-      fill="none"
-      stroke={colour}
-      strokeWidth={2.4}
-      strokeLinecap="round"
-      strokeLinejoin="round"
-      aria-hidden="true"
-      focusable="false"
-      className="dktickicon"
-    >
-      <path d="M4.5 12.5l5 5 10-11" />
-    </svg>
-  );
+  return <LineIcon colour={colour} size={size} className="dktickicon" strokeWidth={2.4} paths={TICK_PATHS} />;
 }
 
 export function ErrorBanner({ message, testId }: { message: string; testId?: string }) {

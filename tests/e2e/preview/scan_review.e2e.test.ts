@@ -58,9 +58,10 @@ async function openReview(choice: UploadChoice = {}): Promise<OpenedPage> {
   const title = upload.getByRole("textbox", { name: lang === "en" ? "Title" : "Judul" });
   await title.fill(choice.title ?? "Receipt December");
   if (choice.folder) await upload.getByRole("combobox").first().selectOption({ label: choice.folder });
+  const tagField = upload.getByRole("textbox", { name: lang === "en" ? "Tags" : "Tag", exact: true });
   for (const tag of choice.tags ?? []) {
-    await upload.locator("#upload-tag-input").fill(tag);
-    await upload.locator("#upload-tag-input").press("Enter");
+    await tagField.fill(tag);
+    await tagField.press("Enter");
   }
   await upload.getByRole("button", { name: lang === "en" ? "Save" : "Simpan" }).click();
   await review(page, lang).waitFor();
