@@ -16,7 +16,7 @@
 
 #include "local_sync_server/answer_channel.h"
 #include "local_sync_server/http_message.h"
-#include "local_sync_server/poison_lock.h"
+#include "platform/poison_lock.h"
 
 namespace zeltor {
 

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <exception>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <string_view>
 
+#include "platform/poison_lock.h"
 #include "store/sqlite_handles.h"
 
 namespace zeltor {
@@ -15,8 +14,7 @@ struct StoreState {
   explicit StoreState(std::filesystem::path data_folder) : folder(std::move(data_folder)) {}
 
   const std::filesystem::path folder;
-  std::mutex lock;
-  bool poisoned = false;   // guarded by lock; set when a body unwinds while holding it, never cleared
+  PoisonMutex lock;        // poisoned when a body unwinds while holding it, never cleared
   Connection connection;   // guarded by lock; stored by the first successful db_open, never replaced
 
   // Tests only: called under the lock at the start of every database command's own work, so a
@@ -24,29 +22,22 @@ struct StoreState {
   std::function<void(std::string_view command)> fault_for_tests;
 };
 
-// Holds the store lock for one command body. C++ locks do not poison themselves: a body that
-// leaves by an exception marks the store here, before the lock is released, so every later
-// database command refuses to touch a connection that may be in an unknown state.
+// Holds the store lock for one command body. A body that leaves by an exception poisons the lock
+// before it is released, so every later database command refuses to touch a connection that may
+// be in an unknown state.
 class StoreSession {
  public:
-  explicit StoreSession(StoreState& state)
-      : state_(state), hold_(state.lock), exceptions_at_entry_(std::uncaught_exceptions()) {}
-  ~StoreSession() {
-    if (std::uncaught_exceptions() > exceptions_at_entry_) state_.poisoned = true;
-  }
-  StoreSession(const StoreSession&) = delete;
-  StoreSession& operator=(const StoreSession&) = delete;
+  explicit StoreSession(StoreState& state) : state_(state), guard_(state.lock) {}
 
   StoreState& state() { return state_; }
-  bool poisoned() const { return state_.poisoned; }
+  bool poisoned() const { return guard_.poisoned(); }
   void fault_point(std::string_view command) {
     if (state_.fault_for_tests) state_.fault_for_tests(command);
   }
 
  private:
   StoreState& state_;
-  std::unique_lock<std::mutex> hold_;
-  int exceptions_at_entry_;
+  PoisonGuard guard_;
 };
 
 inline constexpr std::string_view kStoreLockPoisoned = "store lock poisoned";

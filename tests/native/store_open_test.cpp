@@ -304,13 +304,13 @@ TEST_F(StoreOpen, a_body_that_fails_under_the_lock_poisons_only_the_database_com
   };
   EXPECT_EQ(store.call("db_run", {{"sql", "SELECT 1"}}).payload, "command db_run failed: internal error: injected fault");
   store.state().fault_for_tests = nullptr;
-  EXPECT_TRUE(store.state().poisoned);
+  EXPECT_TRUE(store.state().lock.poisoned);
   for (const char* name : {"db_open", "db_exec", "db_run", "db_all", "db_first", "db_begin", "db_commit", "db_rollback"}) {
     EXPECT_EQ(store.call(name, {{"sql", "SELECT 1"}}).payload, "store lock poisoned") << name;
   }
   // The lock was released, and commands that do not use the store still answer their own way.
-  EXPECT_TRUE(store.state().lock.try_lock());
-  store.state().lock.unlock();
+  EXPECT_TRUE(store.state().lock.mutex.try_lock());
+  store.state().lock.mutex.unlock();
   const CommandOutcome other = store.call("dpapi_open_key", {{"name", "never_sealed"}});
   EXPECT_NE(other.payload, "store lock poisoned");
 }

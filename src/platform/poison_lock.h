@@ -6,8 +6,8 @@
 namespace zeltor {
 
 // A mutex that remembers a holder that left by an exception. C++ locks do not poison
-// themselves; the relay's state may be half-changed after such a fault, so later holders refuse
-// to use it and answer the fault's text instead.
+// themselves; what the lock guards may be half-changed after such a fault, so later holders
+// refuse to use it and answer the fault's text instead.
 struct PoisonMutex {
   std::mutex mutex;
   bool poisoned = false;  // guarded by mutex; never cleared
