@@ -181,6 +181,27 @@ export function ListRow({
   );
 }
 
+/** The text beside a list row's picture: the title, one line under it, then its label or badge. */
+export function RowText({
+  title,
+  line,
+  wide,
+  children,
+}: {
+  title: ReactNode;
+  line: ReactNode;
+  wide?: boolean;
+  children?: ReactNode;
+}) {
+  return (
+    <span className="pk-rowtext">
+      <span className={wide ? "pk-rowtitle wide" : "pk-rowtitle"}>{title}</span>
+      <span className="pk-rowline">{line}</span>
+      {children}
+    </span>
+  );
+}
+
 export function Notice({ children, role }: { children: ReactNode; role?: "status" | "alert" }) {
   return (
     <div className="pk-notice" role={role}>

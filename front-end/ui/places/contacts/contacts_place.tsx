@@ -17,6 +17,7 @@ import {
   PageTitle,
   PlacePage,
   PrimaryButton,
+  RowText,
   RowThumb,
   SecondaryButton,
   SectionTitle,
@@ -134,11 +135,9 @@ export function ContactsPlace(props: ContactsPlaceProps) {
                 setMode(null);
               }}
             >
-              <span className="pk-rowtext">
-                <span className="pk-rowtitle wide">{contact.displayName}</span>
-                <span className="pk-rowline">{contact.email}</span>
+              <RowText title={contact.displayName} line={contact.email} wide>
                 <SmallLabel>{kindText(contact.kind)}</SmallLabel>
-              </span>
+              </RowText>
             </ListRow>
           ))}
         </div>

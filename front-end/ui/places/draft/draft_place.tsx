@@ -16,6 +16,7 @@ import {
   PaperPicture,
   PlacePage,
   PrimaryButton,
+  RowText,
   RowThumb,
   SectionTitle,
   SmallLabel,
@@ -97,11 +98,9 @@ export function DraftPlace(props: DraftPlaceProps) {
           {visible.map((draft) => (
             <ListRow key={draft.id} selected={draft.id === shown?.id} onSelect={() => choose(draft)}>
               <RowThumb pdfKey={draft.pdfKey} />
-              <span className="pk-rowtext">
-                <span className="pk-rowtitle">{inLanguage(lang, draft.title)}</span>
-                <span className="pk-rowline">{inLanguage(lang, draft.sourceLabel)}</span>
+              <RowText title={inLanguage(lang, draft.title)} line={inLanguage(lang, draft.sourceLabel)}>
                 <SmallLabel>{draft.kind === "scan" ? s.unfiled : s.draft}</SmallLabel>
-              </span>
+              </RowText>
             </ListRow>
           ))}
         </div>

@@ -12,6 +12,7 @@ import {
   PageTitle,
   PlacePage,
   PrimaryButton,
+  RowText,
   SecondaryButton,
   SectionTitle,
   SmallLabel,
@@ -97,13 +98,11 @@ export function LocationsPlace({ lang }: LocationsPlaceProps) {
                 setMode(null);
               }}
             >
-              <span className="pk-rowtext">
-                <span className="pk-rowtitle">{node.name}</span>
-                <span className="pk-rowline">{s.levels[node.level]}</span>
+              <RowText title={node.name} line={s.levels[node.level]}>
                 <SmallLabel>
                   {node.paperCount} {s.papers}
                 </SmallLabel>
-              </span>
+              </RowText>
             </button>
           ))}
         </div>

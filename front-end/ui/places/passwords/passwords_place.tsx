@@ -19,6 +19,7 @@ import {
   PageTitle,
   PlacePage,
   PrimaryButton,
+  RowText,
   SecondaryButton,
   SectionTitle,
   SmallLabel,
@@ -140,11 +141,9 @@ export function PasswordsPlace({ lang }: PasswordsPlaceProps) {
                 setFormOpen(false);
               }}
             >
-              <span className="pk-rowtext">
-                <span className="pk-rowtitle wide">{entry.title}</span>
-                <span className="pk-rowline">{entry.username}</span>
+              <RowText title={entry.title} line={entry.username} wide>
                 <SmallLabel>{locked ? s.locked : s.unlocked}</SmallLabel>
-              </span>
+              </RowText>
             </ListRow>
           ))}
         </div>

@@ -21,6 +21,7 @@ import {
   PaperPicture,
   PlacePage,
   PrimaryButton,
+  RowText,
   RowThumb,
   SecondaryButton,
   SectionTitle,
@@ -168,11 +169,9 @@ export function SharedPlace(props: SharedPlaceProps) {
                 return (
                   <ListRow key={entry.id} selected={entry.id === shownOf(waiting)?.id} onSelect={() => setSelectedId(entry.id)}>
                     <RowThumb pdfKey={entry.pdfKey} />
-                    <span className="pk-rowtext">
-                      <span className="pk-rowtitle">{entry.title}</span>
-                      <span className="pk-rowline">{senderLine(entry, s, t)}</span>
+                    <RowText title={entry.title} line={senderLine(entry, s, t)}>
                       {due && <DueLabel>{due}</DueLabel>}
-                    </span>
+                    </RowText>
                   </ListRow>
                 );
               })
@@ -181,26 +180,32 @@ export function SharedPlace(props: SharedPlaceProps) {
             signed.map((entry) => (
               <ListRow key={entry.id} selected={entry.id === shownOf(signed)?.id} onSelect={() => setSelectedId(entry.id)}>
                 <RowThumb pdfKey={entry.pdfKey} />
-                <span className="pk-rowtext">
-                  <span className="pk-rowtitle">{signedTitle(entry, s)}</span>
-                  <span className="pk-rowline">
-                    {entry.signedAt}, {entry.device ?? s.thisPc}
-                  </span>
+                <RowText
+                  title={signedTitle(entry, s)}
+                  line={
+                    <>
+                      {entry.signedAt}, {entry.device ?? s.thisPc}
+                    </>
+                  }
+                >
                   <SmallLabel>{s.saved}</SmallLabel>
-                </span>
+                </RowText>
               </ListRow>
             ))}
           {tab === "queued" &&
             queued.map((envelope) => (
               <ListRow key={envelope.id} selected={envelope.id === shownOf(queued)?.id} onSelect={() => setSelectedId(envelope.id)}>
-                <span className="pk-rowtext">
-                  <span className="pk-rowtitle">{envelope.title}</span>
-                  <span className="pk-rowline">
-                    {envelope.documents.length} {s.papers}, {envelope.signers.length} {s.recipients} (
-                    {envelope.order === "serial" ? s.serial : s.parallel})
-                  </span>
+                <RowText
+                  title={envelope.title}
+                  line={
+                    <>
+                      {envelope.documents.length} {s.papers}, {envelope.signers.length} {s.recipients} (
+                      {envelope.order === "serial" ? s.serial : s.parallel})
+                    </>
+                  }
+                >
                   <DueLabel>{s.queuedOffline}</DueLabel>
-                </span>
+                </RowText>
               </ListRow>
             ))}
         </div>

@@ -15,6 +15,7 @@ import {
   PageTitle,
   PlacePage,
   PrimaryButton,
+  RowText,
   SecondaryButton,
   SectionTitle,
   SmallLabel,
@@ -77,11 +78,9 @@ export function TrashPlace({ lang }: TrashPlaceProps) {
             list.map((item) => (
               <ListRow key={item.id} selected={item.id === shown?.id} onSelect={() => setSelectedId(item.id)}>
                 {item.category === "folders" && <FolderGlyph w={20} h={17} />}
-                <span className="pk-rowtext">
-                  <span className="pk-rowtitle">{item.title}</span>
-                  <span className="pk-rowline">{item.oldPath}</span>
+                <RowText title={item.title} line={item.oldPath}>
                   <SmallLabel>{trashDateLabel(item)}</SmallLabel>
-                </span>
+                </RowText>
               </ListRow>
             ))
           )}
