@@ -61,7 +61,7 @@ describe("the engine's re-indexer", () => {
       body: "halaman pertama\nhalaman kedua",
       stems: stemText("Surat perjanjian Kontrak sewa arsip Pajak pajak halaman pertama\nhalaman kedua"),
     });
-    expect(await store.db.first("SELECT title, body FROM search_fts_tri WHERE rowid = ?", [written?.rid])).toEqual({
+    expect(await store.db.first("SELECT title, body FROM search_fts_tri WHERE rowid = ?", [written?.rid ?? null])).toEqual({
       title: "Surat perjanjian",
       body: "halaman pertama\nhalaman kedua",
     });
