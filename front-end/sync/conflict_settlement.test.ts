@@ -4,19 +4,12 @@ import { buildDeltaBatch } from "./export_batch";
 import { listOpenConflicts, settleConflict } from "./conflict_settlement";
 import { importDeltaBatch } from "./merge_engine";
 import { SyncError } from "./sync_error";
-import { ChangeMaker, DESKTOP, PHONE, batchOf, openSyncStore, putAll, rid, row, rows, suite, type TestStore } from "./testing/merge_stores";
+import { ChangeMaker, DESKTOP, PHONE, batchOf, storeKeeper, putAll, rid, row, rows, suite, type TestStore } from "./testing/merge_stores";
 
-const open: TestStore[] = [];
+const stores = storeKeeper();
+const desktop = () => stores.open();
 
-async function desktop(): Promise<TestStore> {
-  const store = await openSyncStore(DESKTOP, PHONE);
-  open.push(store);
-  return store;
-}
-
-afterEach(async () => {
-  await Promise.all(open.splice(0).map((store) => store.close()));
-});
+afterEach(() => stores.closeAll());
 
 const DOC = rid("d", 1);
 

@@ -12,7 +12,7 @@ import {
   DESKTOP,
   PHONE,
   batchOf,
-  openSyncStore,
+  storeKeeper,
   put,
   putAll,
   recordingDb,
@@ -24,17 +24,10 @@ import {
   type TestStore,
 } from "./testing/merge_stores";
 
-const open: TestStore[] = [];
+const stores = storeKeeper();
+const desktop = () => stores.open();
 
-async function desktop(): Promise<TestStore> {
-  const store = await openSyncStore(DESKTOP, PHONE);
-  open.push(store);
-  return store;
-}
-
-afterEach(async () => {
-  await Promise.all(open.splice(0).map((store) => store.close()));
-});
+afterEach(() => stores.closeAll());
 
 function importInto(store: TestStore, changes: SyncChange[], options: { openCases?: string[] } = {}) {
   return importDeltaBatch(store.db, batchOf(PHONE, changes), { crypto: suite, now: store.nowFn, ...options });
@@ -527,8 +520,7 @@ describe("two stores syncing both ways", () => {
 
   it("converges after edits on both sides, including a concurrent edit and a purge", async () => {
     const pc = await desktop();
-    const phone = await openSyncStore(PHONE, DESKTOP, 1_000_000);
-    open.push(phone);
+    const phone = await stores.open(PHONE, DESKTOP);
     const tag = rid("7", 1);
     await putAll(pc.db, [
       ["folder", rows.folder(FOLDER, "Tax", 1000, "windows")],

@@ -9,7 +9,7 @@ import {
   DESKTOP,
   PHONE,
   batchOf,
-  openSyncStore,
+  storeKeeper,
   put,
   putAll,
   rid,
@@ -19,17 +19,10 @@ import {
   type TestStore,
 } from "./testing/merge_stores";
 
-const open: TestStore[] = [];
+const stores = storeKeeper();
+const store = (deviceId = DESKTOP, peerId = PHONE) => stores.open(deviceId, peerId);
 
-async function store(deviceId = DESKTOP, peerId = PHONE): Promise<TestStore> {
-  const opened = await openSyncStore(deviceId, peerId);
-  open.push(opened);
-  return opened;
-}
-
-afterEach(async () => {
-  await Promise.all(open.splice(0).map((opened) => opened.close()));
-});
+afterEach(() => stores.closeAll());
 
 function importInto(target: TestStore, changes: ReturnType<ChangeMaker["insert"]>[]) {
   return importDeltaBatch(target.db, batchOf(PHONE, changes), { crypto: suite, now: target.nowFn });

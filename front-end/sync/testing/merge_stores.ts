@@ -185,3 +185,18 @@ export function recordingDb(db: DbHandle, seen: string[], failWhen?: (sql: strin
     whenIdle: () => db.whenIdle(),
   } as DbHandle;
 }
+
+/** Stores a test file opens, closed after each test. */
+export function storeKeeper() {
+  const open: TestStore[] = [];
+  return {
+    async open(deviceId = DESKTOP, peerId = PHONE): Promise<TestStore> {
+      const store = await openSyncStore(deviceId, peerId);
+      open.push(store);
+      return store;
+    },
+    async closeAll(): Promise<void> {
+      await Promise.all(open.splice(0).map((store) => store.close()));
+    },
+  };
+}
