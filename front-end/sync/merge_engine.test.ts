@@ -307,6 +307,16 @@ describe("which changes are skipped, held and retried", () => {
     expect(await row(store.db, "document", DOC)).toBeNull();
     expect(await store.db.first("SELECT COUNT(*) AS n FROM search_fts WHERE document_id = ?", [DOC])).toEqual({ n: 0 });
   });
+  it("holds a document once when both of its late references are missing", async () => {
+    const store = await desktop();
+    const phone = new ChangeMaker(PHONE);
+    const [version, other] = [rid("0e", 1), rid("d", 9)];
+    const document = rows.document(DOC, null, "Lease", 1500, PHONE, { current_version_id: version, merged_into_id: other });
+    const result = await importInto(store, [phone.insert("document", document)]);
+    expect(result).toMatchObject({ applied: 0, pending: 1 });
+    expect(result.pendingItems[0].error).toBe(`Missing target document_version:${version} for current_version_id`);
+    expect(await store.db.first("SELECT COUNT(*) AS n FROM sync_pending")).toEqual({ n: 1 });
+  });
 });
 
 describe("purges", () => {

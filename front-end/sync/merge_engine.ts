@@ -2,12 +2,12 @@
 // peer's changes are logged and applied one savepoint each, held ones are retried, the repairs
 // run, what stays held is reported, and the touched documents' search rows are rebuilt.
 
-import type { DbHandle } from "../store/db_handle";
+import type { DbHandle, Row } from "../store/db_handle";
 import { SchemaTooNewError } from "../store/schema_migrator";
 import { decodeChange, encodeChange, type SyncChange } from "./change_codec";
 import { captureLocalChanges } from "./change_capture";
 import { orderChangesForApply } from "./apply_order";
-import { applyInSavepoint, errorText, type HeldReason } from "./apply_change";
+import { applyInSavepoint, errorText, type HeldReason, type SavepointOutcome } from "./apply_change";
 import { CONFLICT_MESSAGES, RULE_ACTIONS, recordConflict } from "./conflict_cases";
 import { ensureDeviceIdentity } from "./device_identity";
 import { storedSchemaVersion, type DeltaBatch } from "./export_batch";
@@ -255,6 +255,16 @@ async function settleDeferredPointers(context: MergeContext): Promise<void> {
   context.deferredPointers = [];
 }
 
+async function retryHeld(context: MergeContext, held: Row): Promise<SavepointOutcome> {
+  let change: SyncChange;
+  try {
+    change = heldChange(held.change_blob);
+  } catch (error) {
+    return { reason: "constraint", error: errorText(error) };
+  }
+  return applyInSavepoint(context, change, Number(held.change_log_seq), false);
+}
+
 /** Held changes, this batch's and older ones, tried again until a pass settles none. */
 async function retryHeldChanges(context: MergeContext): Promise<void> {
   for (let pass = 0; pass < MAX_RETRY_PASSES; pass += 1) {
@@ -262,13 +272,7 @@ async function retryHeldChanges(context: MergeContext): Promise<void> {
     if (open.length === 0) return;
     let settled = 0;
     for (const held of open) {
-      let outcome: Awaited<ReturnType<typeof applyInSavepoint>>;
-      try {
-        outcome = await applyInSavepoint(context, heldChange(held.change_blob), Number(held.change_log_seq), false);
-      } catch (error) {
-        if (error instanceof SyntaxError || error instanceof SyncError) outcome = { reason: "constraint", error: errorText(error) };
-        else throw error;
-      }
+      const outcome = await retryHeld(context, held);
       if (outcome === "ok") {
         await context.db.run(SQL.settlePending, [context.nowFn(), held.id]);
         settled += 1;
