@@ -2,7 +2,7 @@
 // cases, and purges that cascade along references. A change names its table and columns itself,
 // so both are checked against the registry before anything of it reaches SQL.
 
-import type { Row } from "../store/db_handle";
+import type { DbHandle, Row } from "../store/db_handle";
 import {
   compareClocks,
   laterClock,
@@ -45,7 +45,6 @@ import {
   trackedColumns,
   type SyncTableEntry,
 } from "./synced_tables";
-import type { DbHandle } from "../store/db_handle";
 
 export type ApplyOutcome = "ok" | "not_found" | "foreign_key";
 export type HeldReason = "not_found" | "constraint" | "foreign_key";
