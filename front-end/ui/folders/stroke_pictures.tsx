@@ -1,5 +1,6 @@
 // The few pictures the icon table does not hold: a tag, a download arrow, a pen and a warning
 // triangle, drawn like the table's stroke icons in the current text colour.
+import type { ReactNode } from "react";
 
 const PICTURES = {
   tag: {
@@ -13,8 +14,8 @@ const PICTURES = {
 
 export type PictureName = keyof typeof PICTURES;
 
-export function StrokePicture({ name, size = 16 }: { name: PictureName; size?: number }) {
-  const picture: { paths: readonly string[]; dot?: { cx: number; cy: number; r: number } } = PICTURES[name];
+/** A 24-unit line drawing of round 2-wide strokes; decoration only, never announced. */
+export function StrokeSvg({ paths, size, children }: { paths: readonly string[]; size: number; children?: ReactNode }) {
   return (
     <svg
       width={size}
@@ -28,10 +29,19 @@ export function StrokePicture({ name, size = 16 }: { name: PictureName; size?: n
       aria-hidden="true"
       focusable="false"
     >
-      {picture.paths.map((d) => (
+      {paths.map((d) => (
         <path key={d} d={d} />
       ))}
-      {picture.dot && <circle {...picture.dot} />}
+      {children}
     </svg>
+  );
+}
+
+export function StrokePicture({ name, size = 16 }: { name: PictureName; size?: number }) {
+  const picture: { paths: readonly string[]; dot?: { cx: number; cy: number; r: number } } = PICTURES[name];
+  return (
+    <StrokeSvg paths={picture.paths} size={size}>
+      {picture.dot && <circle {...picture.dot} />}
+    </StrokeSvg>
   );
 }

@@ -2,6 +2,7 @@
 // indicator, and the small line icons of their tool buttons.
 import type { ReactNode } from "react";
 import type { SyncStatusRecord } from "../../foundation/records";
+import { StrokeSvg } from "../folders/stroke_pictures";
 import { BlankPage } from "../page_kit/blank_page";
 import { BrandMark } from "../page_kit/brand_mark";
 import { Icon } from "../page_kit/icon";
@@ -27,24 +28,7 @@ const LINE_ICONS = {
 export type LineIconName = keyof typeof LINE_ICONS;
 
 export function LineIcon({ name, size = 16 }: { name: LineIconName; size?: number }) {
-  return (
-    <svg
-      width={size}
-      height={size}
-      viewBox="0 0 24 24"
-      fill="none"
-      stroke="currentColor"
-      strokeWidth={2}
-      strokeLinecap="round"
-      strokeLinejoin="round"
-      aria-hidden="true"
-      focusable="false"
-    >
-      {LINE_ICONS[name].map((d) => (
-        <path key={d} d={d} />
-      ))}
-    </svg>
-  );
+  return <StrokeSvg paths={LINE_ICONS[name]} size={size} />;
 }
 
 export function BackButton({ label, onBack }: { label: string; onBack?: () => void }) {
