@@ -380,16 +380,21 @@ function previousLastSynced(value: unknown): string | null {
   return typeof last === "string" ? last : null;
 }
 
+/** The phone's own data as recording will check it, so a pairing that could never be recorded is refused early. */
+export function checkRecordablePeer(deviceId: unknown, certFingerprint: unknown): void {
+  if (typeof deviceId !== "string" || deviceId.length !== 36) throw new SyncError("invalid_offer", MESSAGES.peerIdLength);
+  if (certFingerprint !== undefined && certFingerprint !== null && !isFingerprintText(certFingerprint)) {
+    throw new SyncError("invalid_offer", MESSAGES.peerFingerprint);
+  }
+}
+
 /** Records the phone once the user has confirmed that both screens show the same code. */
 export async function recordPairedPeer(db: DbHandle, peer: PairedPeerRecord): Promise<void> {
-  if (typeof peer.deviceId !== "string" || peer.deviceId.length !== 36) throw new SyncError("invalid_offer", MESSAGES.peerIdLength);
+  checkRecordablePeer(peer.deviceId, peer.certFingerprint);
   if (!(peer.pairingKey instanceof Uint8Array) || peer.pairingKey.length !== PAIRING_KEY_BYTES) {
     throw new SyncError("invalid_offer", MESSAGES.pairingKeyLength);
   }
   const fingerprint = peer.certFingerprint;
-  if (fingerprint !== undefined && fingerprint !== null && !isFingerprintText(fingerprint)) {
-    throw new SyncError("invalid_offer", MESSAGES.peerFingerprint);
-  }
   const now = clockOf(peer.now)();
   const name = (typeof peer.deviceName === "string" ? peer.deviceName.trim() : "") || DEFAULT_PEER_NAME;
   const keyCopy = peer.pairingKey.slice();
