@@ -124,7 +124,8 @@ function errorAnswer(error: unknown): LanResponse {
   return jsonAnswer(lan.status, { ok: false, error: lan.code, message: lan.message });
 }
 
-function pathOf(path: unknown): string {
+/** The request target up to its first "?". */
+export function pathOf(path: unknown): string {
   const text = typeof path === "string" ? path : "";
   const query = text.indexOf("?");
   return query < 0 ? text : text.slice(0, query);

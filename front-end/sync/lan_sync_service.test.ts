@@ -3,7 +3,12 @@ import { afterEach, describe, expect, it } from "vitest";
 import type { Invoke } from "../foundation/invoke";
 import { currentSchemaVersion } from "../store/schema_migrator";
 import { openStoreAtVersion, type OpenStore } from "../store/testing/migrated_store";
+import { sodiumSuite } from "./crypto_suites";
+import { ensureDeviceIdentity } from "./device_identity";
 import { LanSyncError } from "./lan_sync_error";
+import { importDeltaBatch } from "./merge_engine";
+import { recordPairedPeer } from "./pairing";
+import { readSyncPacket, writeSyncPacket } from "./sync_packet";
 import { createLanSyncService, type LanSyncService, type LanSyncSnapshot } from "./lan_sync_service";
 import { sha256HexOf, utf8Encode } from "./sync_codecs";
 import { PHONE_ID, TestPhone, post } from "./testing/lan_phone";
@@ -284,5 +289,30 @@ describe("LanSyncService views and actions without a phone", () => {
     await expect(setup.service.exportSyncPacket()).rejects.toThrow("No paired phone is active on this desktop");
     expect(await setup.service.unpair()).toBe(false);
     expect(setup.service.getState().sasCode).toBeNull();
+  });
+
+  it("writes a sync file for the paired phone and imports the phone's, merged through the engine", async () => {
+    const setup = await setUp();
+    phone = await TestPhone.open();
+    const deskId = "0190a1b2-c3d4-7e5f-8a6b-0000000000d1";
+    await ensureDeviceIdentity(setup.pc.db, { crypto: sodiumSuite(), deviceId: deskId });
+    phone.desktopId = deskId;
+    phone.pairingKey = new Uint8Array(32).fill(5);
+    await recordPairedPeer(setup.pc.db, { deviceId: PHONE_ID, deviceName: "Office phone", platform: "android", pairingKey: phone.pairingKey });
+    await phone.recordDesktop();
+
+    await put(setup.pc.db, "folder", rows.folder(rid("f", 1), "Carried out", T, "windows"));
+    const written = await setup.service.exportSyncPacket();
+    expect(written.fileName).toMatch(/\.zltsync$/);
+    expect(setup.service.getState().pairedDevice?.deviceId).toBe(PHONE_ID);
+    await readSyncPacket(phone.db, written.bytes, { crypto: phone.suite, importBatch: importDeltaBatch });
+    expect((await row(phone.db, "folder", rid("f", 1)))?.name).toBe("Carried out");
+
+    await put(phone.db, "folder", rows.folder(rid("f", 2), "Carried in", T, PHONE_ID));
+    const fromPhone = await writeSyncPacket(phone.db, deskId, { crypto: phone.suite });
+    const read = await setup.service.importSyncPacketBytes(fromPhone.bytes);
+    expect(read.applyResult.applied).toBe(1);
+    expect((await row(setup.pc.db, "folder", rid("f", 2)))?.name).toBe("Carried in");
+    expect(setup.service.getState().lastError).toBeNull();
   });
 });

@@ -16,6 +16,7 @@ import {
   createLanSyncHandler,
   dropPendingPairing,
   isAllowedLanPeer,
+  pathOf,
   relayToHandler,
   type LanSyncHandler,
   type PendingPairing,
@@ -87,12 +88,6 @@ const CHOICES: Record<string, string> = { "keep-pc": "local", "keep-phone": "rem
 
 function pause(ms: number): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, ms));
-}
-
-function pathOf(path: unknown): string {
-  const text = typeof path === "string" ? path : "";
-  const query = text.indexOf("?");
-  return query < 0 ? text : text.slice(0, query);
 }
 
 interface RelayStatus {

@@ -11,6 +11,7 @@ import { ensureDeviceIdentity } from "../device_identity";
 import { buildDeltaBatch, type DeltaBatch } from "../export_batch";
 import type { ImportResult } from "../import_types";
 import { recordPeerKnowledge } from "../knowledge_vectors";
+import type { FileDescriptor } from "../lan_file_exchange";
 import { lanDirectionKey, openLanEnvelope, parseLanEnvelope, sealLanEnvelope, type LanEnvelopeHeader } from "../lan_sync_envelope";
 import { importDeltaBatch } from "../merge_engine";
 import { derivePairingKey, recordPairedPeer, type PairingOffer } from "../pairing";
@@ -35,20 +36,11 @@ export async function post(port: number, path: string, body: Uint8Array | string
   return { status: response.status, bytes, json: () => JSON.parse(new TextDecoder().decode(bytes)) as unknown };
 }
 
-export interface ExchangeFile {
-  fileId: string;
-  sha256: string;
-  byteSize: number;
-  mimeType: string;
-  offset: number;
-  length: number;
-}
-
 export interface ExchangeInput {
   seq: number;
   ts?: number;
   batch?: DeltaBatch;
-  files?: ExchangeFile[];
+  files?: FileDescriptor[];
   body?: Uint8Array;
   haveSha?: string[];
   wantSha?: string[];
