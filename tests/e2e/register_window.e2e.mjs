@@ -6,23 +6,12 @@
 import assert from "node:assert/strict";
 import { readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { check, finishChecks } from "./support/check_run.mjs";
 import { makeAppRoot, openZeltor } from "./support/zeltor_app.mjs";
 
 const TO_SIGN_TITLE = "Surat Perikatan Audit 2026";
 const SEEDED_PAPERS = 415;
 const BOOT_LIMIT_MS = 45000;
-
-const results = [];
-async function check(name, fn) {
-  try {
-    await fn();
-    results.push([true, name]);
-    console.log(`ok   ${name}`);
-  } catch (e) {
-    results.push([false, name]);
-    console.log(`FAIL ${name}\n     ${e?.stack ?? e}`);
-  }
-}
 
 /** One read-only statement through the page's bridge. */
 function query(session, command, sql, params = []) {
@@ -226,6 +215,4 @@ const secondStatus = await app.close();
 await check("closing the window ends the second run with status 0", () => assert.equal(secondStatus, 0));
 rmSync(root, { recursive: true, force: true });
 
-const failed = results.filter(([ok]) => !ok).length;
-console.log(`${results.length - failed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+finishChecks();

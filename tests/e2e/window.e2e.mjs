@@ -6,23 +6,12 @@ import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
 import { createHash } from "node:crypto";
+import { check, finishChecks } from "./support/check_run.mjs";
 import { openZeltor, repo } from "./support/zeltor_app.mjs";
 
 const policy =
   "default-src 'self'; img-src 'self' blob: data:; style-src 'self' 'unsafe-inline'; font-src 'self'; " +
   "script-src 'self' 'wasm-unsafe-eval'; worker-src 'self' blob:; connect-src 'self' ipc: zeltor://ipc";
-
-const results = [];
-async function check(name, fn) {
-  try {
-    await fn();
-    results.push([true, name]);
-    console.log(`ok   ${name}`);
-  } catch (e) {
-    results.push([false, name]);
-    console.log(`FAIL ${name}\n     ${e?.stack ?? e}`);
-  }
-}
 
 // A loopback server the page must never reach.
 let loopbackHits = 0;
@@ -200,6 +189,4 @@ await check("closing the window ends the app with status 0", async () => {
 });
 loopback.close();
 
-const failed = results.filter(([ok]) => !ok).length;
-console.log(`${results.length - failed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+finishChecks();
