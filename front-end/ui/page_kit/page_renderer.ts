@@ -1,7 +1,11 @@
 // Draws pages of the built-in papers onto canvases. Each paper is parsed once for the page's
-// life and shared by every picture of it; a paper that failed to load stays failed.
+// life and shared by every picture of it; a paper that failed to load stays failed. Draws take
+// turns in the order they were asked for, a few at a time.
 import { getDocument, GlobalWorkerOptions, type PDFDocumentProxy, type RenderTask } from "pdfjs-dist/legacy/build/pdf.mjs";
 import workerUrl from "pdfjs-dist/legacy/build/pdf.worker.min.mjs?url";
+import { DrawScheduler, DrawSuperseded } from "./draw_scheduler";
+
+export { DrawSuperseded, DRAWS_IN_FLIGHT };
 
 GlobalWorkerOptions.workerSrc = new URL(workerUrl, import.meta.url).href;
 
@@ -10,12 +14,9 @@ const PAPER_KEY = /^[A-Za-z0-9][A-Za-z0-9_-]*$/;
 
 const documents = new Map<string, Promise<PDFDocumentProxy>>();
 
-/** Thrown into a draw that a newer draw on the same canvas (or a cancel) replaced. */
-export class DrawSuperseded extends Error {
-  constructor() {
-    super("Page drawing superseded");
-  }
-}
+/** How many draws may be under way at once. */
+const DRAWS_IN_FLIGHT = 2;
+const scheduler = new DrawScheduler(DRAWS_IN_FLIGHT);
 
 interface CanvasDraw {
   generation: number;
@@ -65,8 +66,12 @@ export function cancelDraw(canvas: HTMLCanvasElement): void {
   state.task = null;
 }
 
-/** Draws page `pageNo` (the last page when the paper is shorter) at `width` x `height` CSS pixels. */
-export async function drawPage(
+/**
+ * Draws page `pageNo` (the last page when the paper is shorter) at `width` x `height` CSS pixels,
+ * once the draws asked for before it have started. A draw whose canvas has left the document or
+ * was replaced before its turn never starts.
+ */
+export function drawPage(
   canvas: HTMLCanvasElement,
   key: string,
   pageNo: number,
@@ -77,6 +82,21 @@ export async function drawPage(
   cancelDraw(canvas);
   const state = drawState(canvas);
   const generation = state.generation;
+  return scheduler.schedule({
+    live: () => state.generation === generation && canvas.isConnected,
+    run: () => render(canvas, state, generation, key, pageNo, width, height),
+  });
+}
+
+async function render(
+  canvas: HTMLCanvasElement,
+  state: CanvasDraw,
+  generation: number,
+  key: string,
+  pageNo: number,
+  width: number,
+  height: number,
+): Promise<void> {
   const current = (): void => {
     if (state.generation !== generation) throw new DrawSuperseded();
   };
