@@ -1,4 +1,4 @@
-import { useRef, type KeyboardEvent } from "react";
+import { useRef, type KeyboardEvent, type ReactNode } from "react";
 import type { HomeModel, HomeTab, PaperRow } from "../../foundation/home_model";
 import { BlankPage } from "../page_kit/blank_page";
 import { FolderGlyph } from "../page_kit/folder_glyph";
@@ -40,9 +40,34 @@ function PlaceText({ paper, className }: { paper: ShownPaper; className: string 
   return <span className={paper.missing ? `${className} none` : className}>{paper.line}</span>;
 }
 
+/** A paper in the grid or the list: pressed while chosen, registered for the arrow keys. */
+function PaperButton({
+  id,
+  className,
+  panel,
+  children,
+}: {
+  id: string;
+  className: string;
+  panel: Pick<PapersPanelProps, "chosen" | "onChoose" | "registerPaperBtn">;
+  children: ReactNode;
+}) {
+  return (
+    <button
+      ref={(element) => panel.registerPaperBtn(id, element)}
+      type="button"
+      className={className}
+      aria-pressed={id === panel.chosen}
+      onClick={() => panel.onChoose(id)}
+    >
+      {children}
+    </button>
+  );
+}
+
 /** The file tabs, the tools, the root folders and the papers of the chosen tab or search. */
 export function PapersPanel(props: PapersPanelProps) {
-  const { m, papers, tab, view, chosen } = props;
+  const { m, papers, tab, view } = props;
   const tabRefs = useRef(new Map<HomeTab, HTMLButtonElement>());
 
   const selectTab = (next: HomeTab) => {
@@ -131,40 +156,26 @@ export function PapersPanel(props: PapersPanelProps) {
         {view === "grid" ? (
           <div className="grid">
             {papers.map((paper) => (
-              <button
-                key={paper.id}
-                ref={(element) => props.registerPaperBtn(paper.id, element)}
-                type="button"
-                className="doc"
-                aria-pressed={paper.id === chosen}
-                onClick={() => props.onChoose(paper.id)}
-              >
+              <PaperButton key={paper.id} id={paper.id} className="doc" panel={props}>
                 <span className="pv">
                   {paper.pdfKey ? <PaperThumb pdfKey={paper.pdfKey} h={188} /> : <BlankPage w={133} h={188} />}
                 </span>
                 <span className="dt">{paper.title}</span>
                 <PlaceText paper={paper} className="pl" />
-              </button>
+              </PaperButton>
             ))}
           </div>
         ) : (
           <div className="rows">
             {papers.map((paper) => (
-              <button
-                key={paper.id}
-                ref={(element) => props.registerPaperBtn(paper.id, element)}
-                type="button"
-                className="lrow"
-                aria-pressed={paper.id === chosen}
-                onClick={() => props.onChoose(paper.id)}
-              >
+              <PaperButton key={paper.id} id={paper.id} className="lrow" panel={props}>
                 {paper.pdfKey ? <PaperThumb pdfKey={paper.pdfKey} w={42} /> : <BlankPage w={42} h={59} />}
                 <span className="nm">
                   <span className="dt">{paper.title}</span>
                   <PlaceText paper={paper} className="pl" />
                 </span>
                 <span className="fd">{paper.folderName}</span>
-              </button>
+              </PaperButton>
             ))}
           </div>
         )}
