@@ -3,6 +3,7 @@
 // it keeps only the select-several mode, the range anchor, the open menu and the long press.
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
 import type { SmartView } from "../../store/shell_records";
+import { PreviewTop } from "../home/preview_pane";
 import { BlankPage } from "../page_kit/blank_page";
 import { FolderGlyph } from "../page_kit/folder_glyph";
 import { Icon } from "../page_kit/icon";
@@ -380,25 +381,7 @@ export function FolderBrowser(props: FolderBrowserProps) {
       </section>
       {preview && (
         <aside className="preview open folderpreview" aria-label={s.previewSpoken}>
-          <div className="head">
-            <h2>{preview.title}</h2>
-            <button
-              type="button"
-              className="x"
-              aria-label={s.closePreview}
-              title={s.closePreview}
-              onClick={() => props.onPreviewFile(null)}
-            >
-              <Icon name="close" size={18} />
-            </button>
-          </div>
-          <div className="page">
-            {preview.pdfKey ? (
-              <PaperThumb key={preview.id} pdfKey={preview.pdfKey} h={392} className="pg" label={preview.title} />
-            ) : (
-              <BlankPage w={277} h={392} className="pg" />
-            )}
-          </div>
+          <PreviewTop paper={preview} closeLabel={s.closePreview} onClose={() => props.onPreviewFile(null)} />
           <dl>
             <dt>{s.paperOriginal}</dt>
             <dd className={placeOf(preview).missing ? "none" : undefined}>{placeOf(preview).text}</dd>

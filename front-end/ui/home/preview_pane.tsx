@@ -14,15 +14,21 @@ export interface PreviewPaneProps {
   onSign(): void;
 }
 
-/** The chosen paper's page, where its original lies, its folder and pages, and what to do with it. */
-export function PreviewPane({ m, paper, onClose, onOpen, onShare, onSign }: PreviewPaneProps) {
-  if (!paper) return null;
-  const { preview } = m;
+/** The top of a paper's preview, here and beside a folder: its title, the close button, its page. */
+export function PreviewTop({
+  paper,
+  closeLabel,
+  onClose,
+}: {
+  paper: { id: string; title: string; pdfKey: string | null };
+  closeLabel: string;
+  onClose(): void;
+}) {
   return (
     <>
       <div className="head">
         <h2>{paper.title}</h2>
-        <button type="button" className="x" aria-label={preview.close} title={preview.close} onClick={onClose}>
+        <button type="button" className="x" aria-label={closeLabel} title={closeLabel} onClick={onClose}>
           <Icon name="close" size={18} />
         </button>
       </div>
@@ -33,6 +39,17 @@ export function PreviewPane({ m, paper, onClose, onOpen, onShare, onSign }: Prev
           <BlankPage w={277} h={392} className="pg" />
         )}
       </div>
+    </>
+  );
+}
+
+/** The chosen paper's page, where its original lies, its folder and pages, and what to do with it. */
+export function PreviewPane({ m, paper, onClose, onOpen, onShare, onSign }: PreviewPaneProps) {
+  if (!paper) return null;
+  const { preview } = m;
+  return (
+    <>
+      <PreviewTop paper={paper} closeLabel={preview.close} onClose={onClose} />
       <dl>
         <dt>{preview.paperOriginal}</dt>
         <dd className={paper.missing ? "none" : undefined}>{paper.line}</dd>
