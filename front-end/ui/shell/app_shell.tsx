@@ -33,6 +33,8 @@ import { TodayCard } from "../home/today_card";
 import { BackupRestoreDialog } from "../backup/backup_restore_dialog";
 import { shellWorkspaceCounts, type BackupAdapter } from "../backup/backup_rules";
 import { ScanReviewDialog } from "../scan_review/scan_review_dialog";
+import { SyncDialog, type SyncConflictEntry } from "../sync_dialog/sync_dialog";
+import type { SyncProgressView } from "../sync_dialog/sync_dialog_rules";
 import { shellScanReviewInputs } from "../scan_review/shell_scan_review";
 import { Icon } from "../page_kit/icon";
 import { SigningScreen } from "../signing/signing_screen";
@@ -891,44 +893,31 @@ export function AppShell(props: AppShellProps) {
           onRestoreBackup={props.backup?.onRestoreBackup}
         />
       )}
-      {dialog && !["new-folder", "upload", "move-files", "edit-place", "scan-review", "backup"].includes(dialog.kind) && (
+      {dialog?.kind === "sync" && (
+        <SyncDialog
+          open
+          lang={lang}
+          pairedDevice={pairedDevice ?? null}
+          pairingQrPayload={pairingText}
+          expectedSasCode={snapshot ? snapshot.expectedSasCode : (bridge?.expectedSasCode ?? DEMO_SAS_CODE)}
+          lanBlocked={lanBlocked}
+          conflicts={(snapshot?.conflicts ?? bridge?.conflicts ?? []) as SyncConflictEntry[]}
+          syncProgress={((snapshot ? snapshot.syncProgress : bridge?.syncProgress) ?? null) as SyncProgressView | null}
+          onClose={closeDialog}
+          onRefreshQr={bridge?.onRefreshQr}
+          onExportSyncFile={bridge?.onExportSyncFile}
+          onPairConfirm={sync.onPairConfirm}
+          onSyncNow={sync.onSyncNow}
+          onResolveConflict={sync.onResolveConflict}
+          onUnpairDevice={sync.onUnpairDevice}
+          onImportSyncFile={sync.onImportSyncFile}
+        />
+      )}
+      {dialog && !["new-folder", "upload", "move-files", "edit-place", "scan-review", "backup", "sync"].includes(dialog.kind) && (
         <ModalFrame title={dialogTitle(dialog, s, lang)} closeLabel={s.closeDialogLabel} onClose={closeDialog}>
-          {dialog.kind === "sync" && (
-            <div className="syncstandin">
-              <p data-testid="pairing-text">{pairingText}</p>
-              <p>{spacedCode(snapshot?.expectedSasCode ?? bridge?.expectedSasCode ?? DEMO_SAS_CODE)}</p>
-              {pairedDevice ? (
-                <>
-                  <p>
-                    {pairedDevice.deviceName}
-                    {pairedDevice.lastSyncedAt ? ` · ${pairedDevice.lastSyncedAt}` : ""}
-                  </p>
-                  <button type="button" onClick={() => void sync.onSyncNow().catch(() => undefined)}>
-                    {inLang(lang, { en: "Sync now", id: "Sinkronkan sekarang" })}
-                  </button>
-                  <button type="button" onClick={() => void sync.onUnpairDevice().catch(() => undefined)}>
-                    {inLang(lang, { en: "Unpair", id: "Putuskan" })}
-                  </button>
-                </>
-              ) : (
-                <button
-                  type="button"
-                  onClick={() =>
-                    void sync
-                      .onPairConfirm({ sasCode: snapshot?.expectedSasCode || DEMO_SAS_CODE, qrPayload: pairingText })
-                      .catch(() => undefined)
-                  }
-                >
-                  {inLang(lang, { en: "Confirm 6-digit code & pair", id: "Konfirmasi kode 6 digit & pasangkan" })}
-                </button>
-              )}
-            </div>
-          )}
-          {dialog.kind !== "sync" && (
-            <button type="button" onClick={closeDialog}>
-              {s.cancelBtn}
-            </button>
-          )}
+          <button type="button" onClick={closeDialog}>
+            {s.cancelBtn}
+          </button>
         </ModalFrame>
       )}
       {toast && (
