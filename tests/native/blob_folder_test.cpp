@@ -9,8 +9,6 @@
 
 #include "files_and_dpapi/blob_folder.h"
 #include "files_and_dpapi/strict_base64.h"
-#include "host/command_dispatcher.h"
-#include "host/command_table.h"
 #include "support/test_support.h"
 
 namespace {
@@ -116,10 +114,7 @@ class BlobFolder : public ::testing::Test {
   ScopedEnv data_env{"ZELTOR_DATA_DIR", data.c_str()};
 
   zeltor::CommandOutcome call(std::string_view command, const json& args) {
-    const zeltor::CommandSpec* spec = zeltor::find_command(command);
-    std::string text = args.dump();
-    zeltor::CommandEnv env;
-    return zeltor::run_command(*spec, text, env);
+    return zeltor::testing::call_table_command(command, args);
   }
   json store(const std::string& sha, const std::string& b64) {
     const zeltor::CommandOutcome out = call("fs_store_blob", {{"sha256Hex", sha}, {"dataB64", b64}});

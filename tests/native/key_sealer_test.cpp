@@ -16,8 +16,6 @@
 #include "files_and_dpapi/data_folder.h"
 #include "files_and_dpapi/file_commands.h"
 #include "files_and_dpapi/key_sealer.h"
-#include "host/command_dispatcher.h"
-#include "host/command_table.h"
 #include "platform/user_secret_sealer.h"
 #include "support/test_support.h"
 
@@ -60,10 +58,7 @@ class KeySealer : public ::testing::Test {
   fs::path master() const { return config / "dev.zeltor.desktop" / "user_seal_secret"; }
 
   zeltor::CommandOutcome call(std::string_view command, const json& args) {
-    const zeltor::CommandSpec* spec = zeltor::find_command(command);
-    std::string text = args.dump();
-    zeltor::CommandEnv env;
-    return zeltor::run_command(*spec, text, env);
+    return zeltor::testing::call_table_command(command, args);
   }
 
   std::string open_hex(std::string_view name) {

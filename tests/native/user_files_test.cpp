@@ -12,8 +12,6 @@
 #include "files_and_dpapi/strict_base64.h"
 #include "files_and_dpapi/user_files.h"
 #include "files_and_dpapi/user_path_rules.h"
-#include "host/command_dispatcher.h"
-#include "host/command_table.h"
 #include "support/test_support.h"
 
 namespace {
@@ -100,10 +98,7 @@ class UserFiles : public ::testing::Test {
   TempFolder root;
 
   zeltor::CommandOutcome call(std::string_view command, const json& args) {
-    const zeltor::CommandSpec* spec = zeltor::find_command(command);
-    std::string text = args.dump();
-    zeltor::CommandEnv env;
-    return zeltor::run_command(*spec, text, env);
+    return zeltor::testing::call_table_command(command, args);
   }
   fs::path sparse_file(const std::string& name, std::uintmax_t size) {
     const fs::path p = root.path() / name;

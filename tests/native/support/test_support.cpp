@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "host/command_dispatcher.h"
+#include "host/command_table.h"
+
 namespace zeltor::testing {
 
 TempFolder::TempFolder() {
@@ -29,6 +32,13 @@ ScopedEnv::ScopedEnv(std::string name, const char* value) : name_(std::move(name
 ScopedEnv::~ScopedEnv() {
   if (had_value_) ::setenv(name_.c_str(), old_value_.c_str(), 1);
   else ::unsetenv(name_.c_str());
+}
+
+CommandOutcome call_table_command(std::string_view command, const nlohmann::json& args) {
+  const CommandSpec* spec = find_command(command);
+  std::string text = args.dump();
+  CommandEnv env;
+  return run_command(*spec, text, env);
 }
 
 }  // namespace zeltor::testing

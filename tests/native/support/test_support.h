@@ -2,6 +2,11 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "host/command_types.h"
 
 namespace zeltor::testing {
 
@@ -31,5 +36,9 @@ class ScopedEnv {
   bool had_value_ = false;
   std::string old_value_;
 };
+
+// Runs the command table's `command` on `args` through the dispatcher, with an empty environment:
+// for commands that need no store or relay.
+CommandOutcome call_table_command(std::string_view command, const nlohmann::json& args);
 
 }  // namespace zeltor::testing
