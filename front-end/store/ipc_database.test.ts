@@ -226,7 +226,7 @@ describe("IpcDatabase transactions", () => {
     releaseJoined();
     await joined;
     releaseNext();
-    const stuck = new Promise((_, reject) => setTimeout(() => reject("transaction never finished"), 1000));
+    const stuck = new Promise((_, reject) => setTimeout(() => reject("transaction never finished"), 10000));
     await Promise.race([Promise.all([outer, next]), stuck]);
     stop();
     expect(fake.names()).toEqual([

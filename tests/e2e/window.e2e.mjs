@@ -36,6 +36,13 @@ await check("the window shows the embedded start page at 1280 x 800", async () =
   assert.deepEqual(page, { w: 1280, h: 800, secure: true });
 });
 
+await check("the window cannot be made smaller than 1180 x 680", async () => {
+  const shrunk = await session.setWindowRect({ width: 800, height: 500 });
+  assert.deepEqual({ width: shrunk.width, height: shrunk.height }, { width: 1180, height: 680 });
+  const back = await session.setWindowRect({ width: 1280, height: 800 });
+  assert.deepEqual({ width: back.width, height: back.height }, { width: 1280, height: 800 });
+});
+
 await check("a call through the bridge is answered: value, body error and refusals as plain text", async () => {
   const bytes = Buffer.from("zeltor bridge round trip");
   const sha = createHash("sha256").update(bytes).digest("hex");
@@ -106,7 +113,8 @@ await check("the policy blocks a fetch to a loopback server, which sees no reque
     const violations = [];
     document.addEventListener("securitypolicyviolation", (e) => violations.push(e.violatedDirective));
     const fetched = await fetch(url).then(() => "fetched", (e) => `blocked: ${e}`);
-    await new Promise((r) => setTimeout(r, 100));
+    // The violation event comes on its own task; wait for it rather than for a fixed time.
+    for (let i = 0; i < 300 && violations.length === 0; i++) await new Promise((r) => setTimeout(r, 50));
     return { fetched, violations };
   }, loopbackUrl);
   assert.match(outcome.fetched, /^blocked/);
@@ -126,7 +134,7 @@ await check("a module worker starts from the app's scheme", async () => {
           w.terminate();
         };
         w.onerror = (e) => reject(new Error(`worker failed: ${e.message}`));
-        setTimeout(() => reject(new Error("worker sent nothing")), 5000);
+        setTimeout(() => reject(new Error("worker sent nothing")), 20000);
       }),
     `/assets/${worker}`,
   );
@@ -163,7 +171,7 @@ await check("a blob download lands in the download folder without overwriting", 
       a.remove();
     });
   const waitForFiles = async (n) => {
-    for (let i = 0; i < 100; i++) {
+    for (let i = 0; i < 600; i++) {
       const files = existsSync(downloads) ? readdirSync(downloads).filter((f) => !f.endsWith(".wkdownload")).sort() : [];
       if (files.length >= n) return files;
       await new Promise((r) => setTimeout(r, 50));

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files_and_dpapi/atomic_file_writer.h"
@@ -173,26 +177,49 @@ bool whole(const std::string& content) {
 TEST(AtomicFileWriter, a_second_process_reading_during_1000_replacing_writes_never_sees_a_partial_file) {
   TempFolder tmp;
   const fs::path target = tmp.path() / "shared.bin";
-  const fs::path done = tmp.path() / "done";
   ASSERT_EQ(write(target, version(0)), "");
+
+  // Shared with the reader: how many whole reads it has made, and whether the writing is over.
+  struct Progress {
+    std::atomic<int> reads{0};
+    std::atomic<bool> done{false};
+  };
+  void* shared = ::mmap(nullptr, sizeof(Progress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  Progress* progress = new (shared) Progress;
 
   const pid_t reader = ::fork();
   ASSERT_GE(reader, 0);
   if (reader == 0) {
-    int reads = 0;
-    while (!fs::exists(done) || reads < 10) {
-      const std::string content = read(target);
-      if (!whole(content)) ::_exit(1);
-      ++reads;
+    while (!progress->done.load()) {
+      if (!whole(read(target))) ::_exit(1);
+      progress->reads.fetch_add(1);
     }
-    ::_exit(reads > 10 ? 0 : 2);
+    ::_exit(0);
   }
-  for (int i = 1; i <= 1000; ++i) ASSERT_EQ(write(target, version(i)), "");
-  std::ofstream(done) << "1";
+  // Every 50 writes the writer waits for the reader to make at least one more read, so the reads are
+  // spread over the writes however the machine schedules the two processes.
   int status = 0;
-  ::waitpid(reader, &status, 0);
+  bool reader_ended = false;
+  const auto reader_gone = [&] { return reader_ended = reader_ended || ::waitpid(reader, &status, WNOHANG) == reader; };
+  int checkpoints = 0;
+  std::string failure;
+  for (int i = 1; i <= 1000 && failure.empty() && !reader_gone(); ++i) {
+    failure = write(target, version(i));
+    if (i % 50 != 0) continue;
+    const int seen = progress->reads.load();
+    while (progress->reads.load() == seen && !reader_gone()) std::this_thread::yield();
+    checkpoints += !reader_ended;
+  }
+  progress->done.store(true);
+  if (!reader_ended) ::waitpid(reader, &status, 0);
+  EXPECT_EQ(failure, "");
+  const int reads = progress->reads.load();
+  ::munmap(shared, sizeof(Progress));
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the reader saw a partial file; 2: it barely read";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the reader saw a partial file";
+  EXPECT_EQ(checkpoints, 20) << "the reader stopped before the writing ended";
+  EXPECT_GE(reads, 20);
   EXPECT_EQ(read(target), version(1000));
 }
 

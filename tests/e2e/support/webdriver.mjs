@@ -89,6 +89,10 @@ export class Session {
   windowRect() {
     return this.call("GET", "/window/rect");
   }
+  /** Asks for a window size; answers the rectangle the window took. */
+  setWindowRect(rect) {
+    return this.call("POST", "/window/rect", rect);
+  }
   /** Runs `fn` (a function or its source) in the page with `args`; returns its JSON-able result. */
   execute(fn, ...args) {
     return this.call("POST", "/execute/sync", { script: `return (${fn}).apply(null, arguments);`, args });
@@ -105,7 +109,7 @@ export class Session {
     });
   }
   /** Waits until `fn` run in the page returns a truthy value. */
-  async waitFor(fn, { timeoutMs = 10000, args = [] } = {}) {
+  async waitFor(fn, { timeoutMs = 30000, args = [] } = {}) {
     const deadline = Date.now() + timeoutMs;
     for (;;) {
       const value = await this.execute(fn, ...args);

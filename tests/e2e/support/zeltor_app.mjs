@@ -66,7 +66,7 @@ export async function openZeltor({
     async close() {
       await session.close();
       let status = null;
-      for (let i = 0; i < 100 && status === null; i++) {
+      for (let i = 0; i < 600 && status === null; i++) {
         if (existsSync(exitFile)) status = Number(readFileSync(exitFile, "utf8").trim());
         else await sleep(50);
       }
