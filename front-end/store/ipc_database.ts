@@ -2,6 +2,7 @@
 // queue; a transaction is one queue entry, and calls made while it is open run inside it.
 
 import type { Invoke } from "../foundation/invoke";
+import { fromBase64, toBase64Padded } from "../foundation/strict_base64";
 import type { DbHandle, Row, RunResult, SqlParam } from "./db_handle";
 
 /** What `db_open` reports about the store it opened. */
@@ -14,23 +15,9 @@ export interface StoreOpenInfo {
   encrypted: boolean;
 }
 
-const SLICE_BYTES = 32768;
-
-export function bytesToBase64(bytes: Uint8Array): string {
-  // Sliced so one character conversion never takes more arguments than the engine allows.
-  let binary = "";
-  for (let at = 0; at < bytes.length; at += SLICE_BYTES) {
-    binary += String.fromCharCode(...bytes.subarray(at, at + SLICE_BYTES));
-  }
-  return btoa(binary);
-}
-
-export function base64ToBytes(text: string): Uint8Array {
-  const binary = atob(text);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-  return bytes;
-}
+/** The page's one padded Base64 pair, under the names the store's codecs use. */
+export const bytesToBase64: (bytes: Uint8Array) => string = toBase64Padded;
+export const base64ToBytes: (text: string) => Uint8Array = fromBase64;
 
 /** Only Uint8Array becomes `$b64`; other kinds reach the store as they are (and are refused there). */
 export function encodeParams(params?: readonly SqlParam[]): unknown[] {
