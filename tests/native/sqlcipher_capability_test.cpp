@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "store/sqlite_handles.h"
@@ -146,6 +149,22 @@ TEST(SqlcipherBuild, runs_wal_foreign_keys_and_waits_out_a_busy_writer) {
   ASSERT_EQ(exec(writer.get(), "COMMIT"), "");
   EXPECT_EQ(exec(writer.get(), "COMMIT"), "cannot commit - no transaction is active");
   EXPECT_EQ(exec(other.get(), "BEGIN IMMEDIATE; ROLLBACK;"), "");
+
+  // With a long enough time-out the second writer waits until the first one commits.
+  ASSERT_EQ(exec(writer.get(), "BEGIN IMMEDIATE"), "");
+  sqlite3_busy_timeout(other.get(), 60000);
+  std::atomic<bool> began{false};
+  std::string waited;
+  std::thread second([&] {
+    waited = exec(other.get(), "BEGIN IMMEDIATE");
+    began = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // time to start waiting; not relied on
+  EXPECT_FALSE(began.load()) << "the second writer got in while the first held the lock";
+  ASSERT_EQ(exec(writer.get(), "COMMIT"), "");
+  second.join();
+  EXPECT_EQ(waited, "");
+  EXPECT_EQ(exec(other.get(), "ROLLBACK"), "");
 }
 
 TEST(SqlcipherBuild, searches_with_unicode61_trigram_and_weighted_bm25) {
