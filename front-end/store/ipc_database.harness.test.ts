@@ -85,13 +85,16 @@ describe("IpcDatabase on the store", () => {
     let seen: unknown;
     let release!: () => void;
     const gate = new Promise<void>((resolve) => (release = resolve));
+    let inserted!: () => void;
+    const written = new Promise<void>((resolve) => (inserted = resolve));
     const tx = db.tx(async () => {
       await db.run("INSERT INTO item(name) VALUES ('pending')");
+      inserted();
       await gate;
     });
-    while (!db.inTransaction) await new Promise((r) => setTimeout(r, 1));
-    // A second caller: the call joins the open transaction.
-    await new Promise((r) => setTimeout(r, 5));
+    // A second caller, once the write has been answered: the call joins the open transaction.
+    await written;
+    expect(db.inTransaction).toBe(true);
     seen = await db.first("SELECT count(*) AS n FROM item");
     release();
     await tx;
