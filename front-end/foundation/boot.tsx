@@ -1,5 +1,6 @@
 // The page's start, run once per load: theme, clock and language first, then the register (the host's
-// encrypted store on the desktop, the demonstration data in memory in a plain browser), then the screen.
+// encrypted store on the desktop, the demonstration data in memory in a plain browser), on the desktop
+// then phone sync, then the screen.
 import { createRoot, type Root } from "react-dom/client";
 import type { AppClock } from "./app_clock";
 import { generateDemoData } from "./demo_data";
@@ -10,6 +11,9 @@ import { localOffsetMinutes } from "./local_dates";
 import { MemoryRepository } from "./memory_repository";
 import type { RecordsRepository } from "./records";
 import { readStartQuery } from "./start_query";
+import type { DbHandle } from "../store/db_handle";
+import { createLanSyncService } from "../sync/lan_sync_service";
+import { startDesktopSync, type SyncBridge } from "../sync/sync_bridge";
 import { writeThemeVariables } from "../ui/theme/theme_variables";
 import { AppShell } from "../ui/shell/app_shell";
 import "../ui/theme/theme.css";
@@ -21,14 +25,17 @@ interface ScreenProps {
   clock: AppClock;
   initialLang: string;
   search?: (query: string) => Promise<string[]>;
+  sync?: SyncBridge;
 }
 
 function renderScreen(root: Root, props: ScreenProps): void {
-  root.render(<AppShell repo={props.repo} clock={props.clock} initialLang={props.initialLang} search={props.search} />);
+  root.render(
+    <AppShell repo={props.repo} clock={props.clock} initialLang={props.initialLang} search={props.search} sync={props.sync} />,
+  );
 }
 
 /** `desktop` is the encrypted store's entry, used only when the host's bridge is present. */
-export async function boot<Db, Repo extends HomeRepository & RecordsRepository>(desktop: DesktopStore<Db, Repo>): Promise<void> {
+export async function boot<Db extends DbHandle, Repo extends HomeRepository & RecordsRepository>(desktop: DesktopStore<Db, Repo>): Promise<void> {
   writeThemeVariables(document.documentElement);
   const { clock, lang } = readStartQuery(window.location.search, new Date(), localOffsetMinutes());
   const element = document.getElementById("root");
@@ -43,7 +50,13 @@ export async function boot<Db, Repo extends HomeRepository & RecordsRepository>(
 
   try {
     const register = await openDesktopRegister(invoke, clock, desktop);
-    renderScreen(root, { repo: register.repo, clock, initialLang: lang, search: register.search });
+    const sync = await startDesktopSync({
+      invoke,
+      db: register.db,
+      offsetMinutes: clock.offsetMinutes,
+      createService: createLanSyncService,
+    });
+    renderScreen(root, { repo: register.repo, clock, initialLang: lang, search: register.search, sync });
   } catch (error) {
     console.error(STORE_FAILED, error);
   }

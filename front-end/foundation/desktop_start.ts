@@ -12,7 +12,9 @@ export interface DesktopStore<Db, Repo extends HomeRepository> {
   searchDocuments(repository: NoInfer<Repo>, query: string, lang: "en"): Promise<{ desktop: ReadonlyArray<{ id: string }> }>;
 }
 
-export interface DesktopRegister<Repo> {
+export interface DesktopRegister<Db, Repo> {
+  /** The one database handle of the page, shared by the records and phone sync. */
+  db: Db;
   repo: Repo;
   search(query: string): Promise<string[]>;
 }
@@ -21,13 +23,14 @@ export async function openDesktopRegister<Db, Repo extends HomeRepository>(
   invoke: Invoke,
   clock: AppClock,
   store: DesktopStore<Db, Repo>,
-): Promise<DesktopRegister<Repo>> {
+): Promise<DesktopRegister<Db, Repo>> {
   const db = await store.openDatabase(invoke);
   // A reload can leave the previous page's transaction open on the host's one connection, and every
   // later statement would run inside it. Rolling back is harmless when none is open.
   await invoke("db_rollback");
   const { repository } = await store.openDocumentStore(db, clock, { device: DESKTOP_DEVICE });
   return {
+    db,
     repo: repository,
     search: async (query) => (await store.searchDocuments(repository, query, "en")).desktop.map((hit) => hit.id),
   };
