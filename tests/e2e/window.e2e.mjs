@@ -37,10 +37,19 @@ await check("the window shows the embedded start page at 1280 x 800", async () =
 });
 
 await check("the window cannot be made smaller than 1180 x 680", async () => {
-  const shrunk = await session.setWindowRect({ width: 800, height: 500 });
-  assert.deepEqual({ width: shrunk.width, height: shrunk.height }, { width: 1180, height: 680 });
-  const back = await session.setWindowRect({ width: 1280, height: 800 });
-  assert.deepEqual({ width: back.width, height: back.height }, { width: 1280, height: 800 });
+  // The window takes its new size when the display server answers; give it that time, then compare.
+  const resize = async (width, height, settled) => {
+    let rect = await session.setWindowRect({ width, height });
+    for (let i = 0; i < 100 && !(rect.width === settled.width && rect.height === settled.height); i++) {
+      await new Promise((r) => setTimeout(r, 50));
+      rect = await session.windowRect();
+    }
+    return { width: rect.width, height: rect.height };
+  };
+  const smallest = { width: 1180, height: 680 };
+  assert.deepEqual(await resize(800, 500, smallest), smallest);
+  const usual = { width: 1280, height: 800 };
+  assert.deepEqual(await resize(1280, 800, usual), usual);
 });
 
 await check("a call through the bridge is answered: value, body error and refusals as plain text", async () => {
