@@ -173,19 +173,10 @@ export function createSyncBridge(service: SyncService, options: SyncBridgeOption
   };
 }
 
-/** A copy of the snapshot's own fields only, so the hook never passes on more than the dialog sees. */
+/** A deep copy of the snapshot's own fields only, so the hook never passes on more than the dialog sees. */
 function hookState(state: LanSyncSnapshot): LanSyncSnapshot {
-  return {
-    running: state.running,
-    port: state.port,
-    lanAddresses: [...state.lanAddresses],
-    pairingQrPayload: state.pairingQrPayload,
-    sasCode: state.sasCode,
-    pairedDevice: state.pairedDevice ? { ...state.pairedDevice } : null,
-    syncProgress: state.syncProgress ? { ...state.syncProgress } : null,
-    conflicts: state.conflicts.map((conflict) => ({ ...conflict, phone: { ...conflict.phone }, pc: { ...conflict.pc } })),
-    lastError: state.lastError,
-  };
+  const { running, port, lanAddresses, pairingQrPayload, sasCode, pairedDevice, syncProgress, conflicts, lastError } = state;
+  return structuredClone({ running, port, lanAddresses, pairingQrPayload, sasCode, pairedDevice, syncProgress, conflicts, lastError });
 }
 
 export function createSyncWindowHook(service: SyncService): SyncWindowHook {
