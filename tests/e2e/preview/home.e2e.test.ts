@@ -1,11 +1,8 @@
 // The home screen of the browser preview in real Chromium, over the production build.
-import { existsSync } from "node:fs";
-import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { DIST, START, usePreview } from "./preview_page";
+import { START, usePreview } from "./preview_page";
 
-const PAPERS_BUILT = existsSync(join(DIST, "papers/doc-006.pdf"));
 const { open } = usePreview();
 
 /** Waits until every page picture on screen is either drawn or has given way to a blank page. */
@@ -23,7 +20,7 @@ function countBy(items: string[]): Record<string, number> {
 }
 
 describe("the home screen of the preview", () => {
-  it.skipIf(!PAPERS_BUILT)("draws the to-sign card's sheet with pdf.js and puts the sign-here box on its field", async () => {
+  it("draws the to-sign card's sheet with pdf.js and puts the sign-here box on its field", async () => {
     const { page, problems, close } = await open();
     try {
       const sheet = page.locator(".sheetpage canvas");
@@ -64,7 +61,7 @@ describe("the home screen of the preview", () => {
     }
   });
 
-  it.skipIf(!PAPERS_BUILT)("asks for each paper once however many pictures show it", async () => {
+  it("asks for each paper once however many pictures show it", async () => {
     const { page, paperRequests, problems, close } = await open();
     try {
       await settled(page);
@@ -120,10 +117,8 @@ describe("the home screen of the preview", () => {
         42, 59,
       ]);
 
-      if (PAPERS_BUILT) {
-        // The other papers are unaffected.
-        await page.locator('.rows canvas[data-pdf="doc-009"][data-drawn="1"]').waitFor();
-      }
+      // The other papers are unaffected.
+      await page.locator('.rows canvas[data-pdf="doc-009"][data-drawn="1"]').waitFor();
       expect(failedHits).toBe(1);
       expect(paperRequests.filter((path) => path === "/papers/doc-030.pdf")).toHaveLength(1);
     } finally {
