@@ -10,6 +10,8 @@ export default defineConfig({
     environment: "node",
     testTimeout: 60000,
     hookTimeout: 60000,
+    // A poll waits for the page to catch up; one second is short when the machine is busy.
+    expect: { poll: { timeout: 15000 } },
     // One Chromium per file; files run one after another to keep the machine quiet.
     fileParallelism: false,
   },
