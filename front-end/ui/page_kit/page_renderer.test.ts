@@ -10,6 +10,7 @@ interface FakeRender {
 const pdf = vi.hoisted(() => ({
   loads: [] as string[],
   renders: [] as FakeRender[],
+  pagesAsked: [] as string[],
 }));
 
 vi.mock("pdfjs-dist/legacy/build/pdf.mjs", () => ({
@@ -36,7 +37,13 @@ vi.mock("pdfjs-dist/legacy/build/pdf.mjs", () => ({
         };
       },
     };
-    const doc = { numPages: 2, getPage: async () => page };
+    const doc = {
+      numPages: url.includes("one-page") ? 1 : 2,
+      getPage: async (pageNo: number) => {
+        pdf.pagesAsked.push(`${url} page ${pageNo}`);
+        return page;
+      },
+    };
     return { promise: url.includes("missing") ? Promise.reject(new Error("Missing PDF")) : Promise.resolve(doc) };
   },
 }));
@@ -60,6 +67,7 @@ async function renderer() {
   vi.resetModules();
   pdf.loads.length = 0;
   pdf.renders.length = 0;
+  pdf.pagesAsked.length = 0;
   return import("./page_renderer");
 }
 
@@ -153,6 +161,14 @@ describe("the page renderer's turns", () => {
     expect(drawing()).toEqual([...otherNames, "waiting", "thumb"]);
     pdf.renders.at(-1)!.finish();
     expect(await second).toBe("drawn");
+  });
+
+  it("draws page 1 of a one-page paper asked for its page 2, and page 2 of a longer one", async () => {
+    const short = kit.drawPage(new FakeCanvas("short") as unknown as HTMLCanvasElement, "doc-one-page", 2, 133, 188);
+    const long = kit.drawPage(new FakeCanvas("long") as unknown as HTMLCanvasElement, "doc-006", 2, 133, 188);
+    await finishEverything();
+    await Promise.all([short, long]);
+    expect([...pdf.pagesAsked].sort()).toEqual(["/papers/doc-006.pdf page 2", "/papers/doc-one-page.pdf page 1"]);
   });
 
   it("fails every draw of a paper that could not be loaded, loading it once", async () => {
