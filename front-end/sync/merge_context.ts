@@ -42,6 +42,8 @@ export interface MergeContext {
   deferredPointers: DeferredPointer[];
   /** Open while one change runs under its savepoint, so a rollback can undo its shadow edits. */
   journal: ShadowJournal | null;
+  /** Open while the batch's changes run under their common savepoint, for the same reason. */
+  batchJournal?: ShadowJournal | null;
 }
 
 export const TOMBSTONE_TABLE = "sync_tombstone";
@@ -122,14 +124,16 @@ export async function rowsWhere(db: DbHandle, entry: SyncTableEntry, column: str
 // The shadow is memory, not a table: a change rolled back to its savepoint must not leave its
 // snapshots behind, or the next capture would log a phantom edit or, worse, a tombstone.
 async function journalEntry(context: MergeContext, table: string, id: string): Promise<void> {
-  const journal = context.journal;
   const key = `${table}\u0000${id}`;
-  if (!journal || journal.has(key)) return;
+  const journals = [context.journal, context.batchJournal].filter((journal): journal is ShadowJournal => !!journal && !journal.has(key));
+  if (journals.length === 0) return;
   const current = (await context.shadow.table(table))[id];
-  const prior = current
-    ? { row: Object.assign(Object.create(null), current.row), clocks: Object.assign(Object.create(null), current.clocks) }
-    : undefined;
-  journal.set(key, { table, id, prior });
+  for (const journal of journals) {
+    const prior = current
+      ? { row: Object.assign(Object.create(null), current.row), clocks: Object.assign(Object.create(null), current.clocks) }
+      : undefined;
+    journal.set(key, { table, id, prior });
+  }
 }
 
 export async function shadowSetClock(context: MergeContext, table: string, id: string, column: string, clock: FieldClock): Promise<void> {
@@ -174,15 +178,46 @@ export function keepChange(context: MergeContext): void {
   context.journal = null;
 }
 
-/** Puts the shadow and the collected findings back as they were before the change. */
-export async function undoChange(context: MergeContext, mark: ChangeMark): Promise<void> {
-  context.journal = null;
-  for (const { table, id, prior } of mark.journal.values()) {
+async function restoreShadow(context: MergeContext, journal: ShadowJournal): Promise<void> {
+  for (const { table, id, prior } of journal.values()) {
     const shadowTable = await context.shadow.table(table);
     if (prior) shadowTable[id] = prior;
     else delete shadowTable[id];
     context.shadow.dirty.add(table);
   }
+}
+
+/** Puts the shadow and the collected findings back as they were before the change. */
+export async function undoChange(context: MergeContext, mark: ChangeMark): Promise<void> {
+  context.journal = null;
+  await restoreShadow(context, mark.journal);
   context.conflicts.length = mark.conflicts;
   context.deferredPointers.length = mark.deferredPointers;
+}
+
+export interface BatchMark {
+  journal: ShadowJournal;
+  conflicts: number;
+  appliedCount: number;
+  dirtyFtsDocIds: Set<string>;
+}
+
+export function beginBatch(context: MergeContext): BatchMark {
+  const journal: ShadowJournal = new Map();
+  context.batchJournal = journal;
+  return { journal, conflicts: context.conflicts.length, appliedCount: context.appliedCount, dirtyFtsDocIds: new Set(context.dirtyFtsDocIds) };
+}
+
+export function keepBatch(context: MergeContext): void {
+  context.batchJournal = null;
+}
+
+/** Puts the context back as it was before the batch's changes ran, for running them again. */
+export async function undoBatch(context: MergeContext, mark: BatchMark): Promise<void> {
+  context.batchJournal = null;
+  await restoreShadow(context, mark.journal);
+  context.conflicts.length = mark.conflicts;
+  context.appliedCount = mark.appliedCount;
+  context.dirtyFtsDocIds = mark.dirtyFtsDocIds;
+  context.deferredPointers = [];
 }

@@ -317,6 +317,36 @@ describe("which changes are skipped, held and retried", () => {
     expect(result.pendingItems[0].error).toBe(`Missing target document_version:${version} for current_version_id`);
     expect(await store.db.first("SELECT COUNT(*) AS n FROM sync_pending")).toEqual({ n: 1 });
   });
+
+  it("holds what hangs on a document removed again, so the batch commits and comes again without failing", async () => {
+    const store = await desktop();
+    const phone = new ChangeMaker(PHONE);
+    const [version, note, moved, tag] = [rid("0e", 1), rid("70", 1), rid("e", 1), rid("7a", 1)];
+    await put(store.db, "event", rows.event(moved, null, "event", 1000, "windows"));
+    const late = [
+      phone.insert("document", rows.document(DOC, null, "Lease", 1500, PHONE, { current_version_id: version })),
+      phone.insert("document_note", rows.note(note, DOC, "Call back", 1500, PHONE)),
+      phone.update("event", moved, { document_id: [null, DOC] }, [1500, PHONE]),
+      phone.insert("tag", rows.tag(tag, "Lease", 1500, PHONE)),
+    ];
+
+    for (const attempt of [1, 2]) {
+      const result = await importInto(store, late);
+      expect(result.applied, `attempt ${attempt}`).toBe(attempt === 1 ? 1 : 0);
+      expect(result.pendingItems.map((item) => [item.tableName, item.rowId, item.reason])).toEqual([
+        ["document", DOC, "foreign_key"],
+        ["document_note", note, "foreign_key"],
+        ["event", moved, "foreign_key"],
+      ]);
+      expect(result.pendingItems[0].error).toBe(`Missing target document_version:${version} for current_version_id`);
+    }
+    expect(await row(store.db, "document", DOC)).toBeNull();
+    expect(await row(store.db, "document_note", note)).toBeNull();
+    expect((await row(store.db, "event", moved))?.document_id).toBeNull();
+    expect((await row(store.db, "tag", tag))?.name).toBe("Lease");
+    expect(await store.db.first("SELECT COUNT(*) AS n FROM sync_pending")).toEqual({ n: 3 });
+    expect(await store.db.first("SELECT COUNT(*) AS n FROM change_log WHERE origin_device_id = ?", [PHONE])).toEqual({ n: 4 });
+  });
 });
 
 describe("purges", () => {

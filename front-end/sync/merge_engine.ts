@@ -7,12 +7,24 @@ import { SchemaTooNewError } from "../store/schema_migrator";
 import { decodeChange, encodeChange, type SyncChange } from "./change_codec";
 import { captureLocalChanges } from "./change_capture";
 import { orderChangesForApply } from "./apply_order";
-import { applyInSavepoint, errorText, type HeldReason, type SavepointOutcome } from "./apply_change";
+import { applyInSavepoint, errorText, findReferences, type HeldReason, type SavepointOutcome } from "./apply_change";
 import { CONFLICT_MESSAGES, RULE_ACTIONS, recordConflict } from "./conflict_cases";
 import { ensureDeviceIdentity } from "./device_identity";
 import { storedSchemaVersion, type DeltaBatch } from "./export_batch";
 import type { ImportOptions, ImportResult, PendingItem } from "./import_types";
-import { deleteRow, readRow, requireEntry, shadowRemove, updateColumns, shadowSetClock, refreshSnapshot, type MergeContext } from "./merge_context";
+import {
+  beginBatch,
+  deleteRow,
+  keepBatch,
+  readRow,
+  refreshSnapshot,
+  requireEntry,
+  shadowRemove,
+  shadowSetClock,
+  undoBatch,
+  updateColumns,
+  type MergeContext,
+} from "./merge_context";
 import { runRepairs } from "./merge_repairs";
 import { requireActivePeer } from "./pairing";
 import { writeRuleActivity, markForReindex } from "./rule_writes";
@@ -45,6 +57,9 @@ const SQL = {
   largestLogSeq: "SELECT MAX(seq) AS largest FROM change_log",
   finishRun: "UPDATE sync_run SET ended_at = ?, outcome = ?, changes_applied = ? WHERE id = ?",
   touchPeer: "UPDATE paired_device SET last_seen_at = ?, schema_version_seen = ? WHERE device_id = ?",
+  openBatch: "SAVEPOINT sync_batch_changes",
+  releaseBatch: "RELEASE sync_batch_changes",
+  rollbackBatch: "ROLLBACK TO sync_batch_changes",
 } as const;
 
 interface ChangeGroup {
@@ -177,13 +192,7 @@ export async function importDeltaBatch(db: DbHandle, batch: DeltaBatch, options:
     }
 
     const kept = [...groups.values()].flatMap((group) => group.changes);
-    for (const change of orderChangesForApply(kept)) {
-      const logSeq = groups.get(groupKey(change))!.logSeq;
-      const outcome = await applyInSavepoint(context, change, logSeq, true);
-      if (outcome !== "ok") await holdChange(context, logSeq, change, outcome.reason, outcome.error);
-    }
-
-    await settleDeferredPointers(context);
+    await applyBatchChanges(context, orderChangesForApply(kept), (change) => groups.get(groupKey(change))!.logSeq);
     await retryHeldChanges(context);
     await runRepairs(context);
     pendingItems = await reportHeldChanges(context);
@@ -224,9 +233,60 @@ async function holdChange(
   ]);
 }
 
+interface UndoneInsert {
+  tableName: string;
+  rowId: string;
+  change: SyncChange;
+  error: string;
+}
+
+/**
+ * The batch's changes in apply order, then their late references. Removing a row whose late
+ * reference never came would leave behind whatever the batch hung on it, and the store would
+ * refuse the commit every time the peer sends the batch again; so when a removed row has such
+ * dependents, the changes run again with its insert held from the start, and the dependents'
+ * reference checks hold them too.
+ */
+async function applyBatchChanges(context: MergeContext, ordered: readonly SyncChange[], logSeqOf: (change: SyncChange) => number): Promise<void> {
+  const heldFromStart = new Map<SyncChange, string>();
+  for (;;) {
+    await context.db.run(SQL.openBatch);
+    const mark = beginBatch(context);
+    for (const change of ordered) {
+      const logSeq = logSeqOf(change);
+      const missing = heldFromStart.get(change);
+      if (missing !== undefined) {
+        await holdChange(context, logSeq, change, "foreign_key", missing);
+        continue;
+      }
+      const outcome = await applyInSavepoint(context, change, logSeq, true);
+      if (outcome !== "ok") await holdChange(context, logSeq, change, outcome.reason, outcome.error);
+    }
+    const undone = await settleDeferredPointers(context);
+    if (!(await anyStillReferenced(context, undone))) {
+      await context.db.run(SQL.releaseBatch);
+      keepBatch(context);
+      return;
+    }
+    await context.db.run(SQL.rollbackBatch);
+    await context.db.run(SQL.releaseBatch);
+    await undoBatch(context, mark);
+    // Each round holds at least one more insert from the start, so the rounds end.
+    for (const item of undone) if (!heldFromStart.has(item.change)) heldFromStart.set(item.change, item.error);
+  }
+}
+
+async function anyStillReferenced(context: MergeContext, undone: readonly UndoneInsert[]): Promise<boolean> {
+  for (const item of undone) {
+    const references = await findReferences(context.db, item.tableName, item.rowId);
+    if (references.hard.length > 0 || references.soft.length > 0) return true;
+  }
+  return false;
+}
+
 /** References an insert left NULL: set now that the target came, or the insert is undone and held. */
-async function settleDeferredPointers(context: MergeContext): Promise<void> {
-  const undone = new Set<string>();
+async function settleDeferredPointers(context: MergeContext): Promise<UndoneInsert[]> {
+  const undone = new Map<string, UndoneInsert>();
   for (const pointer of context.deferredPointers) {
     const key = JSON.stringify([pointer.tableName, pointer.rowId]);
     if (undone.has(key)) continue;
@@ -239,20 +299,16 @@ async function settleDeferredPointers(context: MergeContext): Promise<void> {
       markForReindex(context, entry.name, pointer.rowId, row);
       continue;
     }
-    undone.add(key);
+    const error = `Missing target ${pointer.targetTable}:${pointer.targetId} for ${pointer.columnName}`;
+    undone.set(key, { tableName: entry.name, rowId: pointer.rowId, change: pointer.originalChange, error });
     await deleteRow(context.db, entry, pointer.rowId);
     await shadowRemove(context, entry.name, pointer.rowId);
     markForReindex(context, entry.name, pointer.rowId);
     context.appliedCount = Math.max(0, context.appliedCount - 1);
-    await holdChange(
-      context,
-      pointer.changeLogSeq,
-      pointer.originalChange,
-      "foreign_key",
-      `Missing target ${pointer.targetTable}:${pointer.targetId} for ${pointer.columnName}`,
-    );
+    await holdChange(context, pointer.changeLogSeq, pointer.originalChange, "foreign_key", error);
   }
   context.deferredPointers = [];
+  return [...undone.values()];
 }
 
 async function retryHeld(context: MergeContext, held: Row): Promise<SavepointOutcome> {
