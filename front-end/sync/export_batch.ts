@@ -77,7 +77,7 @@ export async function buildDeltaBatch(db: DbHandle, selector?: BatchSelector, op
   let changes: SyncChange[] = [];
   let missingFiles: MissingFile[] = [];
   let vector: KnowledgeVector = {};
-  await db.tx(async () => {
+  await db.exclusiveTx(async () => {
     await captureLocalChanges(db, new ShadowStore(db), identity.deviceId, schemaVersion, now);
     const known = selection.vector ?? (peerId !== null ? await peerVector(db, peerId) : {});
     const rows = sinceSeq !== null ? await db.all(SQL.logSince, [sinceSeq]) : await db.all(SQL.allLog);

@@ -121,7 +121,7 @@ export async function receiveFiles(
       continue;
     }
     if (!(await blobStore.has(descriptor.sha256))) await blobStore.putBytes(descriptor.sha256, bytes.slice());
-    await db.tx(async () => {
+    await db.exclusiveTx(async () => {
       await db.run(SQL.upsertBlob, [descriptor.sha256, bytes.length, blobRelPath(descriptor.sha256), now, now]);
       const stored = (await db.all(SQL.filesWithSha, [descriptor.sha256])).map((row) => String(row.id));
       for (const fileId of unique([descriptor.fileId, ...descriptor.alsoFileIds, ...stored])) {

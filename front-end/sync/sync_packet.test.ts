@@ -148,6 +148,32 @@ describe("an empty packet", () => {
   });
 });
 
+describe("beside another caller's transaction", () => {
+  it("the export waits for it instead of joining it, so its rollback takes nothing the file carries", async () => {
+    let release!: () => void;
+    let opened!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    const open = new Promise<void>((resolve) => (opened = resolve));
+    const theirs = a.tx(async () => {
+      await a.run("INSERT INTO tag (id, name, created_at, updated_at, updated_by_device) VALUES (?, 'Draft', ?, ?, 'windows')", [rid("7a"), CREATED, CREATED]);
+      opened();
+      await held;
+      throw new Error("their write failed");
+    });
+    await open;
+    const exported = writeSyncPacket(a, bId, { crypto: suite, now });
+    await Promise.race([exported, new Promise((resolve) => setTimeout(resolve, 1000))]);
+    release();
+    await expect(theirs).rejects.toThrow("their write failed");
+
+    const written = await exported;
+    const logged = await a.first("SELECT COUNT(*) AS n FROM change_log WHERE origin_device_id = ?", [aId]);
+    expect(written.manifest.changeCount).toBe(logged?.n);
+    expect(await a.first("SELECT value FROM setting WHERE key = ?", [`sync.zltsync.out_seq.${bId}`])).toEqual({ value: String(written.manifest.packetSeq) });
+    expect(await a.first("SELECT COUNT(*) AS n FROM sync_run WHERE transport = 'sync_file_out'")).toEqual({ n: 1 });
+  });
+});
+
 describe("changes and files", () => {
   const sizes = { exact: 262_144, over: 262_145, empty: 0 };
   const content = (size: number, seed: number) => Uint8Array.from({ length: size }, (_, index) => (index * 31 + seed) & 0xff);

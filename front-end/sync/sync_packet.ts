@@ -248,8 +248,9 @@ export async function writeSyncPacket(db: DbHandle, peerId: string, options: Wri
       wipe(keys.packetKey);
     }
 
+    const bytes = concatBytes(...parts);
     const runId = await suiteUuid7(suite, now);
-    await db.tx(async () => {
+    await db.exclusiveTx(async () => {
       await writeSettingText(db, seqKey, String(seq), now);
       await db.run(SQL.insertRun, [runId, peerId, now, now, batch.changes.length, files.length]);
       if (options.advancePeerWatermarkOnExport ?? true) {
@@ -269,7 +270,7 @@ export async function writeSyncPacket(db: DbHandle, peerId: string, options: Wri
       }
     });
 
-    return { bytes: concatBytes(...parts), fileName: packetFileName(identity.deviceId, seq, now), manifest };
+    return { bytes, fileName: packetFileName(identity.deviceId, seq, now), manifest };
   } finally {
     wipe(pairingKey);
   }
@@ -486,7 +487,7 @@ export async function readSyncPacket(db: DbHandle, bytes: Uint8Array, options: R
     } else {
       filesRejected.push(descriptor.sha256);
     }
-    await db.tx(async () => {
+    await db.exclusiveTx(async () => {
       await recordFileTransfer(db, good
         ? { ...transfer, bytesDone: descriptor.byteSize, state: "done" }
         : { ...transfer, bytesDone: 0, state: "rejected_hash", error: MESSAGES.hashFailed });
@@ -501,7 +502,7 @@ export async function readSyncPacket(db: DbHandle, bytes: Uint8Array, options: R
     });
   }
 
-  await db.tx(async () => {
+  await db.exclusiveTx(async () => {
     await writeSettingText(db, inSeqKey, String(seq), now);
     await recordPeerKnowledge(db, sender, manifest.vector, now);
     await db.run(SQL.runFiles, [filesReceived, filesRejected.length, applyResult.runId]);
