@@ -370,8 +370,10 @@ describe("refused packets", () => {
     await expectNothingImported();
   });
 
-  it("needs the merge engine to import", async () => {
-    await expect(readSyncPacket(b, packet, { crypto: suite, now })).rejects.toThrow("No merge engine was given to import the sync file");
+  it("imports through the merge engine when no other importer is given", async () => {
+    const read = await readSyncPacket(b, packet, { crypto: suite, now });
+    expect(await b.first("SELECT transport, outcome FROM sync_run WHERE id = ?", [read.applyResult.runId])).toEqual({ transport: "sync_file_in", outcome: "ok" });
+    expect(importer.batches).toHaveLength(0);
   });
 
   it("refuses the same packet a second time, after it has authenticated", async () => {

@@ -11,6 +11,7 @@ import { ensureDeviceIdentity } from "./device_identity";
 import { buildDeltaBatch, type DeltaBatch } from "./export_batch";
 import { recordFileTransfer, type MissingFile } from "./file_transfers";
 import type { ImportDeltaBatch, ImportResult } from "./import_types";
+import { importDeltaBatch } from "./merge_engine";
 import { recordPeerKnowledge, type KnowledgeVector } from "./knowledge_vectors";
 import { MemoryBlobStore } from "./memory_blob_store";
 import { requireActivePeer } from "./pairing";
@@ -67,7 +68,6 @@ const MESSAGES = {
   badChanges: "Malformed .zltsync change frame",
   badDescriptor: "Malformed .zltsync file descriptor",
   hashFailed: "SHA-256 verification failed on .zltsync import",
-  noImporter: "No merge engine was given to import the sync file",
 } as const;
 
 export interface PacketManifest {
@@ -282,7 +282,7 @@ export interface ReadPacketOptions extends SyncOptions {
   blobStore?: BlobStore | null;
   localSchemaVersion?: number | null;
   openCases?: Iterable<string> | null;
-  /** The merge engine's import of a peer's batch. */
+  /** Stands in for the merge engine's import of a peer's batch. */
   importBatch?: ImportDeltaBatch | null;
 }
 
@@ -389,8 +389,7 @@ interface ArrivingFile {
 }
 
 export async function readSyncPacket(db: DbHandle, bytes: Uint8Array, options: ReadPacketOptions = {}): Promise<ReadPacket> {
-  const importBatch = options.importBatch;
-  if (!importBatch) throw new Error(MESSAGES.noImporter);
+  const importBatch = options.importBatch ?? importDeltaBatch;
   if (!(bytes instanceof Uint8Array) || bytes.length < HEADER_BYTES) throw new SyncError("invalid_packet", MESSAGES.short);
   if (!constantTimeEqual(bytes.subarray(0, 8), utf8Encode(PACKET_MAGIC)) || bytes[OFFSET.version] !== PACKET_FORMAT_VERSION) {
     throw new SyncError("invalid_packet", MESSAGES.notPacket);
