@@ -124,9 +124,10 @@ describe("the page renderer's turns", () => {
     const busy = Array.from({ length: kit.DRAWS_IN_FLIGHT }, (_, at) => new FakeCanvas(`busy${at}`));
     const [gone, redrawn, cancelled, last] = ["gone", "redrawn", "cancelled", "last"].map((name) => new FakeCanvas(name));
     for (const canvas of busy) draw(kit, canvas);
-    const goneOutcome = draw(kit, gone);
-    const firstOfRedrawn = draw(kit, redrawn);
-    const cancelledOutcome = draw(kit, cancelled);
+    // Each dropped draw has a paper of its own, so a load shows that it started after all.
+    const goneOutcome = draw(kit, gone, "doc-017");
+    const firstOfRedrawn = draw(kit, redrawn, "doc-013");
+    const cancelledOutcome = draw(kit, cancelled, "doc-024");
     draw(kit, last);
     await settle();
     gone.isConnected = false;
@@ -140,6 +141,7 @@ describe("the page renderer's turns", () => {
     expect(await firstOfRedrawn).toBe("superseded");
     expect(await cancelledOutcome).toBe("superseded");
     expect(await secondOfRedrawn).toBe("drawn");
+    expect(pdf.loads).toEqual(["/papers/doc-006.pdf"]);
   });
 
   it("cancels the render under way on a canvas before drawing it again, and frees its turn", async () => {

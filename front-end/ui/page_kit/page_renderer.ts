@@ -5,7 +5,7 @@ import { getDocument, GlobalWorkerOptions, type PDFDocumentProxy, type RenderTas
 import workerUrl from "pdfjs-dist/legacy/build/pdf.worker.min.mjs?url";
 import { DrawScheduler, DrawSuperseded } from "./draw_scheduler";
 
-export { DrawSuperseded, DRAWS_IN_FLIGHT };
+export { DrawSuperseded };
 
 GlobalWorkerOptions.workerSrc = new URL(workerUrl, import.meta.url).href;
 
@@ -14,8 +14,11 @@ const PAPER_KEY = /^[A-Za-z0-9][A-Za-z0-9_-]*$/;
 
 const documents = new Map<string, Promise<PDFDocumentProxy>>();
 
-/** How many draws may be under way at once. */
-const DRAWS_IN_FLIGHT = 2;
+/**
+ * How many draws may be under way at once. One worker parses every paper, so more at once only
+ * makes the first page wait for the others; fewer leaves the worker idle while pages are painted.
+ */
+export const DRAWS_IN_FLIGHT = 4;
 const scheduler = new DrawScheduler(DRAWS_IN_FLIGHT);
 
 interface CanvasDraw {
