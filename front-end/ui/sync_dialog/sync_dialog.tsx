@@ -144,18 +144,22 @@ function OpenSyncDialog({
   }, [counting]);
 
   // Escape first takes back an unpair confirmation; only then does it close the dialog. This runs
-  // before the dialog kit's own Escape listener and keeps the key from it.
+  // before the dialog kit's own Escape listener and keeps the key from it. The listener reads the
+  // state of the last render: an effect tied to the state would go on swallowing Escape for the
+  // moment between a render that hid the confirmation and the effect's clean-up.
+  const unpairShownNow = useRef(unpairShown);
+  unpairShownNow.current = unpairShown;
   useEffect(() => {
-    if (!unpairShown) return;
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape") return;
+      if (event.key !== "Escape" || !unpairShownNow.current) return;
       event.preventDefault();
       event.stopPropagation();
+      unpairShownNow.current = false;
       setUnpairShown(false);
     };
     window.addEventListener("keydown", onKey, true);
     return () => window.removeEventListener("keydown", onKey, true);
-  }, [unpairShown]);
+  }, []);
 
   const begin = (action: Action): boolean => {
     if (inFlight.current.has(action)) return false;
