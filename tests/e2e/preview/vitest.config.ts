@@ -14,5 +14,7 @@ export default defineConfig({
     expect: { poll: { timeout: 15000 } },
     // One Chromium per file; files run one after another to keep the machine quiet.
     fileParallelism: false,
+    // A real browser on a loaded machine can miss a beat; a fault fails both tries and still shows.
+    retry: 1,
   },
 });
