@@ -1,12 +1,8 @@
 // The dialog fixture: built once per test file from dialog_fixture/, served on 127.0.0.1, and
 // opened in Chromium with the dialog, props and hand-offs a test asks for.
 import { join } from "node:path";
-import react from "@vitejs/plugin-react";
-import type { Browser, Page } from "playwright-core";
-import { build } from "vite";
-import { afterAll, beforeAll } from "vitest";
-import { launchChromium } from "./browser";
-import { serveStatic, type StaticSite } from "./static_server";
+import type { Page } from "playwright-core";
+import { useFixtureSite } from "./fixture_page";
 
 const SOURCE = join(__dirname, "dialog_fixture");
 // Built beside the project's other caches, out of the test folder and out of dist/.
@@ -36,43 +32,14 @@ export interface FixturePage {
 }
 
 export function useDialogFixture(): { open(spec: FixtureSpec): Promise<FixturePage> } {
-  let site: StaticSite | undefined;
-  let browser: Browser | undefined;
-
-  beforeAll(async () => {
-    await build({
-      configFile: false,
-      root: SOURCE,
-      base: "/",
-      logLevel: "warn",
-      plugins: [react()],
-      build: { outDir: OUT, emptyOutDir: true, target: "es2022", modulePreload: false },
-    });
-    site = await serveStatic(OUT);
-    browser = await launchChromium();
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await site?.close();
-  });
-
+  const site = useFixtureSite(SOURCE, OUT, { viewport: { width: 1280, height: 800 } });
   return {
     async open(spec) {
-      if (!site || !browser) throw new Error("the fixture has not started");
-      const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-      const page = await context.newPage();
-      const problems: string[] = [];
-      page.on("console", (message) => {
-        if (message.location().url.endsWith("/favicon.ico")) return;
-        if (message.type() === "error" || message.type() === "warning") problems.push(message.text());
+      const { page, problems, close } = await site.open(async (page) => {
+        await page.addInitScript((given) => {
+          (window as unknown as { __fixture: FixtureSpec }).__fixture = given;
+        }, spec);
       });
-      page.on("pageerror", (error) => problems.push(String(error)));
-      await page.addInitScript((given) => {
-        (window as unknown as { __fixture: FixtureSpec }).__fixture = given;
-      }, spec);
-      await page.goto(`${site.origin}/index.html`);
-      await page.getByRole("dialog").waitFor();
       return {
         page,
         problems,
@@ -80,7 +47,7 @@ export function useDialogFixture(): { open(spec: FixtureSpec): Promise<FixturePa
         settle: (index, outcome = { value: undefined }) =>
           page.evaluate(([at, how]) => window.__settle(at, how), [index, outcome] as const),
         setProps: (patch) => page.evaluate((given) => window.__setProps(given), patch),
-        close: () => context.close(),
+        close,
       };
     },
   };

@@ -1,12 +1,8 @@
 // The sync dialog fixture: built once per test file from sync_fixture/, served on 127.0.0.1 and
 // opened in Chromium with the props and hand-offs a test asks for.
 import { join } from "node:path";
-import react from "@vitejs/plugin-react";
-import type { Browser, Page } from "playwright-core";
-import { build } from "vite";
-import { afterAll, beforeAll } from "vitest";
-import { launchChromium } from "./browser";
-import { serveStatic, type StaticSite } from "./static_server";
+import type { Page } from "playwright-core";
+import { useFixtureSite } from "./fixture_page";
 
 const SOURCE = join(__dirname, "sync_fixture");
 const OUT = join(__dirname, "../../../node_modules/.vite/sync-fixture");
@@ -38,46 +34,17 @@ export interface SyncFixturePage {
 }
 
 export function useSyncFixture(): { open(spec: SyncFixtureSpec): Promise<SyncFixturePage> } {
-  let site: StaticSite | undefined;
-  let browser: Browser | undefined;
-
-  beforeAll(async () => {
-    await build({
-      configFile: false,
-      root: SOURCE,
-      base: "/",
-      logLevel: "warn",
-      plugins: [react()],
-      build: { outDir: OUT, emptyOutDir: true, target: "es2022", modulePreload: false, chunkSizeWarningLimit: 4096 },
-    });
-    site = await serveStatic(OUT);
-    browser = await launchChromium();
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await site?.close();
-  });
-
+  const site = useFixtureSite(SOURCE, OUT, { viewport: { width: 1280, height: 900 }, acceptDownloads: true }, 4096);
   return {
     async open(spec) {
-      if (!site || !browser) throw new Error("the fixture has not started");
-      const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, acceptDownloads: true });
-      const page = await context.newPage();
-      const problems: string[] = [];
-      page.on("console", (message) => {
-        if (message.location().url.endsWith("/favicon.ico")) return;
-        if (message.type() === "error" || message.type() === "warning") problems.push(message.text());
-      });
-      page.on("pageerror", (error) => problems.push(String(error)));
+      const { page, problems, close } = await site.open(async (page) => {
       // The page's clock stands still unless a test moves it, so the countdown reads exactly.
       await page.clock.install({ time: CLOCK_START });
       await page.clock.pauseAt(CLOCK_START + 500);
-      await page.addInitScript((given) => {
-        (window as unknown as { __syncFixture: SyncFixtureSpec }).__syncFixture = given;
-      }, spec);
-      await page.goto(`${site.origin}/index.html`);
-      await page.getByRole("dialog").waitFor();
+        await page.addInitScript((given) => {
+          (window as unknown as { __syncFixture: SyncFixtureSpec }).__syncFixture = given;
+        }, spec);
+      });
       return {
         page,
         problems,
@@ -85,7 +52,7 @@ export function useSyncFixture(): { open(spec: SyncFixtureSpec): Promise<SyncFix
         settle: (index, outcome = { value: undefined }) =>
           page.evaluate(([at, how]) => window.__syncSettle(at, how), [index, outcome] as const),
         setProps: (patch) => page.evaluate((given) => window.__syncSetProps(given), patch),
-        close: () => context.close(),
+        close,
       };
     },
   };
