@@ -29,6 +29,7 @@ std::string_view outcome_name(ReadOutcome outcome) {
     case ReadOutcome::BadRequest: return "BadRequest";
     case ReadOutcome::PayloadTooLarge: return "PayloadTooLarge";
     case ReadOutcome::IoTimeoutOrReset: return "IoTimeoutOrReset";
+    case ReadOutcome::OverBudget: return "OverBudget";
   }
   return "IoTimeoutOrReset";
 }

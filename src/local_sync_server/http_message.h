@@ -12,8 +12,9 @@
 namespace zeltor {
 
 // Why a read of an HTTP message could not deliver: the relay answers these with silence, 400,
-// 413 and silence; the outbound client names them in its messages.
-enum class ReadOutcome { EmptyEof, BadRequest, PayloadTooLarge, IoTimeoutOrReset };
+// 413, silence and 503; the outbound client names them in its messages. OverBudget comes only
+// from a reader whose body bytes are charged to the relay's shared budget.
+enum class ReadOutcome { EmptyEof, BadRequest, PayloadTooLarge, IoTimeoutOrReset, OverBudget };
 std::string_view outcome_name(ReadOutcome outcome);
 
 inline constexpr std::size_t kMaxHeadBytes = 8192;

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -10,25 +11,38 @@
 namespace zeltor {
 namespace {
 
-constexpr std::chrono::milliseconds kDrainWait{80};
+using Clock = std::chrono::steady_clock;
+
 constexpr std::size_t kDrainChunk = 8192;
-constexpr std::size_t kDrainLimit = 65536;
 
 bool has_no_body(std::uint16_t status) { return status == 204 || status == 304; }
 
-void drain_input(int fd) {
-  platform::set_receive_timeout(fd, kDrainWait);
+void send_answer(int fd, std::uint16_t status, std::optional<std::string_view> content_type,
+                 std::span<const std::uint8_t> body) {
+  if (has_no_body(status)) body = {};
+  const std::string head = response_head(status, content_type, body.size());
+  if (platform::send_all(fd, std::span(reinterpret_cast<const std::uint8_t*>(head.data()), head.size())) == 0) {
+    platform::send_all(fd, body);
+  }
+  ::shutdown(fd, SHUT_WR);
+}
+
+}  // namespace
+
+void drain_input(int fd, const DrainLimits& limits) {
+  const Clock::time_point deadline = Clock::now() + limits.total;
   std::vector<std::uint8_t> scratch(kDrainChunk);
   std::size_t consumed = 0;
-  while (consumed < kDrainLimit) {
+  while (consumed < limits.bytes) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return;
+    platform::set_receive_timeout(fd, std::min(limits.quiet, left));
     int error = 0;
     const long n = platform::receive_some(fd, scratch, error);
     if (n <= 0) return;
     consumed += static_cast<std::size_t>(n);
   }
 }
-
-}  // namespace
 
 std::string_view reason_phrase(std::uint16_t status) {
   switch (status) {
@@ -67,13 +81,8 @@ std::string response_head(std::uint16_t status, std::optional<std::string_view> 
 
 void write_response(int fd, std::uint16_t status, std::optional<std::string_view> content_type,
                     std::span<const std::uint8_t> body, bool drain) {
-  if (has_no_body(status)) body = {};
-  const std::string head = response_head(status, content_type, body.size());
-  if (platform::send_all(fd, std::span(reinterpret_cast<const std::uint8_t*>(head.data()), head.size())) == 0) {
-    platform::send_all(fd, body);
-  }
-  ::shutdown(fd, SHUT_WR);
-  if (drain) drain_input(fd);
+  send_answer(fd, status, content_type, body);
+  if (drain) drain_input(fd, kErrorDrain);
 }
 
 }  // namespace zeltor

@@ -63,6 +63,7 @@ std::optional<ReadOutcome> HttpStreamReader::fill(bool& ended) {
   int error = 0;
   const long n = platform::receive_some(fd_, std::span(buffer_.data() + old_size, kReceiveBytes), error);
   buffer_.resize(old_size + static_cast<std::size_t>(n > 0 ? n : 0));
+  if (n > 0 && progress_) progress_->store(Clock::now().time_since_epoch().count());
   if (n < 0) {
     // A socket shut down for reading counts as the end of the stream.
     if (error == ESHUTDOWN) {
@@ -139,6 +140,7 @@ std::optional<ReadOutcome> HttpStreamReader::read_chunked(std::uint64_t cap, std
     if (overflow) return ReadOutcome::PayloadTooLarge;
     if (size == 0) break;
     if (size > cap - total) return ReadOutcome::PayloadTooLarge;
+    if (charge_ && !charge_(size)) return ReadOutcome::OverBudget;
     total += size;
     if (auto failure = read_exact(size, body)) return failure;
     std::vector<std::uint8_t> end;

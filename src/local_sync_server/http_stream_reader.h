@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,10 @@ class HttpStreamReader {
   HttpStreamReader(int fd, std::chrono::milliseconds receive_timeout);
 
   void set_deadline(Clock::time_point deadline) { deadline_ = deadline; }
+  // Stamped with the steady clock's count at every receive that brings bytes.
+  void set_progress(std::atomic<Clock::rep>* progress) { progress_ = progress; }
+  // Asked before each chunk of a chunked body is read; false ends the read as OverBudget.
+  void set_charge(std::function<bool(std::uint64_t)> charge) { charge_ = std::move(charge); }
 
   // Everything before the first CRLF CRLF, which must end within the first 8,192 bytes.
   std::optional<ReadOutcome> read_head(std::string& head);
@@ -42,6 +48,8 @@ class HttpStreamReader {
   Clock::time_point deadline_;
   std::vector<std::uint8_t> buffer_;
   std::size_t start_ = 0;
+  std::atomic<Clock::rep>* progress_ = nullptr;
+  std::function<bool(std::uint64_t)> charge_;
 };
 
 }  // namespace zeltor

@@ -127,9 +127,19 @@ CommandOutcome poll_relay_requests(RelayState& state, const json& args) {
       if (woke == std::cv_status::timeout) break;
     }
   }
+  // Oldest first, further requests only while their bodies stay within the answer's budget, so
+  // one poll never carries more than one large body; the rest wait for the next poll. Bodies are
+  // moved, not copied: the queue's copy is the one the page gets.
   ordered_json taken = ordered_json::array();
-  for (const RelayedRequest& request : state.pending) taken.push_back(relayed_request_json(request));
-  state.pending.clear();
+  std::uint64_t body_bytes = 0;
+  while (!state.pending.empty()) {
+    RelayedRequest& request = state.pending.front();
+    body_bytes += request.body_b64.size();
+    if (!taken.empty() && body_bytes > state.limits.poll_answer_bytes) break;
+    taken.push_back(relayed_request_json(std::move(request)));
+    state.pending.pop_front();
+  }
+  relay.hold().unlock();
   return CommandOutcome::value(taken);
 }
 
@@ -161,10 +171,13 @@ CommandOutcome respond_to_relayed(RelayState& state, const json& args) {
     }
   }
   if (!waiter) return CommandOutcome::value(json(false));
-  if (!waiter->send(RelayReply{static_cast<std::uint16_t>(status_arg.get<std::int64_t>()), std::move(body.bytes)})) {
+  const auto status = static_cast<std::uint16_t>(status_arg.get<std::int64_t>());
+  if (!waiter->send(RelayReply{status, std::move(body.bytes)})) {
     return CommandOutcome::value(json(false));
   }
-  {
+  // Only an answer the page gives as a success shows a request that passed its checks; strangers'
+  // refused requests must not keep the relay running.
+  if (status >= 200 && status <= 299) {
     PoisonGuard server(state.server_lock);
     if (!server.poisoned() && state.server) state.server->activity->touch();
   }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "files_and_dpapi/strict_base64.h"
@@ -97,18 +98,43 @@ bool wants_continue(const HeaderList& headers) {
 
 bool is_relay_path(std::string_view path) { return path == "/v1" || path.starts_with("/v1/"); }
 
+// Keeps a connection's slot in the relay's list; taken off when the value goes.
+class SlotListing {
+ public:
+  SlotListing(RelayState& state, std::shared_ptr<ConnectionSlot> slot) : state_(&state) {
+    std::lock_guard lock(state.slots_lock);
+    at_ = state.slots.insert(state.slots.end(), std::move(slot));
+  }
+  SlotListing(SlotListing&& other) noexcept : state_(std::exchange(other.state_, nullptr)), at_(other.at_) {}
+  SlotListing& operator=(SlotListing&&) = delete;
+  ~SlotListing() {
+    if (!state_) return;
+    std::lock_guard lock(state_->slots_lock);
+    state_->slots.erase(at_);
+  }
+
+ private:
+  RelayState* state_;
+  std::list<std::shared_ptr<ConnectionSlot>>::iterator at_;
+};
+
 struct Connection {
   std::shared_ptr<RelayState> state;
   UniqueFd socket;
+  std::shared_ptr<ConnectionSlot> slot;
   sockaddr_storage peer{};
   std::shared_ptr<std::atomic<bool>> stop_flag;
   std::shared_ptr<ActivityStamp> activity;
   std::uint64_t generation = 0;
   bool loopback_only = false;
+  // Declared last so that it goes first: the slot leaves the list before the socket closes.
+  SlotListing listing;
 };
 
+// A relayed answer is drained before the socket closes: the phone may have sent more than its
+// request, and closing over unread bytes would reset the connection and cut the answer short.
 void relay_request(Connection& c, const ParsedRequest& request, std::string path, std::vector<std::uint8_t> body,
-                   std::uint32_t peer_address) {
+                   std::uint32_t peer_address, BodyBudget& budget) {
   RelayedRequest relayed;
   relayed.request_id = c.state->next_request_id.fetch_add(1);
   relayed.method = request.method;
@@ -119,13 +145,17 @@ void relay_request(Connection& c, const ParsedRequest& request, std::string path
   body.clear();
   body.shrink_to_fit();
   HandOffResult result = hand_off(*c.state, std::move(relayed), c.generation, *c.stop_flag);
+  // The page has taken the request (or never will): its bytes no longer count against the budget.
+  budget.release();
   if (auto* reply = std::get_if<RelayReply>(&result)) {
-    c.activity->touch();
     const std::optional<std::string_view> type = reply->body.empty() ? std::nullopt : std::optional(kOctetType);
     write_response(c.socket.get(), reply->status, type, reply->body, false);
   } else {
     answer(c.socket.get(), std::get<std::uint16_t>(result), false);
   }
+  c.slot->last_progress.store(std::chrono::steady_clock::now().time_since_epoch().count());
+  c.slot->phase.store(ConnectionSlot::Phase::Draining);
+  drain_input(c.socket.get(), kAnswerDrain);
 }
 
 void serve_connection(Connection& c) {
@@ -141,8 +171,10 @@ void serve_connection(Connection& c) {
 
   HttpStreamReader reader(fd, limits.read_timeout);
   reader.set_deadline(std::chrono::steady_clock::now() + limits.read_timeout);
+  reader.set_progress(&c.slot->last_progress);
   std::string head;
   if (auto failure = reader.read_head(head)) {
+    if (c.slot->evicted.load()) return;
     if (*failure == ReadOutcome::BadRequest || *failure == ReadOutcome::PayloadTooLarge) answer(fd, 400, true);
     return;
   }
@@ -154,6 +186,14 @@ void serve_connection(Connection& c) {
   if (!parse_header_lines(lines, request.headers)) return answer(fd, 400, true);
   const FramingDecision framing = decide_framing(request.headers, limits.max_body_bytes);
   if (framing.failure) return answer(fd, *framing.failure == ReadOutcome::PayloadTooLarge ? 413 : 400, true);
+  // Body bytes are charged before they are read; past the relay's budget the request gets 503.
+  BodyBudget budget(*c.state);
+  if (framing.framing.kind == BodyFraming::Length && !budget.charge(framing.framing.length)) {
+    return answer(fd, 503, true);
+  }
+  if (framing.framing.kind == BodyFraming::Chunked) {
+    reader.set_charge([&budget](std::uint64_t bytes) { return budget.charge(bytes); });
+  }
   if (wants_continue(request.headers)) {
     constexpr std::string_view interim = "HTTP/1.1 100 Continue\r\n\r\n";
     platform::send_all(fd, std::span(reinterpret_cast<const std::uint8_t*>(interim.data()), interim.size()));
@@ -161,14 +201,21 @@ void serve_connection(Connection& c) {
   reader.set_deadline(std::chrono::steady_clock::now() + kBodyDeadlineFactor * limits.read_timeout);
   std::vector<std::uint8_t> body;
   std::optional<ReadOutcome> body_failure;
-  if (framing.framing.kind == BodyFraming::Length) body_failure = reader.read_exact(framing.framing.length, body);
+  if (framing.framing.kind == BodyFraming::Length) {
+    body.reserve(static_cast<std::size_t>(framing.framing.length));
+    body_failure = reader.read_exact(framing.framing.length, body);
+  }
   if (framing.framing.kind == BodyFraming::Chunked) body_failure = reader.read_chunked(limits.max_body_bytes, body);
   if (body_failure) {
+    if (c.slot->evicted.load()) return;
     if (*body_failure == ReadOutcome::BadRequest) answer(fd, 400, true);
     if (*body_failure == ReadOutcome::PayloadTooLarge) answer(fd, 413, true);
+    if (*body_failure == ReadOutcome::OverBudget) answer(fd, 503, true);
     return;
   }
-  c.activity->touch();
+  // A whole request is no longer closed to make room. Its arrival does not renew the idle timer:
+  // only the page's 2xx answers do, so strangers cannot keep the relay running.
+  c.slot->phase.store(ConnectionSlot::Phase::Waiting);
 
   const std::string_view target(request.target);
   std::string path(target.substr(0, target.find('?')));
@@ -178,7 +225,7 @@ void serve_connection(Connection& c) {
   } else if (request.method == "OPTIONS") {
     answer(fd, 204, false);
   } else if (request.method == "POST" && is_relay_path(path)) {
-    relay_request(c, request, std::move(path), std::move(body), *peer_address);
+    relay_request(c, request, std::move(path), std::move(body), *peer_address, budget);
   } else {
     answer(fd, request.method != "POST" && is_relay_path(path) ? 405 : 404, false);
   }
@@ -196,16 +243,22 @@ struct AcceptLoop {
 
 void take_connection(AcceptLoop& loop, UniqueFd socket, const sockaddr_storage& peer) {
   RelayState& state = *loop.state;
-  if (state.live_connections.fetch_add(1) >= kMaxLiveConnections) {
+  // With every slot taken, the slowest connection still reading makes room for the new one, so
+  // strangers trickling bytes cannot keep the phone out.
+  const int live = state.live_connections.fetch_add(1);
+  if (live >= kMaxLiveConnections && (live >= kMaxConnectionThreads || !evict_slowest_connection(state))) {
     state.live_connections.fetch_sub(1);
     platform::set_blocking(socket.get(), true);
     platform::set_send_timeout(socket.get(), kBusySendTimeout);
     answer(socket.get(), 503, false);
     return;
   }
+  auto slot = std::make_shared<ConnectionSlot>();
+  slot->fd = socket.get();
+  slot->last_progress.store(std::chrono::steady_clock::now().time_since_epoch().count());
   try {
-    std::thread([c = Connection{loop.state, std::move(socket), peer, loop.stop_flag, loop.activity, loop.generation,
-                                loop.loopback_only}]() mutable {
+    std::thread([c = Connection{loop.state, std::move(socket), slot, peer, loop.stop_flag, loop.activity,
+                                loop.generation, loop.loopback_only, SlotListing(state, slot)}]() mutable {
       name_current_thread("zltr-sync-conn");
       LiveConnection live{c.state->live_connections};
       try {
@@ -233,7 +286,11 @@ void run_accept_loop(AcceptLoop& loop) {
       if (loop.stop_flag->load()) break;
     }
     if (loop.stop_flag->load()) break;
-    if (std::chrono::steady_clock::now() - loop.activity->read() >= idle_limit) {
+    // A request that arrived before the limit keeps the relay for its answer wait: if the page
+    // answers it with a 2xx status the timer is renewed, else the relay stops after the wait.
+    const auto idle = std::chrono::steady_clock::now() - loop.activity->read();
+    if (idle >= idle_limit &&
+        (idle >= idle_limit + loop.state->limits.answer_wait || !relay_has_waiters(*loop.state))) {
       idle_stop(*loop.state, loop.generation, *loop.stop_flag);
       break;
     }

@@ -1,5 +1,7 @@
 #include "local_sync_server/relay_state.h"
 
+#include <sys/socket.h>
+
 #include <optional>
 
 namespace zeltor {
@@ -28,6 +30,14 @@ nlohmann::ordered_json relayed_request_json(const RelayedRequest& request) {
   out["headers"] = std::move(headers);
   out["bodyB64"] = request.body_b64;
   out["remoteIp"] = request.remote_ip;
+  return out;
+}
+
+nlohmann::ordered_json relayed_request_json(RelayedRequest&& request) {
+  std::string body = std::move(request.body_b64);
+  request.body_b64.clear();
+  nlohmann::ordered_json out = relayed_request_json(request);
+  out["bodyB64"] = std::move(body);
   return out;
 }
 
@@ -84,6 +94,44 @@ void idle_stop(RelayState& state, std::uint64_t generation, std::atomic<bool>& s
     PoisonGuard relay(state.relay_lock);
     if (!relay.poisoned() && state.serving_generation == generation) dropped = clear_under_lock(state);
   }
+}
+
+bool BodyBudget::charge(std::uint64_t bytes) {
+  const std::uint64_t budget = state_.limits.request_budget_bytes;
+  std::uint64_t held = state_.buffered_request_bytes.load();
+  do {
+    if (bytes > budget || held > budget - bytes) return false;
+  } while (!state_.buffered_request_bytes.compare_exchange_weak(held, held + bytes));
+  held_ += bytes;
+  return true;
+}
+
+void BodyBudget::release() {
+  state_.buffered_request_bytes.fetch_sub(held_);
+  held_ = 0;
+}
+
+bool evict_slowest_connection(RelayState& state) {
+  std::lock_guard lock(state.slots_lock);
+  ConnectionSlot* victim = nullptr;
+  auto rank = [](const ConnectionSlot& slot) { return slot.phase.load() == ConnectionSlot::Phase::Reading ? 0 : 1; };
+  for (const auto& slot : state.slots) {
+    if (slot->evicted.load() || slot->phase.load() == ConnectionSlot::Phase::Waiting) continue;
+    if (!victim || rank(*slot) < rank(*victim) ||
+        (rank(*slot) == rank(*victim) && slot->last_progress.load() < victim->last_progress.load())) {
+      victim = slot.get();
+    }
+  }
+  if (!victim) return false;
+  victim->evicted.store(true);
+  // Wakes the connection's blocked receive; its thread then ends without an answer.
+  ::shutdown(victim->fd, SHUT_RDWR);
+  return true;
+}
+
+bool relay_has_waiters(RelayState& state) {
+  PoisonGuard relay(state.relay_lock);
+  return !relay.poisoned() && !state.waiters.empty();
 }
 
 void clear_relay(RelayState& state) {

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,9 +21,14 @@
 
 namespace zeltor {
 
-// The relay's size cap and time-outs. The app uses the defaults; tests shorten the waits.
+// The relay's size caps and time-outs. The app uses the defaults; tests shorten the waits.
 struct RelayLimits {
   std::uint64_t max_body_bytes = 67108864;
+  // Request body bytes held by all connections together, from the first body byte until the
+  // answer: one largest body and 16 MiB beside it, so strangers cannot make the host buffer more.
+  std::uint64_t request_budget_bytes = 83886080;
+  // A poll answer takes further requests only while their Base64 bodies stay within this.
+  std::uint64_t poll_answer_bytes = 1048576;
   std::chrono::milliseconds read_timeout{15000};
   std::chrono::milliseconds write_timeout{30000};
   std::chrono::milliseconds answer_wait{20000};
@@ -30,6 +36,8 @@ struct RelayLimits {
 };
 
 inline constexpr int kMaxLiveConnections = 64;
+// Closed connections whose threads have not ended yet may briefly push the count past the limit.
+inline constexpr int kMaxConnectionThreads = 2 * kMaxLiveConnections;
 inline constexpr std::size_t kMaxWaiters = 256;
 
 // One phone request handed to the front-end.
@@ -42,6 +50,8 @@ struct RelayedRequest {
   std::string remote_ip;
 };
 nlohmann::ordered_json relayed_request_json(const RelayedRequest& request);
+// The same, taking the request's Base64 body instead of copying it.
+nlohmann::ordered_json relayed_request_json(RelayedRequest&& request);
 
 struct AcceptWake {
   std::mutex mutex;
@@ -82,6 +92,18 @@ struct RelayServerHandle {
   }
 };
 
+// One live connection as the accept thread sees it when every slot is taken. A connection that is
+// still reading its request (or draining after its answer) may be closed to make room: a phone
+// sends its request at once, so the one that has gone longest without a byte is the slowest
+// stranger. The fd stays open while the slot is listed.
+struct ConnectionSlot {
+  enum class Phase { Reading, Waiting, Draining };
+  int fd = -1;
+  std::atomic<Phase> phase{Phase::Reading};
+  std::atomic<std::chrono::steady_clock::rep> last_progress{0};
+  std::atomic<bool> evicted{false};
+};
+
 // The relay's process-wide state. Threads of the relay hold it shared, so it outlives them.
 struct RelayState : std::enable_shared_from_this<RelayState> {
   explicit RelayState(RelayLimits relay_limits = {}) : limits(relay_limits) {}
@@ -103,7 +125,38 @@ struct RelayState : std::enable_shared_from_this<RelayState> {
   std::atomic<std::uint64_t> generation_counter{1};
   std::atomic<std::uint64_t> next_request_id{1};
   std::atomic<int> live_connections{0};
+
+  // Request body bytes held by connections, against limits.request_budget_bytes.
+  std::atomic<std::uint64_t> buffered_request_bytes{0};
+
+  // Every live connection thread's slot; never held with another lock.
+  std::mutex slots_lock;
+  std::list<std::shared_ptr<ConnectionSlot>> slots;  // guarded by slots_lock
 };
+
+// Request body bytes charged to the relay's budget, given back when the value goes or on release.
+class BodyBudget {
+ public:
+  explicit BodyBudget(RelayState& state) : state_(state) {}
+  ~BodyBudget() { release(); }
+  BodyBudget(const BodyBudget&) = delete;
+  BodyBudget& operator=(const BodyBudget&) = delete;
+
+  // False, charging nothing, when the bytes would take the relay past its budget.
+  bool charge(std::uint64_t bytes);
+  void release();
+
+ private:
+  RelayState& state_;
+  std::uint64_t held_ = 0;
+};
+
+// Closes the listed connection that has waited longest for its next byte, preferring one still
+// reading its request; false when none may be closed.
+bool evict_slowest_connection(RelayState& state);
+
+// True while a relayed request of the serving generation waits for its answer.
+bool relay_has_waiters(RelayState& state);
 
 // The one RelayState of the process, made on first use.
 std::shared_ptr<RelayState> process_relay_state();

@@ -8,7 +8,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <future>
+#include <thread>
+#include <vector>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -65,6 +70,7 @@ class Harness {
     }
     return answer.empty() ? json() : json::parse(answer);
   }
+  pid_t pid() const { return pid_; }
   json value(const std::string& cmd, const json& args = json::object()) {
     const json answer = call(cmd, args);
     EXPECT_EQ(answer.value("ok", false), true) << cmd << ": " << answer.dump();
@@ -80,6 +86,19 @@ class Harness {
 
 std::string b64(std::string_view text) {
   return zeltor::encode_base64(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+// The process's peak resident memory in MiB (VmHWM).
+long peak_mib(pid_t pid) {
+  std::FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (!status) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, status)) {
+    if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+  }
+  std::fclose(status);
+  return kib < 0 ? -1 : kib / 1024;
 }
 
 TEST(RelayThroughHarness, a_phone_request_is_polled_answered_and_delivered) {
@@ -129,6 +148,75 @@ TEST(RelayThroughHarness, a_phone_request_is_polled_answered_and_delivered) {
   EXPECT_EQ(harness.value("sync_server_stop"), json());
   EXPECT_EQ(harness.value("sync_server_status"), json::parse(R"({"running":false,"port":0,"bindHost":""})"));
   EXPECT_EQ(harness.value("sync_server_poll_requests"), json::array());
+}
+
+// 64 strangers each POST 64 MiB bodies, again and again for a bounded spell, while the page
+// answers through the harness as the service does (refusing them) and a phone sends a real
+// exchange. The harness must stay within a bounded memory and the phone must be answered.
+TEST(RelayThroughHarness, a_flood_of_64_mib_posts_leaves_memory_bounded_and_the_phone_answered) {
+  using namespace std::chrono_literals;
+  using Clock = std::chrono::steady_clock;
+  zeltor::testing::TempFolder data;
+  Harness harness((data.path() / "d").string());
+  const std::uint16_t port = harness.value("sync_server_start", {{"bindLoopbackOnly", true}})["port"].get<std::uint16_t>();
+  const long baseline = peak_mib(harness.pid());
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> large_polled{0};
+  std::atomic<int> most_large_in_one_poll{0};
+  std::thread page([&] {
+    while (!stop.load()) {
+      const json polled = harness.value("sync_server_poll_requests", {{"waitMs", 800}});
+      int large = 0;
+      for (const json& request : polled) {
+        const bool real = request["bodyB64"] == b64("real");
+        if (request["bodyB64"].get_ref<const std::string&>().size() > 1048576) ++large;
+        harness.call("sync_server_respond", {{"requestId", request["requestId"]},
+                                             {"status", real ? 200 : 401},
+                                             {"bodyB64", real ? b64("ok") : ""}});
+      }
+      large_polled.fetch_add(large);
+      most_large_in_one_poll.store(std::max(most_large_in_one_poll.load(), large));
+    }
+  });
+
+  const auto flood_end = Clock::now() + 10s;
+  const std::string head = "POST /v1/sync-exchange HTTP/1.1\r\nContent-Length: 67108864\r\n\r\n";
+  const std::string mib(1048576, 'f');
+  std::atomic<int> refused{0};
+  std::vector<std::thread> flooders;
+  for (int f = 0; f < 64; ++f) {
+    flooders.emplace_back([&] {
+      while (!stop.load() && Clock::now() < flood_end) {
+        zeltor::testing::LoopbackClient client(port);
+        bool sent = client.connected() && client.send(head);
+        for (int i = 0; sent && i < 64 && !stop.load(); ++i) sent = client.send(mib);
+        if (status_of(client.read_all()) == 503) refused.fetch_add(1);
+        std::this_thread::sleep_for(20ms);
+      }
+    });
+  }
+  std::this_thread::sleep_for(2s);
+  const auto sent_at = Clock::now();
+  zeltor::testing::LoopbackClient phone(port);
+  phone.set_receive_wait(25s);
+  phone.send("POST /v1/sync-exchange HTTP/1.1\r\nContent-Length: 4\r\n\r\nreal");
+  const std::string answer = phone.read_all();
+  const auto answered_in = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent_at);
+  for (std::thread& t : flooders) t.join();
+  stop.store(true);
+  page.join();
+  const long peak = peak_mib(harness.pid());
+  std::printf("flood: harness peak %ld MiB (%ld MiB before), phone answered in %lld ms, %d large bodies polled "
+              "(at most %d per poll), %d refusals with 503\n",
+              peak, baseline, static_cast<long long>(answered_in.count()), large_polled.load(),
+              most_large_in_one_poll.load(), refused.load());
+  EXPECT_EQ(status_of(answer), 200);
+  EXPECT_EQ(body_of(answer), "ok");
+  EXPECT_LT(answered_in, 20s);
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, 512);
+  EXPECT_LE(most_large_in_one_poll.load(), 1);
 }
 
 TEST(RelayThroughHarness, mistyped_arguments_are_refused_before_the_body_runs) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -26,9 +28,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kPost = "POST /v1/sync-exchange HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc";
 
+std::string post_of(std::size_t body_bytes) {
+  return "POST /v1/sync-exchange HTTP/1.1\r\nContent-Length: " + std::to_string(body_bytes) + "\r\n\r\n" +
+         std::string(body_bytes, 'b');
+}
+
 // A phone request left waiting for its answer; the answer is read on demand.
 struct WaitingPost {
-  explicit WaitingPost(std::uint16_t port) : client(port) { client.send(kPost); }
+  explicit WaitingPost(std::uint16_t port, std::string_view request = kPost) : client(port) { client.send(request); }
   int status() { return status_of(client.read_all()); }
   LoopbackClient client;
 };
@@ -195,6 +202,57 @@ TEST(RelayPoll, a_waiting_poll_returns_as_soon_as_a_request_arrives_and_takes_ev
   EXPECT_EQ(second.status() + third.status(), 201 + 202);
 }
 
+TEST(RelayPoll, one_poll_carries_at_most_one_large_body_and_the_rest_wait_for_the_next) {
+  zeltor::RelayLimits limits = zeltor::testing::quick_limits();
+  limits.poll_answer_bytes = 100;  // Base64 bytes: two 30-byte bodies fit, a 150-byte one only alone
+  TestRelay relay(limits);
+  std::vector<std::unique_ptr<WaitingPost>> posts;
+  for (std::size_t bytes : {30, 30, 150, 30}) {
+    posts.push_back(std::make_unique<WaitingPost>(relay.port(), post_of(bytes)));
+    const std::size_t queued = posts.size();
+    for (int i = 0; i < 200 && pending_count(relay.state()) < queued; ++i) std::this_thread::sleep_for(5ms);
+  }
+  std::vector<std::size_t> per_poll;
+  std::vector<std::uint64_t> ids;
+  for (json taken = relay.poll(0); !taken.empty(); taken = relay.poll(0)) {
+    per_poll.push_back(taken.size());
+    for (const json& request : taken) ids.push_back(id_of(request));
+  }
+  EXPECT_EQ(per_poll, (std::vector<std::size_t>{2, 1, 1}));
+  ASSERT_EQ(ids.size(), 4u);
+  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+  for (std::uint64_t id : ids) EXPECT_EQ(relay.respond(id, 200), true);
+  for (auto& post : posts) EXPECT_EQ(post->status(), 200);
+}
+
+TEST(RelayBudget, bodies_past_the_shared_budget_get_503_until_the_held_ones_are_answered) {
+  zeltor::RelayLimits limits = zeltor::testing::quick_limits();
+  limits.request_budget_bytes = 1000;
+  TestRelay relay(limits);
+  WaitingPost held(relay.port(), post_of(600));
+  const json request = take_one(relay);
+  EXPECT_EQ(relay.state().buffered_request_bytes.load(), 600u);
+  // Declared lengths are refused before their bodies are read; chunked ones as the chunks come.
+  const std::string chunked = "POST /v1/sync-exchange HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+                              "100\r\n" + std::string(256, 'c') + "\r\n100\r\n" + std::string(256, 'c') +
+                              "\r\n0\r\n\r\n";
+  EXPECT_EQ(status_of(exchange(relay.port(), post_of(600))), 503);
+  EXPECT_EQ(status_of(exchange(relay.port(), chunked)), 503);
+  EXPECT_EQ(relay.poll(0), json::array());
+  // What still fits beside it is relayed.
+  WaitingPost small(relay.port(), post_of(300));
+  EXPECT_EQ(relay.respond(id_of(take_one(relay)), 200), true);
+  EXPECT_EQ(small.status(), 200);
+  // Once answered, its bytes count no more.
+  EXPECT_EQ(relay.respond(id_of(request), 200), true);
+  EXPECT_EQ(held.status(), 200);
+  for (int i = 0; i < 200 && relay.state().buffered_request_bytes.load() > 0; ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(relay.state().buffered_request_bytes.load(), 0u);
+  WaitingPost again(relay.port(), chunked);
+  EXPECT_EQ(relay.respond(id_of(take_one(relay)), 200), true);
+  EXPECT_EQ(again.status(), 200);
+}
+
 TEST(RelayRespond, respond_refuses_bad_statuses_bad_base64_and_oversized_bodies) {
   TestRelay relay;
   struct Case {
@@ -285,24 +343,54 @@ TEST(RelayIdleStop, an_idle_relay_stops_itself_wakes_its_poll_and_a_later_start_
   EXPECT_EQ(status_of(exchange(relay.port(), "GET /v1/ping HTTP/1.1\r\n\r\n")), 200);
 }
 
-TEST(RelayIdleStop, traffic_keeps_the_relay_running_and_refusals_do_not) {
+TEST(RelayIdleStop, only_answers_the_page_gives_as_success_keep_the_relay_running) {
   zeltor::RelayLimits limits = zeltor::testing::quick_limits();
   limits.idle_limit = 400ms;
   TestRelay relay(limits);
-  // Pings every 100 ms for 800 ms: every fully read request counts as activity.
+  // Exchanges answered 200 every 100 ms for 800 ms keep it running.
   for (int i = 0; i < 8; ++i) {
-    EXPECT_EQ(status_of(exchange(relay.port(), "GET /v1/ping HTTP/1.1\r\n\r\n")), 200);
+    WaitingPost post(relay.port());
+    EXPECT_EQ(relay.respond(id_of(take_one(relay)), 200), true);
+    EXPECT_EQ(post.status(), 200);
     std::this_thread::sleep_for(100ms);
   }
   EXPECT_EQ(relay.status()["running"], true);
-  // Broken requests are not traffic.
+  // Anyone's pings, broken requests and requests the page refuses are not traffic.
   const auto since = Clock::now();
   while (relay.status()["running"] == true && elapsed_ms(since) < 3000) {
+    exchange(relay.port(), "GET /v1/ping HTTP/1.1\r\n\r\n");
     exchange(relay.port(), "BROKEN\r\n\r\n");
+    WaitingPost stranger(relay.port());
+    const json taken = relay.poll(500);
+    if (!taken.empty()) relay.respond(id_of(taken[0]), 401);
+    stranger.status();
     std::this_thread::sleep_for(50ms);
   }
   EXPECT_EQ(relay.status()["running"], false);
   EXPECT_LT(elapsed_ms(since), 1500);
+}
+
+TEST(RelayIdleStop, a_request_waiting_at_the_idle_limit_is_still_answered_and_a_success_renews) {
+  zeltor::RelayLimits limits = zeltor::testing::quick_limits();
+  limits.idle_limit = 300ms;
+  limits.answer_wait = 2000ms;
+  TestRelay relay(limits);
+  std::this_thread::sleep_for(200ms);
+  WaitingPost phone(relay.port());
+  const json request = take_one(relay);
+  // The page answers after the limit has passed: the relay waited for it.
+  std::this_thread::sleep_for(400ms);
+  EXPECT_EQ(relay.status()["running"], true);
+  EXPECT_EQ(relay.respond(id_of(request), 200), true);
+  EXPECT_EQ(phone.status(), 200);
+  std::this_thread::sleep_for(150ms);
+  EXPECT_EQ(relay.status()["running"], true);
+  // A waiting request the page never answers holds the stop back only for its answer wait.
+  WaitingPost unanswered(relay.port());
+  take_one(relay);
+  EXPECT_EQ(unanswered.status(), 504);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(relay.status()["running"], false);
 }
 
 TEST(RelayLocks, a_poisoned_relay_queue_lock_is_reported_by_every_user) {

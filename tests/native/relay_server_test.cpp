@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <future>
 #include <string>
 #include <thread>
@@ -355,20 +357,110 @@ TEST(RelayConnections, silent_or_half_sent_connections_are_closed_at_the_deadlin
   EXPECT_EQ(status_of(ended.read_all()), 400);
 }
 
-TEST(RelayConnections, the_65th_simultaneous_connection_gets_503) {
+void wait_for_live(TestRelay& relay, int count) {
+  for (int i = 0; i < 400 && relay.state().live_connections.load() != count; ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(relay.state().live_connections.load(), count);
+}
+
+TEST(RelayConnections, the_65th_connection_gets_503_while_64_requests_wait_for_answers) {
   TestRelay relay;
   std::vector<std::unique_ptr<LoopbackClient>> waiting;
   for (int i = 0; i < 64; ++i) {
     waiting.push_back(std::make_unique<LoopbackClient>(relay.port()));
     ASSERT_TRUE(waiting.back()->connected());
+    waiting.back()->send("POST /v1/sync-exchange HTTP/1.1\r\nContent-Length: 1\r\n\r\nx");
   }
-  // All 64 threads must be live before the next one is accepted.
-  for (int i = 0; i < 200 && relay.state().live_connections.load() < 64; ++i) std::this_thread::sleep_for(5ms);
-  ASSERT_EQ(relay.state().live_connections.load(), 64);
+  wait_for_live(relay, 64);
+  std::vector<std::uint64_t> ids;
+  for (int i = 0; i < 400 && ids.size() < 64; ++i) {
+    for (const json& request : relay.poll(50)) ids.push_back(request["requestId"].get<std::uint64_t>());
+  }
+  ASSERT_EQ(ids.size(), 64u);
   EXPECT_EQ(status_of(exchange(relay.port(), "GET /v1/ping HTTP/1.1\r\n\r\n")), 503);
+  for (std::uint64_t id : ids) relay.respond(id, 200);
   waiting.clear();
-  for (int i = 0; i < 200 && relay.state().live_connections.load() > 0; ++i) std::this_thread::sleep_for(5ms);
+  wait_for_live(relay, 0);
   EXPECT_EQ(status_of(exchange(relay.port(), "GET /v1/ping HTTP/1.1\r\n\r\n")), 200);
+}
+
+TEST(RelayConnections, with_every_slot_taken_the_connection_longest_without_a_byte_makes_room) {
+  TestRelay relay;
+  LoopbackClient oldest(relay.port());
+  oldest.send("GET /v1/pi");
+  wait_for_live(relay, 1);
+  std::this_thread::sleep_for(50ms);
+  std::vector<std::unique_ptr<LoopbackClient>> slow;
+  for (int i = 0; i < 63; ++i) {
+    slow.push_back(std::make_unique<LoopbackClient>(relay.port()));
+    slow.back()->send("GET /v1/pi");
+  }
+  wait_for_live(relay, 64);
+  EXPECT_EQ(status_of(exchange(relay.port(), "GET /v1/ping HTTP/1.1\r\n\r\n")), 200);
+  // The stalest is closed without an answer; the others are still being read.
+  bool closed = false;
+  EXPECT_EQ(oldest.read_all(&closed), "");
+  EXPECT_TRUE(closed);
+  slow.front()->send("ng HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(status_of(slow.front()->read_all()), 200);
+}
+
+// Holds every slot with clients that send one byte of a head each second and come back when
+// closed, while a phone pings.
+TEST(RelayConnections, under_64_trickling_clients_the_phone_s_pings_are_answered) {
+  TestRelay relay(zeltor::RelayLimits{});  // the real read time-out: tricklers are not cut early
+  std::atomic<bool> stop{false};
+  std::atomic<int> reconnects{0};
+  std::vector<std::thread> tricklers;
+  const std::string head = "GET /v1/ping HTTP/1.1\r\nX-Slow: " + std::string(8000, 's');
+  for (int t = 0; t < 64; ++t) {
+    tricklers.emplace_back([&] {
+      while (!stop.load()) {
+        LoopbackClient client(relay.port());
+        for (std::size_t at = 0; !stop.load() && at < head.size() && client.send(head.substr(at, 1)); ++at) {
+          for (int i = 0; i < 20 && !stop.load(); ++i) std::this_thread::sleep_for(50ms);
+          char c;
+          if (::recv(client.fd(), &c, 1, MSG_DONTWAIT) == 0) break;
+        }
+        reconnects.fetch_add(1);
+      }
+    });
+  }
+  for (int i = 0; i < 400 && relay.state().live_connections.load() < 64; ++i) std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(1500ms);
+  const int before = reconnects.load();
+  int answered = 0;
+  const auto since = std::chrono::steady_clock::now();
+  for (int i = 0; i < 40; ++i) {
+    if (status_of(exchange(relay.port(), "GET /v1/ping HTTP/1.1\r\n\r\n")) == 200) ++answered;
+    std::this_thread::sleep_for(100ms);
+  }
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since);
+  stop.store(true);
+  for (std::thread& t : tricklers) t.join();
+  std::printf("trickle: %d of 40 pings answered 200 in %lld ms; %d trickler reconnects during the pings\n", answered,
+              static_cast<long long>(took.count()), reconnects.load() - before);
+  EXPECT_GE(answered, 36);
+}
+
+TEST(RelayRelayedRequests, a_relayed_answer_followed_by_unread_bytes_arrives_whole) {
+  TestRelay relay;
+  std::string answer_body(2 * 1024 * 1024, '\0');
+  for (std::size_t i = 0; i < answer_body.size(); ++i) answer_body[i] = static_cast<char>('a' + i % 26);
+  auto page = answer_next(relay, 200, answer_body);
+  LoopbackClient phone(relay.port());
+  phone.set_receive_wait(10s);
+  // The request, then 300,000 bytes the relay never reads, sent beside the reading.
+  std::thread sender([&phone] {
+    phone.send("POST /v1/sync-exchange HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc");
+    phone.send(std::string(300000, 'z'));
+  });
+  bool closed = false;
+  const std::string answer = phone.read_all(&closed);
+  sender.join();
+  page.get();
+  EXPECT_EQ(status_of(answer), 200);
+  EXPECT_EQ(answer.size(), header_block(answer).size() + answer_body.size());
+  EXPECT_TRUE(body_of(answer) == answer_body);
 }
 
 }  // namespace
