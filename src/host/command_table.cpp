@@ -23,8 +23,10 @@ constexpr ArgSpec kExportFile[] = {{"destPath", ArgType::Text}, {"dataB64", ArgT
 constexpr ArgSpec kServerStart[] = {{"bindLoopbackOnly", ArgType::Boolean, true},
                                     {"preferredPort", ArgType::Port, true}};
 constexpr ArgSpec kPoll[] = {{"waitMs", ArgType::NonNegativeInteger, true}};
+// A request id is never negative; a status is refused past 16 bits here, and outside 100-599 by
+// the body.
 constexpr ArgSpec kRespond[] = {
-    {"requestId", ArgType::Integer}, {"status", ArgType::Integer}, {"bodyB64", ArgType::Text}};
+    {"requestId", ArgType::NonNegativeInteger}, {"status", ArgType::Port}, {"bodyB64", ArgType::Text}};
 constexpr ArgSpec kHttpRequest[] = {{"url", ArgType::Text},
                                     {"method", ArgType::Text},
                                     {"headers", ArgType::TextPairs},

@@ -12,7 +12,7 @@ enum class ArgType {
   Boolean,
   Integer,             // a JSON number with no fraction
   NonNegativeInteger,  // as Integer, at least 0
-  Port,                // as Integer, 0 to 65535
+  Port,                // as Integer, 0 to 65535 (ports, and HTTP statuses before their own check)
   Array,
   TextPairs,           // an array of [text, text] arrays
 };

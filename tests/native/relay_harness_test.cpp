@@ -236,6 +236,11 @@ TEST(RelayThroughHarness, mistyped_arguments_are_refused_before_the_body_runs) {
       {"sync_server_respond", {{"status", 200}, {"bodyB64", ""}},
        "invalid args `requestId` for command `sync_server_respond`: missing required key"},
       {"sync_server_respond", {{"requestId", 1}, {"status", 99}, {"bodyB64", ""}}, "invalid HTTP status code: 99"},
+      {"sync_server_respond", {{"requestId", -1}, {"status", 200}, {"bodyB64", ""}},
+       "invalid args `requestId` for command `sync_server_respond`: expected a non-negative integer, found number"},
+      {"sync_server_respond", {{"requestId", 1}, {"status", 65536}, {"bodyB64", ""}},
+       "invalid args `status` for command `sync_server_respond`: expected an integer from 0 to 65535, found number"},
+      {"sync_server_respond", {{"requestId", 1}, {"status", 600}, {"bodyB64", ""}}, "invalid HTTP status code: 600"},
       {"sync_http_request", {{"url", "http://8.8.8.8/"}, {"method", "GET"}, {"headers", json::array()}},
        "NFR-031: outbound HTTP to non-private IPv4 address 8.8.8.8 is forbidden"},
   };
