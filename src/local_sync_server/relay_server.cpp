@@ -291,6 +291,8 @@ void run_accept_loop(AcceptLoop& loop) {
     const auto idle = std::chrono::steady_clock::now() - loop.activity->read();
     if (idle >= idle_limit &&
         (idle >= idle_limit + loop.state->limits.answer_wait || !relay_has_waiters(*loop.state))) {
+      // Closed first, so that once the stop can be seen no connection is taken any more.
+      loop.listener.reset();
       idle_stop(*loop.state, loop.generation, *loop.stop_flag);
       break;
     }

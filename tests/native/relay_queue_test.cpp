@@ -303,9 +303,12 @@ TEST(RelayRequestIds, ids_keep_increasing_across_restarts_and_a_refused_request_
   const std::uint64_t first_id = id_of(take_one(relay));
   relay.respond(first_id, 200);
   EXPECT_EQ(first.status(), 200);
+  // Closing ends the relay's drain after the answer.
+  ::shutdown(first.client.fd(), SHUT_RDWR);
 
   // A connection accepted by the old listener finishes its request after the stop: 503.
-  for (int i = 0; i < 200 && relay.state().live_connections.load() > 0; ++i) std::this_thread::sleep_for(5ms);
+  for (int i = 0; i < 400 && relay.state().live_connections.load() > 0; ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(relay.state().live_connections.load(), 0);
   LoopbackClient late(relay.port());
   late.send("POST /v1/sync-exchange HTTP/1.1\r\n");
   for (int i = 0; i < 200 && relay.state().live_connections.load() == 0; ++i) std::this_thread::sleep_for(5ms);
