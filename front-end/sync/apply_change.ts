@@ -34,6 +34,7 @@ import {
   tombstoneExists,
   undoChange,
   updateColumns,
+  type ColumnKinds,
   type MergeContext,
 } from "./merge_context";
 import { markForReindex } from "./rule_writes";
@@ -91,15 +92,38 @@ function refuse(entry: SyncTableEntry, column: string, problem: string): never {
   throw new Error(`${problem} ${entry.name}.${column}`);
 }
 
+/** The largest time a Date can hold, in milliseconds either side of the epoch. */
+const DATE_LIMIT_MS = 8.64e15;
+
+export function isTimeMs(value: unknown): value is number {
+  return typeof value === "number" && Number.isSafeInteger(value) && Math.abs(value) <= DATE_LIMIT_MS;
+}
+
+/**
+ * A value the screens can read back: times in integer milliseconds a Date can hold, and numbers
+ * in the INTEGER and REAL columns. SQLite would store a wrong kind as it came, and every listing
+ * that turns such a value into a date would then fail.
+ */
+function checkMeaning(entry: SyncTableEntry, column: string, value: SyncValue, kinds: ColumnKinds | undefined): void {
+  if (value === null) return;
+  if (column.endsWith("_at")) {
+    if (!isTimeMs(value)) refuse(entry, column, "Not a time in milliseconds for");
+    return;
+  }
+  const kind = kinds?.get(entry.name)?.get(column);
+  if (kind === "INTEGER" && !(typeof value === "number" && Number.isSafeInteger(value))) refuse(entry, column, "Not an integer for");
+  if (kind === "REAL" && typeof value !== "number") refuse(entry, column, "Not a number for");
+}
+
 /**
  * The row and column changes a change carries, refused when a column is not the table's or a
  * value is not a column value; this runs before any statement of the change is made.
  */
-function checkCarried(entry: SyncTableEntry, change: SyncChange): void {
+function checkCarried(entry: SyncTableEntry, change: SyncChange, kinds: ColumnKinds | undefined): void {
   if (typeof change.id !== "string" || change.id.length === 0) throw new Error(`Invalid row id for ${entry.name}`);
-  if (typeof change.at !== "number" || !Number.isFinite(change.at)) throw new Error(`Invalid change time for ${entry.name}:${change.id}`);
+  if (!isTimeMs(change.at)) throw new Error(`Invalid change time for ${entry.name}:${change.id}`);
   const clock = change.fc;
-  if (clock !== undefined && (!Array.isArray(clock) || typeof clock[0] !== "number" || !Number.isFinite(clock[0]) || typeof clock[1] !== "string")) {
+  if (clock !== undefined && (!Array.isArray(clock) || !isTimeMs(clock[0]) || typeof clock[1] !== "string")) {
     throw new Error(`Invalid field clock for ${entry.name}:${change.id}`);
   }
   if (change.op === "I" && change.row !== undefined) {
@@ -107,6 +131,7 @@ function checkCarried(entry: SyncTableEntry, change: SyncChange): void {
     for (const [column, value] of Object.entries(change.row)) {
       if (!isTableColumn(entry, column)) refuse(entry, column, "Unknown column");
       if (!isSyncValue(value)) refuse(entry, column, "Invalid value for");
+      checkMeaning(entry, column, value, kinds);
     }
   }
   if (change.op === "U" && change.cols !== undefined) {
@@ -116,6 +141,7 @@ function checkCarried(entry: SyncTableEntry, change: SyncChange): void {
       if (!Array.isArray(pair) || pair.length !== 2 || !isSyncValue(pair[0]) || !isSyncValue(pair[1])) {
         refuse(entry, column, "Invalid value for");
       }
+      checkMeaning(entry, column, pair[1], kinds);
     }
   }
 }
@@ -170,7 +196,7 @@ export async function applyChange(
 ): Promise<ApplyOutcome> {
   const table = canonicalTable(String(change.t));
   const entry = requireEntry(table);
-  checkCarried(entry, change);
+  checkCarried(entry, change, context.columnKinds);
   const id = change.id;
   const local = await readRow(context.db, entry, id);
 
@@ -228,8 +254,9 @@ async function applyInsert(
     // Both sides made the row: every column the peer sent meets the local one as a concurrent edit.
     const cols: ColumnChanges = {};
     for (const column of tracked) if (Object.hasOwn(row, column)) cols[column] = [undefined, row[column]];
-    const skip = new Set(inBatch ? entry.intraBatchDeferCols : []);
-    const references = await checkReferences(context.db, entry, row, skip);
+    // Nothing is deferred here: the merge would write a late reference straight into the row, and
+    // if its target never came the store would refuse the commit; held, it applies once it came.
+    const references = await checkReferences(context.db, entry, row, new Set());
     if (references === "tombstoned_target") return "ok";
     if (references === "foreign_key") return "foreign_key";
     await mergeColumns(context, entry, local, cols, clock, true, row);

@@ -44,6 +44,26 @@ export interface MergeContext {
   journal: ShadowJournal | null;
   /** Open while the batch's changes run under their common savepoint, for the same reason. */
   batchJournal?: ShadowJournal | null;
+  /** Declared types of the store's columns, for checking a peer's values before they are written. */
+  columnKinds?: ColumnKinds;
+}
+
+/** Table → column → declared type (upper case). */
+export type ColumnKinds = ReadonlyMap<string, ReadonlyMap<string, string>>;
+
+export async function readColumnKinds(db: DbHandle): Promise<ColumnKinds> {
+  const kinds = new Map<string, Map<string, string>>();
+  const rows = await db.all(
+    `SELECT m.name AS table_name, p.name AS column_name, upper(p.type) AS column_type
+     FROM sqlite_master AS m, pragma_table_info(m.name) AS p WHERE m.type = 'table'`,
+  );
+  for (const row of rows) {
+    const table = String(row.table_name);
+    let columns = kinds.get(table);
+    if (!columns) kinds.set(table, (columns = new Map()));
+    columns.set(String(row.column_name), String(row.column_type));
+  }
+  return kinds;
 }
 
 export const TOMBSTONE_TABLE = "sync_tombstone";

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 
 import type { Row } from "../store/db_handle";
+import { DocumentRepository } from "../store/document_repository";
 import { SchemaTooNewError } from "../store/schema_migrator";
 import type { SyncChange, SyncRow } from "./change_codec";
 import { buildDeltaBatch } from "./export_batch";
@@ -519,6 +520,31 @@ describe("hostile changes", () => {
     expect(await row(store.db, "folder", FOLDER)).toBeNull();
   });
 
+  // Right JSON kind, wrong meaning: stored as sent, such a value would make every listing throw.
+  const unreadable: { name: string; change: (phone: ChangeMaker) => SyncChange; error: string }[] = [
+    { name: "filed_at 9e15", change: (p) => p.insert("document", rows.document(rid("d", 7), FOLDER, "Far", 1500, PHONE, { filed_at: 9e15 })), error: "Not a time in milliseconds for document.filed_at" },
+    { name: "created_at \"yesterday\"", change: (p) => p.insert("document", rows.document(rid("d", 7), FOLDER, "Soon", 1500, PHONE, { created_at: "yesterday" })), error: "Not a time in milliseconds for document.created_at" },
+    { name: "an edit to filed_at 1.5", change: (p) => p.update("document", DOC, { filed_at: [1000, 1.5] }, [2000, PHONE]), error: "Not a time in milliseconds for document.filed_at" },
+    { name: "a page count in words", change: (p) => p.update("document", DOC, { page_count: [1, "many"] }, [2000, PHONE]), error: "Not an integer for document.page_count" },
+    { name: "a latitude in words", change: (p) => p.insert("location", rows.location(rid("10", 1), "Room", 1500, PHONE, { latitude: "north", longitude: 1 })), error: "Not a number for location.latitude" },
+    { name: "a clock past the Date range", change: (p) => p.update("document", DOC, { title: ["Local", "x"] }, [9e15, PHONE]), error: `Invalid change time for document:${DOC}` },
+    { name: "a field clock past the Date range", change: (p) => ({ ...p.update("document", DOC, { title: ["Local", "x"] }, [2000, PHONE]), fc: [-9e15, PHONE] }), error: `Invalid field clock for document:${DOC}` },
+  ];
+
+  it.each(unreadable)("$name is held with the column named, and the listings still list", async ({ change, error }) => {
+    const store = await desktop();
+    await putAll(store.db, [
+      ["folder", rows.folder(FOLDER, "Tax", 1000, "windows")],
+      ["document", rows.document(DOC, FOLDER, "Local", 1000, "windows")],
+    ]);
+    const sent = change(new ChangeMaker(PHONE));
+    const result = await importInto(store, [sent]);
+    expect(result).toMatchObject({ applied: 0, pendingItems: [{ tableName: sent.t, rowId: sent.id, reason: "constraint", error }] });
+    const repository = new DocumentRepository(store.db);
+    expect((await repository.listFiles()).map((file) => [file.id, file.title])).toEqual([[DOC, "Local"]]);
+    expect(await repository.getFile(DOC)).toMatchObject({ filedAt: new Date(1000).toISOString() });
+  });
+
   it("a tombstone naming a table outside the registry purges nothing", async () => {
     const store = await desktop();
     const seen: string[] = [];
@@ -605,5 +631,56 @@ describe("two stores syncing both ways", () => {
     const notes = ["activity_log"];
     expect(await syncedContent(pc.db, notes)).toEqual(await syncedContent(phone.db, notes));
     expect((await syncedContent(pc.db, notes)).activity_log.map((entry) => entry.action)).toEqual(["sync_conflict_lost_value"]);
+  });
+});
+
+describe("late references that arrive in a later batch", () => {
+  const tables = ["document", "stored_file", "document_version", "document_note", "tag", "tag_link"];
+  const [version, file, note, tag] = [rid("0e", 1), rid("5f", 1), rid("70", 1), rid("7a", 1)];
+
+  // The phone files a paper with its version (and, for some cases, what hangs on the paper); its
+  // changes reach the PC split in two batches, as two exchanges would carry them.
+  const cases: { name: string; dependants: boolean; first: readonly string[] }[] = [
+    { name: "document in batch 1, version in batch 2", dependants: false, first: ["document"] },
+    { name: "version held for a missing file, file arrives later", dependants: false, first: ["document", "document_version"] },
+    { name: "document with dependants, version later", dependants: true, first: ["document", "document_note", "tag", "tag_link"] },
+    { name: "version and file first, document later", dependants: false, first: ["stored_file", "document_version"] },
+  ];
+
+  it.each(cases)("$name: every row arrives and nothing stays held", async ({ dependants, first }) => {
+    const pc = await desktop();
+    const phone = await stores.open(PHONE, DESKTOP);
+    const filed: [string, SyncRow][] = [
+      ["document", rows.document(DOC, null, "Lease", 1500, PHONE, { current_version_id: version })],
+      ["stored_file", rows.storedFile(file, "c".repeat(64), 1500, PHONE)],
+      ["document_version", rows.version(version, DOC, file, 1500, PHONE)],
+    ];
+    if (dependants) {
+      filed.push(
+        ["document_note", rows.note(note, DOC, "Call back", 1500, PHONE)],
+        ["tag", rows.tag(tag, "lease", 1500, PHONE)],
+        ["tag_link", rows.tagLink(rid("71", 1), tag, DOC, 1500, PHONE)],
+      );
+    }
+    await putAll(phone.db, filed);
+    const whole = await buildDeltaBatch(phone.db, pc.deviceId, { crypto: suite, now: phone.nowFn });
+    const inFirst = (change: SyncChange) => first.includes(change.t);
+    const send = (changes: SyncChange[]) => importDeltaBatch(pc.db, { ...whole, changes }, { crypto: suite, now: pc.nowFn });
+
+    const early = await send(whole.changes.filter(inFirst));
+    expect(early.pending).toBeGreaterThan(0);
+    pc.clock.now += 1000;
+    const late = await send(whole.changes.filter((change) => !inFirst(change)));
+    expect(late).toMatchObject({ pending: 0, pendingItems: [] });
+    expect(early.applied + late.applied).toBe(whole.changes.length);
+
+    expect(await syncedContent(pc.db, tables)).toEqual(await syncedContent(phone.db, tables));
+    expect((await row(pc.db, "document", DOC))?.current_version_id).toBe(version);
+    expect(await pc.db.first("SELECT COUNT(*) AS n FROM sync_pending WHERE settled_at IS NULL")).toEqual({ n: 0 });
+    expect(await pc.db.first("SELECT COUNT(*) AS n FROM search_fts WHERE document_id = ?", [DOC])).toEqual({ n: 1 });
+
+    pc.clock.now += 1000;
+    expect(await send([])).toMatchObject({ applied: 0, pending: 0 });
+    expect(await send(whole.changes)).toMatchObject({ applied: 0, pending: 0, skipped: whole.changes.length });
   });
 });

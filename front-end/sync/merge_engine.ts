@@ -6,8 +6,8 @@ import type { DbHandle, Row } from "../store/db_handle";
 import { SchemaTooNewError } from "../store/schema_migrator";
 import { decodeChange, encodeChange, type SyncChange } from "./change_codec";
 import { captureLocalChanges } from "./change_capture";
-import { orderChangesForApply } from "./apply_order";
-import { applyInSavepoint, errorText, findReferences, type HeldReason, type SavepointOutcome } from "./apply_change";
+import { applyOrder } from "./apply_order";
+import { applyInSavepoint, errorText, findReferences, type HeldReason } from "./apply_change";
 import { CONFLICT_MESSAGES, RULE_ACTIONS, recordConflict } from "./conflict_cases";
 import { ensureDeviceIdentity } from "./device_identity";
 import { storedSchemaVersion, type DeltaBatch } from "./export_batch";
@@ -16,6 +16,7 @@ import {
   beginBatch,
   deleteRow,
   keepBatch,
+  readColumnKinds,
   readRow,
   refreshSnapshot,
   requireEntry,
@@ -159,6 +160,7 @@ export async function importDeltaBatch(db: DbHandle, batch: DeltaBatch, options:
     dirtyFtsDocIds: new Set(),
     deferredPointers: [],
     journal: null,
+    columnKinds: await readColumnKinds(db),
   };
 
   let skipped = 0;
@@ -192,7 +194,7 @@ export async function importDeltaBatch(db: DbHandle, batch: DeltaBatch, options:
     }
 
     const kept = [...groups.values()].flatMap((group) => group.changes);
-    await applyBatchChanges(context, orderChangesForApply(kept), (change) => groups.get(groupKey(change))!.logSeq);
+    await applyBatchChanges(context, kept, (change) => groups.get(groupKey(change))!.logSeq);
     await retryHeldChanges(context);
     await runRepairs(context);
     pendingItems = await reportHeldChanges(context);
@@ -240,39 +242,65 @@ interface UndoneInsert {
   error: string;
 }
 
+/** One change of a round, with the log row it came in and, for a retry, its held row. */
+interface RoundItem {
+  change: SyncChange;
+  logSeq: number;
+  held: Row | null;
+}
+
+type RoundOutcome = "ok" | { reason: HeldReason; error: string | null };
+
 /**
- * The batch's changes in apply order, then their late references. Removing a row whose late
- * reference never came would leave behind whatever the batch hung on it, and the store would
- * refuse the commit every time the peer sends the batch again; so when a removed row has such
- * dependents, the changes run again with its insert held from the start, and the dependents'
- * reference checks hold them too.
+ * Applies changes together, in apply order, each under its own savepoint, with their late
+ * references kept deferred until all have run; then the references are set or their inserts
+ * undone. Removing a row whose late reference never came would leave behind whatever the round
+ * hung on it, and the store would refuse the commit; so when a removed row has such dependents,
+ * the round runs again with its insert held from the start, and the dependents' reference checks
+ * hold them too. Answers each item's outcome, in the items' order.
  */
-async function applyBatchChanges(context: MergeContext, ordered: readonly SyncChange[], logSeqOf: (change: SyncChange) => number): Promise<void> {
+async function applyRound(context: MergeContext, items: readonly RoundItem[]): Promise<Map<RoundItem, RoundOutcome>> {
+  const order = applyOrder(items.map((item) => item.change));
   const heldFromStart = new Map<SyncChange, string>();
   for (;;) {
     await context.db.run(SQL.openBatch);
     const mark = beginBatch(context);
-    for (const change of ordered) {
-      const logSeq = logSeqOf(change);
-      const missing = heldFromStart.get(change);
+    const outcomes = new Map<RoundItem, RoundOutcome>();
+    const itemOf = new Map<SyncChange, RoundItem>();
+    for (const position of order) {
+      const item = items[position];
+      itemOf.set(item.change, item);
+      const missing = heldFromStart.get(item.change);
       if (missing !== undefined) {
-        await holdChange(context, logSeq, change, "foreign_key", missing);
+        outcomes.set(item, { reason: "foreign_key", error: missing });
         continue;
       }
-      const outcome = await applyInSavepoint(context, change, logSeq, true);
-      if (outcome !== "ok") await holdChange(context, logSeq, change, outcome.reason, outcome.error);
+      outcomes.set(item, await applyInSavepoint(context, item.change, item.logSeq, true));
     }
     const undone = await settleDeferredPointers(context);
     if (!(await anyStillReferenced(context, undone))) {
       await context.db.run(SQL.releaseBatch);
       keepBatch(context);
-      return;
+      // An insert undone for its late reference is held after the changes that failed outright.
+      const ordered = new Map<RoundItem, RoundOutcome>();
+      const late = new Set(undone.map((item) => itemOf.get(item.change)));
+      for (const position of order) if (!late.has(items[position])) ordered.set(items[position], outcomes.get(items[position])!);
+      for (const item of undone) ordered.set(itemOf.get(item.change)!, { reason: "foreign_key", error: item.error });
+      return ordered;
     }
     await context.db.run(SQL.rollbackBatch);
     await context.db.run(SQL.releaseBatch);
     await undoBatch(context, mark);
     // Each round holds at least one more insert from the start, so the rounds end.
     for (const item of undone) if (!heldFromStart.has(item.change)) heldFromStart.set(item.change, item.error);
+  }
+}
+
+/** The batch's changes; what does not apply is held. */
+async function applyBatchChanges(context: MergeContext, kept: readonly SyncChange[], logSeqOf: (change: SyncChange) => number): Promise<void> {
+  const items = kept.map((change) => ({ change, logSeq: logSeqOf(change), held: null }));
+  for (const [item, outcome] of await applyRound(context, items)) {
+    if (outcome !== "ok") await holdChange(context, item.logSeq, item.change, outcome.reason, outcome.error);
   }
 }
 
@@ -284,7 +312,7 @@ async function anyStillReferenced(context: MergeContext, undone: readonly Undone
   return false;
 }
 
-/** References an insert left NULL: set now that the target came, or the insert is undone and held. */
+/** References an insert left NULL: set now that the target came, or the insert is undone. */
 async function settleDeferredPointers(context: MergeContext): Promise<UndoneInsert[]> {
   const undone = new Map<string, UndoneInsert>();
   for (const pointer of context.deferredPointers) {
@@ -305,30 +333,31 @@ async function settleDeferredPointers(context: MergeContext): Promise<UndoneInse
     await shadowRemove(context, entry.name, pointer.rowId);
     markForReindex(context, entry.name, pointer.rowId);
     context.appliedCount = Math.max(0, context.appliedCount - 1);
-    await holdChange(context, pointer.changeLogSeq, pointer.originalChange, "foreign_key", error);
   }
   context.deferredPointers = [];
   return [...undone.values()];
 }
 
-async function retryHeld(context: MergeContext, held: Row): Promise<SavepointOutcome> {
-  let change: SyncChange;
-  try {
-    change = heldChange(held.change_blob);
-  } catch (error) {
-    return { reason: "constraint", error: errorText(error) };
-  }
-  return applyInSavepoint(context, change, Number(held.change_log_seq), false);
-}
-
-/** Held changes, this batch's and older ones, tried again until a pass settles none. */
+/**
+ * Held changes, this batch's and older ones, tried again until a pass settles none. A pass is
+ * one round, so a held row and the held rows it points at apply together, whichever came first.
+ */
 async function retryHeldChanges(context: MergeContext): Promise<void> {
   for (let pass = 0; pass < MAX_RETRY_PASSES; pass += 1) {
     const open = await context.db.all(SQL.openPending);
     if (open.length === 0) return;
-    let settled = 0;
+    const items: RoundItem[] = [];
     for (const held of open) {
-      const outcome = await retryHeld(context, held);
+      try {
+        items.push({ change: heldChange(held.change_blob), logSeq: Number(held.change_log_seq), held });
+      } catch (error) {
+        // A blob that no longer reads is itself a failure to apply.
+        await context.db.run(SQL.retryFailed, ["constraint", errorText(error), held.id]);
+      }
+    }
+    let settled = 0;
+    for (const [item, outcome] of await applyRound(context, items)) {
+      const held = item.held!;
       if (outcome === "ok") {
         await context.db.run(SQL.settlePending, [context.nowFn(), held.id]);
         settled += 1;
