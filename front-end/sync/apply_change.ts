@@ -19,6 +19,7 @@ import {
   beginChange,
   deleteRow,
   insertRow,
+  isLocalWriter,
   isSet,
   keepChange,
   readRow,
@@ -444,7 +445,7 @@ async function locallyEditedColumns(context: MergeContext, entry: SyncTableEntry
   const edited: string[] = [];
   for (const column of entry.cols) {
     const [time, device] = await context.shadow.getClock(entry.name, String(local.id), column);
-    if (device === context.localDeviceId && time > 0 && time > createdAt && device !== incoming[1]) edited.push(column);
+    if (isLocalWriter(context, device) && time > 0 && time > createdAt && device !== incoming[1]) edited.push(column);
   }
   return edited;
 }
@@ -499,7 +500,7 @@ async function editedHere(context: MergeContext, entry: SyncTableEntry, row: Row
   const createdAt = numberOr(row.created_at, 0);
   for (const column of entry.cols) {
     const [time, device] = await context.shadow.getClock(entry.name, String(row.id), column);
-    if (device === context.localDeviceId && time > createdAt) return true;
+    if (isLocalWriter(context, device) && time > createdAt) return true;
   }
   return false;
 }

@@ -44,6 +44,8 @@ export interface MergeContext {
   journal: ShadowJournal | null;
   /** Open while the batch's changes run under their common savepoint, for the same reason. */
   batchJournal?: ShadowJournal | null;
+  /** On the desktop the screens stamp their writes "windows": those are this device's edits too. */
+  screenEditsAreLocal?: boolean;
   /** Declared types of the store's columns, for checking a peer's values before they are written. */
   columnKinds?: ColumnKinds;
 }
@@ -67,6 +69,13 @@ export async function readColumnKinds(db: DbHandle): Promise<ColumnKinds> {
 }
 
 export const TOMBSTONE_TABLE = "sync_tombstone";
+/** The device label of the screens' and the repository's writes. */
+export const SCREEN_DEVICE = "windows";
+
+/** Whether a clock's device is this one: its id, or on the desktop the screens' label. */
+export function isLocalWriter(context: MergeContext, device: string): boolean {
+  return device === context.localDeviceId || (context.screenEditsAreLocal === true && device === SCREEN_DEVICE);
+}
 
 /** A row's stamp: [updated_at, updated_by_device]. */
 export function stampOf(row: { updated_at?: unknown; updated_by_device?: unknown } | null | undefined): FieldClock {

@@ -1,7 +1,12 @@
 import { afterEach, describe, expect, it } from "vitest";
 
 import type { Row } from "../store/db_handle";
+import { seededRandomBytes } from "../foundation/random_bytes";
 import { DocumentRepository } from "../store/document_repository";
+import { OverlayRepository } from "../store/overlay_repository";
+import { createOverlayStore } from "../store/overlay_store";
+import { ShellActions } from "../store/shell_actions";
+import { RecordedEffects, SHELL_CLOCK } from "../store/testing/shell_fixture";
 import { SchemaTooNewError } from "../store/schema_migrator";
 import type { SyncChange, SyncRow } from "./change_codec";
 import { buildDeltaBatch } from "./export_batch";
@@ -578,11 +583,88 @@ describe("hostile changes", () => {
 
 describe("two stores syncing both ways", () => {
   const tables = ["folder", "document", "tag", "tag_link", "favourite", "stored_file", "document_version", "sync_tombstone"];
+  /** When the PC's window opened: the shell's counted stamps start here. */
+  const opened = Date.parse(SHELL_CLOCK.now);
+  const minutes = (n: number) => n * 60_000;
 
   async function exchange(from: TestStore, to: TestStore) {
     const batch = await buildDeltaBatch(from.db, to.deviceId, { crypto: suite, now: from.nowFn });
     return importDeltaBatch(to.db, batch, { crypto: suite, now: to.nowFn });
   }
+
+  /** The shell's own write actions on the PC's store, with the real clock at `realNow`. */
+  function shellOn(store: TestStore, realNow: () => number): ShellActions {
+    const repo = new OverlayRepository(new DocumentRepository(store.db, "windows", seededRandomBytes(6)), createOverlayStore());
+    return new ShellActions(repo, SHELL_CLOCK, new RecordedEffects(), seededRandomBytes(7), realNow);
+  }
+
+  it("keeps a PC move made twenty minutes after opening over an older phone move, on both sides", async () => {
+    const pc = await desktop();
+    const phone = await stores.open(PHONE, DESKTOP);
+    const [other, third] = [rid("f", 2), rid("f", 3)];
+    const before = opened - minutes(60 * 24);
+    await putAll(pc.db, [
+      ["folder", rows.folder(FOLDER, "Tax", before, "windows")],
+      ["folder", rows.folder(other, "Rent", before, "windows")],
+      ["folder", rows.folder(third, "Archive", before, "windows")],
+      ["document", rows.document(DOC, FOLDER, "Lease", before, "windows")],
+    ]);
+    await exchange(pc, phone);
+
+    // The phone moves the paper ten minutes after the PC's window opened; the PC, ten minutes later.
+    await phone.db.run("UPDATE document SET folder_id = ?, updated_at = ?, updated_by_device = ? WHERE id = ?", [other, opened + minutes(10), PHONE, DOC]);
+    expect(await shellOn(pc, () => opened + minutes(20)).moveDocuments([DOC], third)).toBe(true);
+    pc.clock.now += 10_000;
+    phone.clock.now += 10_000;
+
+    const back = await exchange(phone, pc);
+    expect(back.conflicts.map((c) => [c.caseCode, c.columnName, c.winner])).toEqual([["C-2", "folder_id", "local"]]);
+    await exchange(pc, phone);
+    expect(await row(pc.db, "document", DOC)).toMatchObject({ folder_id: third, updated_at: opened + minutes(20) });
+    expect(await syncedContent(phone.db, tables)).toEqual(await syncedContent(pc.db, tables));
+  });
+
+  // The phone purges the folder; what the PC's screens changed in it meanwhile is reported lost.
+  const purgedAfterEdit: { name: string; edit: (pc: TestStore, at: number) => Promise<unknown>; table: string; id: string }[] = [
+    {
+      name: "a folder renamed on the screens",
+      edit: (pc, at) => pc.db.run("UPDATE folder SET name = 'Taxes 2026', updated_at = ?, updated_by_device = 'windows' WHERE id = ?", [at, FOLDER]),
+      table: "folder",
+      id: FOLDER,
+    },
+    {
+      name: "a paper the screens moved into the folder",
+      edit: (pc, at) => shellOn(pc, () => at).moveDocuments([rid("d", 2)], FOLDER),
+      table: "document",
+      id: rid("d", 2),
+    },
+  ];
+
+  it.each(purgedAfterEdit)("a purge from the phone of $name records C-8", async ({ edit, table, id }) => {
+    const pc = await desktop();
+    const phone = await stores.open(PHONE, DESKTOP);
+    const before = opened - minutes(60);
+    await putAll(pc.db, [
+      ["folder", rows.folder(FOLDER, "Tax", before, "windows")],
+      ["folder", rows.folder(rid("f", 2), "Rent", before, "windows")],
+      ["document", rows.document(DOC, FOLDER, "Lease", before, "windows")],
+      ["document", rows.document(rid("d", 2), rid("f", 2), "Invoice", before, "windows")],
+    ]);
+    await exchange(pc, phone);
+
+    await edit(pc, opened + minutes(5));
+    await phone.db.tx(async () => {
+      await phone.db.run("DELETE FROM document WHERE id = ?", [DOC]);
+      await phone.db.run("DELETE FROM folder WHERE id = ?", [FOLDER]);
+    });
+    pc.clock.now += 10_000;
+    phone.clock.now += 10_000;
+
+    const back = await exchange(phone, pc);
+    expect(back.conflicts.filter((c) => c.caseCode === "C-8").map((c) => [c.tableName, c.rowId, c.winner])).toEqual([[table, id, "remote"]]);
+    expect(await row(pc.db, "folder", FOLDER)).toBeNull();
+    expect(await row(pc.db, table, id)).toBeNull();
+  });
 
   it("converges after edits on both sides, including a concurrent edit and a purge", async () => {
     const pc = await desktop();
@@ -607,6 +689,14 @@ describe("two stores syncing both ways", () => {
     await phone.db.run("DELETE FROM document WHERE id = ?", [rid("d", 2)]);
     await pc.db.run("UPDATE document SET title = 'Lease (pc)', updated_at = 3000, updated_by_device = 'windows' WHERE id = ?", [DOC]);
     await pc.db.run("UPDATE folder SET name = 'Taxes', updated_at = 3000, updated_by_device = 'windows' WHERE id = ?", [FOLDER]);
+    // And the PC's screens make a folder and file a paper into it through the shell's own actions.
+    const shell = shellOn(pc, () => opened + minutes(20));
+    expect(await shell.createFolder({ name: "Archive", folderType: "Ring Binder", place: null, parentId: null })).toBe(true);
+    const archive = String((await pc.db.first("SELECT id FROM folder WHERE name = 'Archive'"))?.id);
+    const filed = await shell.fileDocument({
+      title: "Deed", folderId: archive, place: null, tags: [], markToSign: false, wantedBack: null, expiresOn: null, pageCount: 1,
+      sourceKind: "desktop_upload",
+    });
     pc.clock.now += 10_000;
     phone.clock.now += 10_000;
 
@@ -619,10 +709,15 @@ describe("two stores syncing both ways", () => {
     const pcRows = await syncedContent(pc.db, tables);
     expect(await syncedContent(phone.db, tables)).toEqual(pcRows);
     expect(pcRows.document.map((d) => [d.id, d.title])).toEqual([
+      [filed, "Deed"],
       [DOC, "Lease (pc)"],
       [rid("d", 3), "Photo"],
     ]);
-    expect(pcRows.folder[0].name).toBe("Taxes");
+    expect(pcRows.folder.map((f) => [f.id, f.name])).toEqual([
+      [archive, "Archive"],
+      [FOLDER, "Taxes"],
+    ]);
+    expect(pcRows.document[0]).toMatchObject({ folder_id: archive, updated_at: opened + minutes(20), updated_by_device: "windows" });
 
     // Another round brings the phone's note of the same conflict, which both derived under one id.
     const quiet = await exchange(phone, pc);

@@ -9,7 +9,7 @@ import { captureLocalChanges } from "./change_capture";
 import { applyOrder } from "./apply_order";
 import { applyInSavepoint, errorText, findReferences, type HeldReason } from "./apply_change";
 import { CONFLICT_MESSAGES, RULE_ACTIONS, recordConflict } from "./conflict_cases";
-import { ensureDeviceIdentity } from "./device_identity";
+import { DESKTOP_PLATFORM, ensureDeviceIdentity } from "./device_identity";
 import { storedSchemaVersion, type DeltaBatch } from "./export_batch";
 import type { ImportOptions, ImportResult, PendingItem } from "./import_types";
 import {
@@ -161,6 +161,7 @@ export async function importDeltaBatch(db: DbHandle, batch: DeltaBatch, options:
     deferredPointers: [],
     journal: null,
     columnKinds: await readColumnKinds(db),
+    screenEditsAreLocal: identity.platform === DESKTOP_PLATFORM,
   };
 
   let skipped = 0;
