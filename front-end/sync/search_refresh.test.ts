@@ -1,6 +1,12 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 
+import { seededRandomBytes } from "../foundation/random_bytes";
+import { DocumentRepository } from "../store/document_repository";
+import { OverlayRepository } from "../store/overlay_repository";
+import { createOverlayStore } from "../store/overlay_store";
 import { searchDocuments } from "../store/search_index";
+import { ShellActions } from "../store/shell_actions";
+import { RecordedEffects, SHELL_CLOCK } from "../store/testing/shell_fixture";
 import { stemText } from "../store/stemmer";
 import { importDeltaBatch } from "./merge_engine";
 import { reindexDocument } from "./search_refresh";
@@ -102,5 +108,40 @@ describe("the engine's re-indexer", () => {
     expect(result.reindexedDocumentIds.sort()).toEqual([DOC, rid("d", 7)].sort());
     expect((await searchDocuments(store.db, "kelahiran", "id")).desktop.map((hit) => hit.id)).toEqual([rid("d", 7)]);
     expect((await searchDocuments(store.db, "kuasa", "id")).desktop.map((hit) => hit.id)).toEqual([DOC]);
+  });
+});
+
+describe("a paper filed on the screens and then changed on the phone", () => {
+  it("keeps its tags and converted text in search after the phone's title change", async () => {
+    const pc = await openSyncStore(DESKTOP, PHONE);
+    try {
+      await putAll(pc.db, [["folder", rows.folder(rid("f", 1), "Sewa", 500, "windows")]]);
+      const repo = new OverlayRepository(new DocumentRepository(pc.db, "windows", seededRandomBytes(6)), createOverlayStore());
+      const shell = new ShellActions(repo, SHELL_CLOCK, new RecordedEffects(), seededRandomBytes(7));
+      const filed = await shell.fileDocument({
+        title: "Perjanjian sewa", folderId: rid("f", 1), place: null, tags: ["gudangtimur"], markToSign: false, wantedBack: null,
+        expiresOn: null, pageCount: 1, sourceKind: "converted", plainText: "Pasal tiga mengatur pembayaran kwartalan",
+      });
+      expect(filed).not.toBeNull();
+      const found = async (query: string) => (await searchDocuments(pc.db, query, "id")).desktop.map((hit) => hit.id);
+      for (const query of ["gudangtimur", "kwartalan", "bayar"]) expect(await found(query), query).toEqual([filed]);
+
+      const phone = new ChangeMaker(PHONE);
+      const at = Date.parse(SHELL_CLOCK.now) + 3_600_000;
+      const result = await importDeltaBatch(pc.db, batchOf(PHONE, [phone.update("document", filed!, { title: ["Perjanjian sewa", "Perjanjian sewa gudang"] }, [at, PHONE])]), {
+        crypto: suite, now: pc.nowFn,
+      });
+      expect(result).toMatchObject({ applied: 1, reindexedDocumentIds: [filed] });
+
+      for (const query of ["gudangtimur", "kwartalan", "bayar", "gudang"]) expect(await found(query), query).toEqual([filed]);
+      expect(await pc.db.first("SELECT title, tags, body FROM search_fts WHERE document_id = ?", [filed])).toEqual({
+        title: "Perjanjian sewa gudang", tags: "gudangtimur", body: "Pasal tiga mengatur pembayaran kwartalan",
+      });
+      expect(await pc.db.first("SELECT title, body FROM search_fts_tri WHERE document_id = ?", [filed])).toEqual({
+        title: "Perjanjian sewa gudang", body: "Pasal tiga mengatur pembayaran kwartalan",
+      });
+    } finally {
+      await pc.close();
+    }
   });
 });
