@@ -23,7 +23,7 @@ import { ChangeMaker, DESKTOP, PHONE, batchOf, rid, rows } from "../front-end/sy
 
 const suite = sodiumSuite();
 const floorProgram = process.argv[2];
-const sizes = (process.env.ZELTOR_SYNC_BENCH_SIZES ?? "1000,10000,50000").split(",").map(Number);
+const sizes = (process.env.ZELTOR_SYNC_BENCH_SIZES ?? "1000,10000,50000").split(",").map(Number).filter((n) => n > 0);
 /** Recordings above this many changes are not replayed (the file grows with the calls). */
 const floorMax = Number(process.env.ZELTOR_SYNC_BENCH_FLOOR_MAX ?? 50000);
 
@@ -36,6 +36,7 @@ export function phoneChanges(count: number, start = 1_700_000_000_000): SyncChan
   const changes: SyncChange[] = [];
   const folders: string[] = [];
   const documents: string[] = [];
+  const titles = new Map<string, string>();
   const tags: string[] = [];
   let at = start;
   let n = 0;
@@ -54,7 +55,8 @@ export function phoneChanges(count: number, start = 1_700_000_000_000): SyncChan
       const id = rid("d", next());
       documents.push(id);
       const folder = folders[folders.length - 1];
-      changes.push(phone.insert("document", rows.document(id, folder, `Surat perjanjian sewa nomor ${n}`, at, PHONE)));
+      titles.set(id, `Surat perjanjian sewa nomor ${n}`);
+      changes.push(phone.insert("document", rows.document(id, folder, titles.get(id)!, at, PHONE)));
     } else if (kind < 7) {
       const document = documents[documents.length - 1];
       changes.push(phone.insert("document_note", rows.note(rid("70", next()), document, `Catatan pembayaran ${n}`, at, PHONE)));
@@ -67,11 +69,17 @@ export function phoneChanges(count: number, start = 1_700_000_000_000): SyncChan
       changes.push(phone.insert("tag_link", rows.tagLink(rid("71", next()), tags[tags.length - 1], document, at, PHONE)));
     } else {
       const document = documents[Math.floor(documents.length / 2)];
-      changes.push(phone.update("document", document, { title: ["Surat perjanjian sewa", `Surat perjanjian ${n}`] }, [at, PHONE]));
+      const title = `Surat perjanjian ${n}`;
+      changes.push(phone.update("document", document, { title: [titles.get(document)!, title] }, [at, PHONE]));
+      titles.set(document, title);
     }
   }
   return changes;
 }
+
+/** With ZELTOR_SYNC_BENCH_PROFILE set: calls by statement, printed after each size. */
+const profile = process.env.ZELTOR_SYNC_BENCH_PROFILE ? new Map<string, number>() : null;
+const profileKiB = new Map<string, [number, number, number]>();
 
 interface Counter {
   calls: number;
@@ -86,8 +94,19 @@ function countingInvoke(invoke: Invoke, counter: Counter): Invoke {
     counter.calls += 1;
     counter.bytes += cmd.length + argsText.length;
     counter.log?.write(`{"cmd":${JSON.stringify(cmd)},"args":${argsText}}\n`);
+    if (profile && args && typeof args.sql === "string") {
+      const key = `${cmd} ${args.sql.replace(/\s+/g, " ").slice(0, 70)}`;
+      profile.set(key, (profile.get(key) ?? 0) + 1);
+    }
+    const started = profile ? performance.now() : 0;
     const value = await invoke(cmd, args);
-    counter.bytes += JSON.stringify(value ?? null).length;
+    const answer = JSON.stringify(value ?? null).length;
+    counter.bytes += answer;
+    if (profile && args && typeof args.sql === "string") {
+      const key = `${cmd} ${args.sql.replace(/\s+/g, " ").slice(0, 70)}`;
+      const kib = profileKiB.get(key) ?? [0, 0, 0];
+      profileKiB.set(key, [kib[0] + argsText.length / 1024, kib[1] + answer / 1024, kib[2] + performance.now() - started]);
+    }
     return value;
   };
 }
@@ -133,6 +152,15 @@ async function importFigures(count: number, work: string): Promise<void> {
       floor = fixed(answer.ms);
       floorRate = fixed(count / (answer.ms / 1000));
       rmSync(recording, { force: true });
+    }
+    if (profile) {
+      const rows = [...profile].map(([key, n]) => [key, n, ...(profileKiB.get(key) ?? [0, 0, 0])] as const);
+      console.log("    calls   KiB in  KiB out       ms  statement");
+      for (const [key, n, sent, got, ms] of rows.sort((a, b) => b[4] - a[4]).slice(0, 25)) {
+        console.log(`  ${String(n).padStart(7)} ${sent.toFixed(0).padStart(8)} ${got.toFixed(0).padStart(8)} ${ms.toFixed(0).padStart(8)}  ${key}`);
+      }
+      profileKiB.clear();
+      profile.clear();
     }
     console.log(
       `${String(count).padStart(7)} | ${fixed(ms)} ${fixed(count / (ms / 1000))} | ${floor} ${floorRate} | ${fixed(callsPer, 2)} ${fixed(kibPer, 2)}`,

@@ -7,14 +7,32 @@ import { SchemaTooNewError } from "../store/schema_migrator";
 import { decodeChange, encodeChange, type SyncChange } from "./change_codec";
 import { captureLocalChanges } from "./change_capture";
 import { applyOrder } from "./apply_order";
-import { applyInSavepoint, errorText, findReferences, type HeldReason } from "./apply_change";
+import {
+  applyInSavepoint,
+  checkChange,
+  errorText,
+  findReferences,
+  keepInserted,
+  planNewRow,
+  type HeldReason,
+  type NewRowPlan,
+} from "./apply_change";
 import { CONFLICT_MESSAGES, RULE_ACTIONS, recordConflict } from "./conflict_cases";
 import { DESKTOP_PLATFORM, ensureDeviceIdentity } from "./device_identity";
 import { storedSchemaVersion, type DeltaBatch } from "./export_batch";
 import type { ImportOptions, ImportResult, PendingItem } from "./import_types";
 import {
+  TOMBSTONE_TABLE,
   beginBatch,
+  cacheKey,
   deleteRow,
+  insertRow,
+  insertRows,
+  lookupRow,
+  lookupTombstone,
+  newRowCache,
+  readAhead,
+  readRows,
   keepBatch,
   readColumnKinds,
   readRow,
@@ -29,12 +47,12 @@ import {
 import { runRepairs } from "./merge_repairs";
 import { requireActivePeer } from "./pairing";
 import { writeRuleActivity, markForReindex } from "./rule_writes";
-import { reindexDocument } from "./search_refresh";
+import { reindexDocuments } from "./search_refresh";
 import { ShadowStore, writeShadowMeta } from "./shadow_store";
 import { deterministicId, utf8Decode, utf8Encode } from "./sync_codecs";
 import { SyncError } from "./sync_error";
 import { clockOf, suiteOf, suiteUuid7 } from "./sync_options";
-import { canonicalTable } from "./synced_tables";
+import { canonicalTable, polyTypeTables, syncTableRegistry, type SyncTableEntry } from "./synced_tables";
 
 const MAX_RETRY_PASSES = 10;
 
@@ -45,9 +63,11 @@ const SQL = {
   insertRefusal: `INSERT INTO sync_conflict (id, sync_run_id, case_code, table_name, row_id, column_name, local_value, remote_value,
     local_device_id, remote_device_id, local_updated_at, remote_updated_at, settled_by, winner, detected_at, settled_at)
     VALUES (?, ?, 'C-12', 'schema_info', 'version', 'version', ?, ?, ?, ?, ?, ?, 'open', NULL, ?, NULL)`,
-  logged: "SELECT 1 AS found FROM change_log WHERE origin_device_id = ? AND origin_seq = ? LIMIT 1",
-  insertLog: `INSERT INTO change_log (origin_device_id, origin_seq, changeset, tables_touched, byte_size, schema_version, recorded_at, received_from_device_id)
-    VALUES (?, ?, ?, ?, ?, ?, ?, ?)`,
+  loggedAny: `SELECT origin_device_id, origin_seq FROM change_log
+    WHERE (origin_device_id, origin_seq) IN (SELECT value ->> 0, value ->> 1 FROM json_each(?))`,
+  insertLogs: (rows: number) =>
+    `INSERT INTO change_log (origin_device_id, origin_seq, changeset, tables_touched, byte_size, schema_version, recorded_at, received_from_device_id)
+    VALUES ${Array(rows).fill("(?, ?, ?, ?, ?, ?, ?, ?)").join(", ")}`,
   insertPending: `INSERT INTO sync_pending (change_log_seq, table_name, row_id, reason, change_blob, first_seen_at, tries, last_error)
     VALUES (?, ?, ?, ?, ?, ?, 1, ?)`,
   openPending: `SELECT id, change_log_seq, table_name, row_id, reason, change_blob, tries, last_error, reported_at
@@ -107,6 +127,38 @@ function peerSchemaVersion(batch: DeltaBatch): number {
     peer = Math.max(peer, version);
   }
   return peer;
+}
+
+const LOG_ROWS_PER_INSERT = 200;
+const KEYS_PER_READ = 2000;
+
+/** The (origin, origin seq) pairs of the batch that the log already holds, read a few thousand at a time. */
+async function loggedOrigins(db: DbHandle, changes: readonly SyncChange[]): Promise<Set<string>> {
+  const pairs = new Map<string, [string, number]>();
+  for (const change of changes) pairs.set(groupKey(change), [change.o, change.s]);
+  const known = new Set<string>();
+  const all = [...pairs.values()];
+  for (let start = 0; start < all.length; start += KEYS_PER_READ) {
+    const rows = await db.all(SQL.loggedAny, [JSON.stringify(all.slice(start, start + KEYS_PER_READ))]);
+    for (const row of rows) known.add(JSON.stringify([row.origin_device_id, row.origin_seq]));
+  }
+  return known;
+}
+
+/** One `change_log` row per group, many to a statement; each group learns its seq. */
+async function logGroups(db: DbHandle, groups: readonly ChangeGroup[], now: number, sender: string): Promise<void> {
+  for (let start = 0; start < groups.length; start += LOG_ROWS_PER_INSERT) {
+    const slice = groups.slice(start, start + LOG_ROWS_PER_INSERT);
+    const params = slice.flatMap((group) => {
+      const changeset = changesetBytes(group.changes);
+      const tables = [...new Set(group.changes.map((change) => change.t))].join(",");
+      return [group.origin, group.originSeq, changeset, tables, changeset.length, group.changes[0].sv, now, sender];
+    });
+    const result = await db.run(SQL.insertLogs(slice.length), params);
+    if (result.changes !== slice.length) throw new Error(`change_log took ${result.changes} of ${slice.length} rows`);
+    // One statement numbers its rows one after another, the last one being the last id.
+    slice.forEach((group, index) => (group.logSeq = result.lastId - slice.length + 1 + index));
+  }
 }
 
 function changesetBytes(changes: readonly SyncChange[]): Uint8Array {
@@ -171,28 +223,21 @@ export async function importDeltaBatch(db: DbHandle, batch: DeltaBatch, options:
     await captureLocalChanges(db, context.shadow, identity.deviceId, localVersion, now);
     await db.run(SQL.insertRun, [context.runId, sender, transport, now]);
 
+    const changes = batch.changes.map((original): SyncChange => ({ ...original, t: canonicalTable(original.t), o: original.o || sender }));
+    const logged = await loggedOrigins(db, changes);
     const groups = new Map<string, ChangeGroup>();
-    for (const original of batch.changes) {
-      const change: SyncChange = { ...original, t: canonicalTable(original.t), o: original.o || sender };
+    for (const change of changes) {
       const key = groupKey(change);
       let group = groups.get(key);
       if (!group) {
-        const known = change.o === identity.deviceId || (await db.first(SQL.logged, [change.o, change.s])) !== null;
+        const known = change.o === identity.deviceId || logged.has(key);
         group = { origin: change.o, originSeq: change.s, changes: [], logSeq: 0, known };
         groups.set(key, group);
       }
       if (group.known) skipped += 1;
       else group.changes.push(change);
     }
-    for (const group of groups.values()) {
-      if (group.known) continue;
-      const changeset = changesetBytes(group.changes);
-      const tables = [...new Set(group.changes.map((change) => change.t))].join(",");
-      const result = await db.run(SQL.insertLog, [
-        group.origin, group.originSeq, changeset, tables, changeset.length, group.changes[0].sv, now, sender,
-      ]);
-      group.logSeq = result.lastId;
-    }
+    await logGroups(db, [...groups.values()].filter((group) => !group.known), now, sender);
 
     const kept = [...groups.values()].flatMap((group) => group.changes);
     await applyBatchChanges(context, kept, (change) => groups.get(groupKey(change))!.logSeq);
@@ -201,7 +246,7 @@ export async function importDeltaBatch(db: DbHandle, batch: DeltaBatch, options:
     pendingItems = await reportHeldChanges(context);
 
     reindexed = [...context.dirtyFtsDocIds];
-    for (const documentId of reindexed) await reindexDocument(db, documentId);
+    await reindexDocuments(db, reindexed);
 
     const largest = await db.first(SQL.largestLogSeq);
     await writeShadowMeta(db, { lastProcessedLogSeq: largest?.largest == null ? 0 : Number(largest.largest) }, nowFn());
@@ -268,6 +313,10 @@ async function applyRound(context: MergeContext, items: readonly RoundItem[]): P
     const mark = beginBatch(context);
     const outcomes = new Map<RoundItem, RoundOutcome>();
     const itemOf = new Map<SyncChange, RoundItem>();
+    const inserts = new InsertQueue(context, outcomes);
+    context.rowCache = newRowCache();
+    context.rowCache.writeQueued = () => inserts.write();
+    await readAhead(context, context.rowCache, rowsLookedAt(items.filter((item) => !heldFromStart.has(item.change))));
     for (const position of order) {
       const item = items[position];
       itemOf.set(item.change, item);
@@ -276,8 +325,22 @@ async function applyRound(context: MergeContext, items: readonly RoundItem[]): P
         outcomes.set(item, { reason: "foreign_key", error: missing });
         continue;
       }
-      outcomes.set(item, await applyInSavepoint(context, item.change, item.logSeq, true));
+      const planned = await planInsert(context, item);
+      if (planned === null) {
+        // An edit that reads no queued row may pass the queue; anything else sees it written.
+        if (!isEdit(item.change) || inserts.touches(rowsLookedAt([item]))) await inserts.write();
+        outcomes.set(item, await applyInSavepoint(context, item.change, item.logSeq, true));
+      } else if (planned === "ok" || planned === "foreign_key") {
+        if (planned === "ok") context.appliedCount += 1;
+        outcomes.set(item, planned === "ok" ? "ok" : { reason: "foreign_key", error: null });
+      } else if ("reason" in planned) {
+        outcomes.set(item, planned);
+      } else {
+        await inserts.add(item, planned);
+      }
     }
+    await inserts.write();
+    context.rowCache = null;
     const undone = await settleDeferredPointers(context);
     if (!(await anyStillReferenced(context, undone))) {
       await context.db.run(SQL.releaseBatch);
@@ -294,6 +357,131 @@ async function applyRound(context: MergeContext, items: readonly RoundItem[]): P
     await undoBatch(context, mark);
     // Each round holds at least one more insert from the start, so the rounds end.
     for (const item of undone) if (!heldFromStart.has(item.change)) heldFromStart.set(item.change, item.error);
+  }
+}
+
+/** The rows and tombstones the round's changes will look at: their own rows and what they point at. */
+function rowsLookedAt(items: readonly RoundItem[]): Map<string, Set<string>> {
+  const wanted = new Map<string, Set<string>>();
+  const want = (table: string, id: unknown) => {
+    if (typeof id !== "string" || id.length === 0) return;
+    let ids = wanted.get(table);
+    if (!ids) wanted.set(table, (ids = new Set()));
+    ids.add(id);
+  };
+  for (const { change } of items) {
+    const entry = syncTableRegistry.entry(String(change.t));
+    if (!entry) continue;
+    want(entry.name, change.id);
+    const values: Record<string, unknown> = {};
+    if (change.op === "I" && change.row && typeof change.row === "object") Object.assign(values, change.row);
+    if (change.op === "U" && change.cols && typeof change.cols === "object") {
+      for (const [column, pair] of Object.entries(change.cols)) if (Array.isArray(pair)) values[column] = pair[1];
+    }
+    for (const [column, target] of entry.fks) want(target, values[column]);
+    for (const [typeColumn, idColumn] of entry.poly) {
+      const target = polyTypeTables.get(String(values[typeColumn]));
+      if (target) want(target, values[idColumn]);
+    }
+  }
+  return wanted;
+}
+
+/**
+ * An insert of a row that is not here, planned without writing: the plan, an outcome when it
+ * writes nothing, or null for a change that goes through its own savepoint.
+ */
+async function planInsert(context: MergeContext, item: RoundItem): Promise<NewRowPlan | RoundOutcome | "foreign_key" | null> {
+  const change = item.change;
+  if (change.op !== "I") return null;
+  const entry = syncTableRegistry.entry(canonicalTable(String(change.t)));
+  if (!entry || entry.name === TOMBSTONE_TABLE) return null;
+  try {
+    checkChange(context, entry, change);
+    if (!change.row) return null;
+    if ((await lookupRow(context, entry, change.id)) !== null) return null;
+    if ((await lookupTombstone(context, entry.name, change.id)) !== null) return null;
+    return await planNewRow(context, entry, change, true);
+  } catch (error) {
+    return { reason: "constraint", error: errorText(error) };
+  }
+}
+
+const INSERT_ROWS_PER_STATEMENT = 200;
+
+function isEdit(change: SyncChange): boolean {
+  return change.op === "U" && syncTableRegistry.entry(String(change.t))?.appendOnly === false;
+}
+
+/**
+ * Planned inserts of one table, written together in multi-row statements before anything reads
+ * them. When a statement fails, its rows are written one at a time, so each failing row is held
+ * with its own error and the others go in, as one insert each would have.
+ */
+class InsertQueue {
+  private table: SyncTableEntry | null = null;
+  private planned: { item: RoundItem; plan: NewRowPlan }[] = [];
+
+  /** The round's own handle: queued rows are written outside any one change's savepoint. */
+  private readonly db: DbHandle;
+
+  constructor(
+    private readonly context: MergeContext,
+    private readonly outcomes: Map<RoundItem, RoundOutcome>,
+  ) {
+    this.db = context.db;
+  }
+
+  /** Whether any of the rows is queued. */
+  touches(rows: ReadonlyMap<string, ReadonlySet<string>>): boolean {
+    const queued = this.context.rowCache?.queued;
+    if (!queued || queued.size === 0) return false;
+    for (const [table, ids] of rows) for (const id of ids) if (queued.has(cacheKey(table, id))) return true;
+    return false;
+  }
+
+  async add(item: RoundItem, plan: NewRowPlan): Promise<void> {
+    if (this.table !== plan.entry || this.planned.length >= INSERT_ROWS_PER_STATEMENT) await this.write();
+    this.table = plan.entry;
+    this.planned.push({ item, plan });
+    this.outcomes.set(item, "ok");
+    this.context.rowCache?.queued.add(cacheKey(plan.entry.name, plan.change.id));
+  }
+
+  async write(): Promise<void> {
+    const entry = this.table;
+    const planned = this.planned;
+    if (!entry || planned.length === 0) return;
+    this.table = null;
+    this.planned = [];
+    const context = this.context;
+    // Inside a change its shadow journal would take the queued rows' snapshots back on a rollback.
+    if (context.journal !== null) throw new Error("Queued rows read inside a change");
+    for (const { plan } of planned) context.rowCache?.queued.delete(cacheKey(entry.name, plan.change.id));
+    const failed = new Map<RoundItem, string>();
+    try {
+      await insertRows(this.db, entry, planned.map(({ plan }) => plan.copy));
+    } catch {
+      for (const { item, plan } of planned) {
+        try {
+          await insertRow(this.db, entry, plan.copy);
+        } catch (error) {
+          failed.set(item, errorText(error));
+        }
+      }
+    }
+    const written = planned.filter(({ item }) => !failed.has(item));
+    const stored = await readRows(this.db, entry, written.map(({ plan }) => plan.change.id));
+    for (const { item, plan } of planned) {
+      const error = failed.get(item);
+      if (error !== undefined) {
+        this.outcomes.set(item, { reason: "constraint", error });
+        context.rowCache?.rows.set(cacheKey(entry.name, plan.change.id), null);
+        continue;
+      }
+      await keepInserted(context, plan, stored.get(plan.change.id) ?? plan.copy, item.logSeq);
+      context.appliedCount += 1;
+    }
   }
 }
 
