@@ -39,6 +39,10 @@ function importInto(store: TestStore, changes: SyncChange[], options: { openCase
   return importDeltaBatch(store.db, batchOf(PHONE, changes), { crypto: suite, now: store.nowFn, ...options });
 }
 
+async function searchFts(store: TestStore): Promise<Row[]> {
+  return store.db.all("SELECT document_id FROM search_fts ORDER BY rowid");
+}
+
 async function conflictRows(store: TestStore): Promise<Row[]> {
   return store.db.all("SELECT * FROM sync_conflict ORDER BY detected_at, rowid");
 }
@@ -352,6 +356,45 @@ describe("which changes are skipped, held and retried", () => {
     expect((await row(store.db, "tag", tag))?.name).toBe("Lease");
     expect(await store.db.first("SELECT COUNT(*) AS n FROM sync_pending")).toEqual({ n: 3 });
     expect(await store.db.first("SELECT COUNT(*) AS n FROM change_log WHERE origin_device_id = ?", [PHONE])).toEqual({ n: 4 });
+  });
+});
+
+describe("a batch applied a few statements at a time", () => {
+  it("writes the good rows of an insert that fails and holds the bad one with its own error", async () => {
+    const store = await desktop();
+    const phone = new ChangeMaker(PHONE);
+    const [bad, note] = [rid("d", 2), rid("70", 1)];
+    const result = await importInto(store, [
+      phone.insert("folder", rows.folder(FOLDER, "Tax", 1500, PHONE)),
+      phone.insert("document", rows.document(DOC, FOLDER, "Lease", 1500, PHONE)),
+      phone.insert("document", rows.document(bad, FOLDER, "   ", 1500, PHONE)),
+      phone.insert("document", rows.document(rid("d", 3), FOLDER, "Invoice", 1500, PHONE)),
+      phone.insert("document_note", rows.note(note, bad, "Call back", 1500, PHONE)),
+    ]);
+    expect(result.applied).toBe(3);
+    expect(result.pendingItems).toEqual([
+      { tableName: "document", rowId: bad, reason: "constraint", error: expect.stringContaining("CHECK constraint failed") },
+      { tableName: "document_note", rowId: note, reason: "foreign_key", error: null },
+    ]);
+    expect((await store.db.all("SELECT id FROM document ORDER BY id")).map((r) => r.id)).toEqual([DOC, rid("d", 3)]);
+    expect((await searchFts(store)).map((r) => r.document_id).sort()).toEqual([DOC, rid("d", 3)]);
+  });
+
+  it("crosses to the store a few times per batch, not per change", async () => {
+    const store = await desktop();
+    const phone = new ChangeMaker(PHONE);
+    const changes: SyncChange[] = [phone.insert("folder", rows.folder(FOLDER, "Tax", 1500, PHONE))];
+    for (let n = 1; n <= 150; n += 1) {
+      changes.push(phone.insert("document", rows.document(rid("d", n), FOLDER, `Paper ${n}`, 1500, PHONE)));
+      changes.push(phone.insert("document_note", rows.note(rid("70", n), rid("d", n), `Note ${n}`, 1500, PHONE)));
+    }
+    for (let n = 1; n <= 20; n += 1) changes.push(phone.update("document", rid("d", n), { title: [`Paper ${n}`, `Deed ${n}`] }, [1600, PHONE]));
+    const seen: string[] = [];
+    const result = await importDeltaBatch(recordingDb(store.db, seen), batchOf(PHONE, changes), { crypto: suite, now: store.nowFn });
+    expect(result).toMatchObject({ applied: changes.length, pending: 0 });
+    expect((await row(store.db, "document", rid("d", 20)))?.title).toBe("Deed 20");
+    // The store's fixed work of an import (capture, shadow, run) plus one statement per edit.
+    expect(seen.length).toBeLessThan(changes.length / 2);
   });
 });
 
