@@ -125,6 +125,8 @@ export class ShellActions {
     readonly clock: AppClock,
     readonly effects: ShellEffects,
     readonly random: ByteSource = randomBytes,
+    /** The real clock, for stamping rows in the store; without one the counted stamps stand. */
+    readonly realNow: (() => number) | null = null,
   ) {
     this.db = repo.db;
   }
@@ -133,8 +135,14 @@ export class ShellActions {
     return this.repo.store;
   }
 
+  // A row the phone may also edit carries the real time of the write, or an edit made long after
+  // the window opened would lose to an older one from the phone. The demonstration (no store)
+  // keeps its fixed clock for what it shows.
   private stamp(): Stamp {
-    return nextStamp(this.store, this.clock);
+    const counted = nextStamp(this.store, this.clock);
+    if (this.db === null || this.realNow === null) return counted;
+    const real = this.realNow();
+    return Number.isSafeInteger(real) && real > counted.ms ? { iso: new Date(real).toISOString(), ms: real } : counted;
   }
 
   // One action at a time, in the order they were asked for; a failed one never blocks the next.

@@ -19,7 +19,13 @@ import {
   beginChange,
   deleteRow,
   insertRow,
+  cacheKey,
+  isLocalWriter,
   isSet,
+  lookupRow,
+  forgetReadAhead,
+  writtenTable,
+  lookupTombstone,
   keepChange,
   readRow,
   refreshSnapshot,
@@ -34,6 +40,8 @@ import {
   tombstoneExists,
   undoChange,
   updateColumns,
+  updateColumnsReturning,
+  type ColumnKinds,
   type MergeContext,
 } from "./merge_context";
 import { markForReindex } from "./rule_writes";
@@ -91,15 +99,38 @@ function refuse(entry: SyncTableEntry, column: string, problem: string): never {
   throw new Error(`${problem} ${entry.name}.${column}`);
 }
 
+/** The largest time a Date can hold, in milliseconds either side of the epoch. */
+const DATE_LIMIT_MS = 8.64e15;
+
+export function isTimeMs(value: unknown): value is number {
+  return typeof value === "number" && Number.isSafeInteger(value) && Math.abs(value) <= DATE_LIMIT_MS;
+}
+
+/**
+ * A value the screens can read back: times in integer milliseconds a Date can hold, and numbers
+ * in the INTEGER and REAL columns. SQLite would store a wrong kind as it came, and every listing
+ * that turns such a value into a date would then fail.
+ */
+function checkMeaning(entry: SyncTableEntry, column: string, value: SyncValue, kinds: ColumnKinds | undefined): void {
+  if (value === null) return;
+  if (column.endsWith("_at")) {
+    if (!isTimeMs(value)) refuse(entry, column, "Not a time in milliseconds for");
+    return;
+  }
+  const kind = kinds?.get(entry.name)?.get(column);
+  if (kind === "INTEGER" && !(typeof value === "number" && Number.isSafeInteger(value))) refuse(entry, column, "Not an integer for");
+  if (kind === "REAL" && typeof value !== "number") refuse(entry, column, "Not a number for");
+}
+
 /**
  * The row and column changes a change carries, refused when a column is not the table's or a
  * value is not a column value; this runs before any statement of the change is made.
  */
-function checkCarried(entry: SyncTableEntry, change: SyncChange): void {
+function checkCarried(entry: SyncTableEntry, change: SyncChange, kinds: ColumnKinds | undefined): void {
   if (typeof change.id !== "string" || change.id.length === 0) throw new Error(`Invalid row id for ${entry.name}`);
-  if (typeof change.at !== "number" || !Number.isFinite(change.at)) throw new Error(`Invalid change time for ${entry.name}:${change.id}`);
+  if (!isTimeMs(change.at)) throw new Error(`Invalid change time for ${entry.name}:${change.id}`);
   const clock = change.fc;
-  if (clock !== undefined && (!Array.isArray(clock) || typeof clock[0] !== "number" || !Number.isFinite(clock[0]) || typeof clock[1] !== "string")) {
+  if (clock !== undefined && (!Array.isArray(clock) || !isTimeMs(clock[0]) || typeof clock[1] !== "string")) {
     throw new Error(`Invalid field clock for ${entry.name}:${change.id}`);
   }
   if (change.op === "I" && change.row !== undefined) {
@@ -107,6 +138,7 @@ function checkCarried(entry: SyncTableEntry, change: SyncChange): void {
     for (const [column, value] of Object.entries(change.row)) {
       if (!isTableColumn(entry, column)) refuse(entry, column, "Unknown column");
       if (!isSyncValue(value)) refuse(entry, column, "Invalid value for");
+      checkMeaning(entry, column, value, kinds);
     }
   }
   if (change.op === "U" && change.cols !== undefined) {
@@ -116,6 +148,7 @@ function checkCarried(entry: SyncTableEntry, change: SyncChange): void {
       if (!Array.isArray(pair) || pair.length !== 2 || !isSyncValue(pair[0]) || !isSyncValue(pair[1])) {
         refuse(entry, column, "Invalid value for");
       }
+      checkMeaning(entry, column, pair[1], kinds);
     }
   }
 }
@@ -137,7 +170,10 @@ export async function applyInSavepoint(
   changeLogSeq: number,
   inBatch: boolean,
 ): Promise<SavepointOutcome> {
-  await context.db.run(SAVEPOINT.open);
+  const db = context.db;
+  const writes: ChangeWrites = { opened: false, count: 0, tables: new Set() };
+  context.db = savepointOnWrite(context, db, writes);
+  context.finalWrite = false;
   const mark = beginChange(context);
   let outcome: SavepointOutcome;
   try {
@@ -145,21 +181,64 @@ export async function applyInSavepoint(
     outcome = result === "ok" ? "ok" : { reason: result, error: null };
   } catch (error) {
     outcome = { reason: "constraint", error: errorText(error) };
+  } finally {
+    context.db = db;
+    context.finalWrite = false;
   }
+  // Rows this change wrote besides its own last write may be any: what the round read ahead goes.
+  if (writes.opened) forgetReadAhead(context, writes.tables);
   if (outcome === "ok") {
-    await context.db.run(SAVEPOINT.release);
+    if (writes.opened) await db.run(SAVEPOINT.release);
     keepChange(context);
     context.appliedCount += 1;
     return outcome;
   }
-  await context.db.run(SAVEPOINT.rollback);
-  await context.db.run(SAVEPOINT.release);
+  if (writes.opened) {
+    await db.run(SAVEPOINT.rollback);
+    await db.run(SAVEPOINT.release);
+  }
   await undoChange(context, mark);
   return outcome;
 }
 
-async function tombstoneOf(db: DbHandle, table: string, id: string): Promise<Row | null> {
-  return db.first("SELECT purged_at, purged_on_device FROM sync_tombstone WHERE table_name = ? AND row_id = ? LIMIT 1", [table, id]);
+/**
+ * The change's savepoint is opened only before its first write, and not at all when that write is
+ * the change's last: one statement that fails leaves nothing behind, so there is nothing to undo.
+ */
+interface ChangeWrites {
+  opened: boolean;
+  count: number;
+  /** The tables written; null once a write of an unknown form was made. */
+  tables: Set<string> | null;
+}
+
+function savepointOnWrite(context: MergeContext, db: DbHandle, writes: ChangeWrites): DbHandle {
+  const beforeWrite = async (sql: string) => {
+    writes.count += 1;
+    const table = writtenTable(sql);
+    if (table === null) writes.tables = null;
+    else writes.tables?.add(table);
+    if (writes.opened || (context.finalWrite && writes.count === 1)) return;
+    writes.opened = true;
+    await db.run(SAVEPOINT.open);
+  };
+  return {
+    exec: async (sql) => (await beforeWrite(sql), db.exec(sql)),
+    run: async (sql, params) => (await beforeWrite(sql), db.run(sql, params)),
+    all: async (sql, params) => {
+      if (writtenTable(sql) !== null) await beforeWrite(sql);
+      return db.all(sql, params);
+    },
+    first: (sql, params) => db.first(sql, params),
+    tx: (work) => db.tx(work),
+    exclusiveTx: (work) => db.exclusiveTx(work),
+    whenIdle: () => db.whenIdle(),
+  };
+}
+
+/** The checks of what a change carries, before any statement of it is made. */
+export function checkChange(context: MergeContext, entry: SyncTableEntry, change: SyncChange): void {
+  checkCarried(entry, change, context.columnKinds);
 }
 
 export async function applyChange(
@@ -170,12 +249,12 @@ export async function applyChange(
 ): Promise<ApplyOutcome> {
   const table = canonicalTable(String(change.t));
   const entry = requireEntry(table);
-  checkCarried(entry, change);
+  checkChange(context, entry, change);
   const id = change.id;
-  const local = await readRow(context.db, entry, id);
+  const local = await lookupRow(context, entry, id);
 
   if (change.op !== "D" && entry.name !== TOMBSTONE_TABLE && !local) {
-    const tombstone = await tombstoneOf(context.db, entry.name, id);
+    const tombstone = await lookupTombstone(context, entry.name, id);
     if (tombstone) {
       await recordDeleteWins(context, entry, id, stampOf({ updated_at: tombstone.purged_at, updated_by_device: tombstone.purged_on_device }));
       return "ok";
@@ -189,7 +268,7 @@ export async function applyChange(
     const cols: ColumnChanges = change.cols ?? {};
     const newValues: SyncRow = {};
     for (const [column, [, after]] of Object.entries(cols)) newValues[column] = after;
-    const references = await checkReferences(context.db, entry, newValues, new Set());
+    const references = await checkReferences(context.db, entry, newValues, new Set(), context);
     if (references === "tombstoned_target") return "ok";
     if (references === "foreign_key") return "foreign_key";
     await mergeColumns(context, entry, local, cols, change.fc ?? [change.at, change.o], false, null);
@@ -228,47 +307,21 @@ async function applyInsert(
     // Both sides made the row: every column the peer sent meets the local one as a concurrent edit.
     const cols: ColumnChanges = {};
     for (const column of tracked) if (Object.hasOwn(row, column)) cols[column] = [undefined, row[column]];
-    const skip = new Set(inBatch ? entry.intraBatchDeferCols : []);
-    const references = await checkReferences(context.db, entry, row, skip);
+    // Nothing is deferred here: the merge would write a late reference straight into the row, and
+    // if its target never came the store would refuse the commit; held, it applies once it came.
+    const references = await checkReferences(context.db, entry, row, new Set(), context);
     if (references === "tombstoned_target") return "ok";
     if (references === "foreign_key") return "foreign_key";
     await mergeColumns(context, entry, local, cols, clock, true, row);
     return "ok";
   }
 
-  const copy: SyncRow = { ...row, id };
-  const deferred: { column: string; targetTable: string; targetId: string }[] = [];
-  if (inBatch) {
-    for (const column of entry.intraBatchDeferCols) {
-      const value = copy[column];
-      const targetTable = entry.fks.get(column)!;
-      if (!isSet(value) || (await rowExists(context.db, requireEntry(targetTable), value!))) continue;
-      copy[column] = null;
-      deferred.push({ column, targetTable, targetId: String(value) });
-    }
-  }
-  const references = await checkReferences(context.db, entry, copy, new Set(deferred.map((item) => item.column)));
-  if (references === "tombstoned_target") return "ok";
-  if (references === "foreign_key") return "foreign_key";
-
-  await insertRow(context.db, entry, copy);
-  await shadowSetClocks(context, entry.name, id, tracked, clock);
+  const plan = await planNewRow(context, entry, change, inBatch);
+  if (plan === "ok" || plan === "foreign_key") return plan;
+  await insertRow(context.db, entry, plan.copy);
   // The stored row, not the sent one, so the next capture sees no difference made by column types.
-  const stored = (await readRow(context.db, entry, id)) ?? copy;
-  await shadowSnapshot(context, entry.name, stored, clock);
-  markForReindex(context, entry.name, id, stored);
-  for (const item of deferred) {
-    context.deferredPointers.push({
-      tableName: entry.name,
-      rowId: id,
-      columnName: item.column,
-      targetTable: item.targetTable,
-      targetId: item.targetId,
-      clock,
-      changeLogSeq,
-      originalChange: change,
-    });
-  }
+  await keepInserted(context, plan, (await readRow(context.db, entry, id)) ?? plan.copy, changeLogSeq);
+  const copy = plan.copy;
 
   if (entry.name === TOMBSTONE_TABLE) {
     const purgedTable = canonicalTable(String(copy.table_name ?? ""));
@@ -278,9 +331,79 @@ async function applyInsert(
   return "ok";
 }
 
-async function referenceState(db: DbHandle, targetTable: string, id: SyncValue): Promise<ReferenceCheck> {
+/** A new row as it will be inserted: its late references left NULL, to be set once the round ran. */
+export interface NewRowPlan {
+  entry: SyncTableEntry;
+  change: SyncChange;
+  copy: SyncRow;
+  clock: FieldClock;
+  deferred: { column: string; targetTable: string; targetId: string }[];
+}
+
+/**
+ * What the insert of a row that is not here will write, or the outcome when it writes nothing:
+ * "ok" for a row that points at a row purged for good (dropped), "foreign_key" when it must wait.
+ */
+export async function planNewRow(
+  context: MergeContext,
+  entry: SyncTableEntry,
+  change: SyncChange,
+  inBatch: boolean,
+): Promise<NewRowPlan | "ok" | "foreign_key"> {
+  const row = change.row!;
+  const clock: FieldClock = change.fc ?? [numberOr(row.updated_at, change.at), textOr(row.updated_by_device, change.o)];
+  const copy: SyncRow = { ...row, id: change.id };
+  const deferred: NewRowPlan["deferred"] = [];
+  if (entry.appendOnly) return { entry, change, copy, clock, deferred };
+  if (inBatch) {
+    for (const column of entry.intraBatchDeferCols) {
+      const value = copy[column];
+      const targetTable = entry.fks.get(column)!;
+      if (!isSet(value) || (await lookupRow(context, requireEntry(targetTable), value!)) !== null) continue;
+      copy[column] = null;
+      deferred.push({ column, targetTable, targetId: String(value) });
+    }
+  }
+  const references = await checkReferences(context.db, entry, copy, new Set(deferred.map((item) => item.column)), context);
+  if (references === "tombstoned_target") return "ok";
+  if (references === "foreign_key") return "foreign_key";
+  return { entry, change, copy, clock, deferred };
+}
+
+/** After the insert: the clocks, the stored row as snapshot, the re-index mark and the late references. */
+export async function keepInserted(context: MergeContext, plan: NewRowPlan, stored: SyncRow, changeLogSeq: number): Promise<void> {
+  const { entry, change, clock } = plan;
+  context.rowCache?.rows.set(cacheKey(entry.name, change.id), stored as Row);
+  if (entry.appendOnly) {
+    await shadowSetClocks(context, entry.name, change.id, trackedColumns(entry), clock);
+    await shadowSnapshot(context, entry.name, stored, clock);
+    return;
+  }
+  await shadowSetClocks(context, entry.name, change.id, trackedColumns(entry), clock);
+  await shadowSnapshot(context, entry.name, stored, clock);
+  markForReindex(context, entry.name, change.id, stored);
+  for (const item of plan.deferred) {
+    context.deferredPointers.push({
+      tableName: entry.name,
+      rowId: change.id,
+      columnName: item.column,
+      targetTable: item.targetTable,
+      targetId: item.targetId,
+      clock,
+      changeLogSeq,
+      originalChange: change,
+    });
+  }
+}
+
+async function referenceState(db: DbHandle, targetTable: string, id: SyncValue, context?: MergeContext): Promise<ReferenceCheck> {
   const target = syncTableRegistry.entry(targetTable);
-  if (!target || (await rowExists(db, target, id))) return "ok";
+  if (!target) return "ok";
+  if (context) {
+    if ((await lookupRow(context, target, id)) !== null) return "ok";
+    return (await lookupTombstone(context, target.name, id)) ? "tombstoned_target" : "foreign_key";
+  }
+  if (await rowExists(db, target, id)) return "ok";
   return (await tombstoneExists(db, target.name, id)) ? "tombstoned_target" : "foreign_key";
 }
 
@@ -290,10 +413,11 @@ export async function checkReferences(
   entry: SyncTableEntry,
   values: SyncRow,
   skip: ReadonlySet<string>,
+  context?: MergeContext,
 ): Promise<ReferenceCheck> {
   for (const [column, targetTable] of entry.fks) {
     if (skip.has(column) || !isSet(values[column])) continue;
-    const state = await referenceState(db, targetTable, values[column]);
+    const state = await referenceState(db, targetTable, values[column], context);
     if (state !== "ok") return state;
   }
   for (const [typeColumn, idColumn] of entry.poly) {
@@ -302,7 +426,7 @@ export async function checkReferences(
     if (!isSet(type) || !isSet(target)) continue;
     const targetTable = polyTypeTables.get(String(type));
     if (!targetTable) continue;
-    const state = await referenceState(db, targetTable, target);
+    const state = await referenceState(db, targetTable, target, context);
     if (state !== "ok") return state;
   }
   return "ok";
@@ -406,8 +530,16 @@ export async function mergeColumns(
     }
   }
 
-  await updateColumns(context.db, entry, id, queued, laterClock(incoming, stampOf(local)));
-  const after = await refreshSnapshot(context, entry, id);
+  context.finalWrite = true;
+  const written = await updateColumnsReturning(context.db, entry, id, queued, laterClock(incoming, stampOf(local)));
+  let after: Row | null;
+  if (written) {
+    await shadowSnapshot(context, entry.name, written);
+    context.rowCache?.rows.set(cacheKey(entry.name, id), written);
+    after = written;
+  } else {
+    after = await refreshSnapshot(context, entry, id);
+  }
   markForReindex(context, entry.name, id, after);
 }
 
@@ -417,7 +549,7 @@ async function locallyEditedColumns(context: MergeContext, entry: SyncTableEntry
   const edited: string[] = [];
   for (const column of entry.cols) {
     const [time, device] = await context.shadow.getClock(entry.name, String(local.id), column);
-    if (device === context.localDeviceId && time > 0 && time > createdAt && device !== incoming[1]) edited.push(column);
+    if (isLocalWriter(context, device) && time > 0 && time > createdAt && device !== incoming[1]) edited.push(column);
   }
   return edited;
 }
@@ -472,7 +604,7 @@ async function editedHere(context: MergeContext, entry: SyncTableEntry, row: Row
   const createdAt = numberOr(row.created_at, 0);
   for (const column of entry.cols) {
     const [time, device] = await context.shadow.getClock(entry.name, String(row.id), column);
-    if (device === context.localDeviceId && time > createdAt) return true;
+    if (isLocalWriter(context, device) && time > createdAt) return true;
   }
   return false;
 }

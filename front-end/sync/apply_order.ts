@@ -73,6 +73,11 @@ function orderGroup(group: readonly Placed[], depthOfRow: (id: string) => number
 }
 
 export function orderChangesForApply(changes: readonly SyncChange[]): SyncChange[] {
+  return applyOrder(changes).map((position) => ({ ...changes[position], t: canonicalTable(changes[position].t) }));
+}
+
+/** The positions of the changes in apply order, for callers that keep something beside each change. */
+export function applyOrder(changes: readonly SyncChange[]): number[] {
   const placed: Placed[] = changes.map((change, position) => ({ change: { ...change, t: canonicalTable(change.t) }, position }));
   const tombstones = placed.filter((entry) => entry.change.t === TOMBSTONE_TABLE);
   const deletes = placed.filter((entry) => entry.change.t !== TOMBSTONE_TABLE && entry.change.op === "D");
@@ -103,5 +108,5 @@ export function orderChangesForApply(changes: readonly SyncChange[]): SyncChange
   const sortedDeletes = [...deletes].sort(
     (a, b) => registryPosition(b.change.t) - registryPosition(a.change.t) || a.position - b.position,
   );
-  return [...ordered, ...sortedDeletes, ...tombstones].map((entry) => entry.change);
+  return [...ordered, ...sortedDeletes, ...tombstones].map((entry) => entry.position);
 }

@@ -44,9 +44,42 @@ export interface MergeContext {
   journal: ShadowJournal | null;
   /** Open while the batch's changes run under their common savepoint, for the same reason. */
   batchJournal?: ShadowJournal | null;
+  /** Rows a round of changes read ahead or wrote; dropped whenever a change may have written others. */
+  rowCache?: RowCache | null;
+  /** Set by the merge just before a change's last write, which then needs no savepoint of its own. */
+  finalWrite?: boolean;
+  /** On the desktop the screens stamp their writes "windows": those are this device's edits too. */
+  screenEditsAreLocal?: boolean;
+  /** Declared types of the store's columns, for checking a peer's values before they are written. */
+  columnKinds?: ColumnKinds;
+}
+
+/** Table → column → declared type (upper case). */
+export type ColumnKinds = ReadonlyMap<string, ReadonlyMap<string, string>>;
+
+export async function readColumnKinds(db: DbHandle): Promise<ColumnKinds> {
+  const kinds = new Map<string, Map<string, string>>();
+  const rows = await db.all(
+    `SELECT m.name AS table_name, p.name AS column_name, upper(p.type) AS column_type
+     FROM sqlite_master AS m, pragma_table_info(m.name) AS p WHERE m.type = 'table'`,
+  );
+  for (const row of rows) {
+    const table = String(row.table_name);
+    let columns = kinds.get(table);
+    if (!columns) kinds.set(table, (columns = new Map()));
+    columns.set(String(row.column_name), String(row.column_type));
+  }
+  return kinds;
 }
 
 export const TOMBSTONE_TABLE = "sync_tombstone";
+/** The device label of the screens' and the repository's writes. */
+export const SCREEN_DEVICE = "windows";
+
+/** Whether a clock's device is this one: its id, or on the desktop the screens' label. */
+export function isLocalWriter(context: MergeContext, device: string): boolean {
+  return device === context.localDeviceId || (context.screenEditsAreLocal === true && device === SCREEN_DEVICE);
+}
 
 /** A row's stamp: [updated_at, updated_by_device]. */
 export function stampOf(row: { updated_at?: unknown; updated_by_device?: unknown } | null | undefined): FieldClock {
@@ -69,6 +102,100 @@ export function requireEntry(table: string): SyncTableEntry {
 function requireColumn(entry: SyncTableEntry, column: string): string {
   if (!isTableColumn(entry, column)) throw new Error(`Unknown column ${entry.name}.${column}`);
   return column;
+}
+
+/** Known rows of a round: a row, or null when it is known to be absent. */
+export interface RowCache {
+  rows: Map<string, Row | null>;
+  /** Tombstone stamps by (table, id), or null when none. */
+  tombstones: Map<string, Row | null>;
+  /** Inserts queued but not written yet: a read of one writes the queue first. */
+  queued: Set<string>;
+  writeQueued: (() => Promise<void>) | null;
+}
+
+export function newRowCache(): RowCache {
+  return { rows: new Map(), tombstones: new Map(), queued: new Set(), writeQueued: null };
+}
+
+/** Drops what a round knows of the tables a change wrote, or of all when one is not known. */
+export function forgetReadAhead(context: MergeContext, tables: ReadonlySet<string> | null): void {
+  const cache = context.rowCache;
+  if (!cache) return;
+  if (tables === null || tables.has(TOMBSTONE_TABLE)) cache.tombstones.clear();
+  for (const key of [...cache.rows.keys()]) {
+    if (tables === null || tables.has(key.slice(0, key.indexOf("\u0000")))) cache.rows.delete(key);
+  }
+}
+
+/** The table a write statement of the merge writes, or null when it is not one of those forms. */
+export function writtenTable(sql: string): string | null {
+  const match = /^\s*(?:INSERT(?:\s+OR\s+\w+)?\s+INTO|UPDATE|DELETE\s+FROM)\s+(\w+)/i.exec(sql);
+  return match ? match[1] : null;
+}
+
+export function cacheKey(table: string, id: string): string {
+  return `${table}\u0000${id}`;
+}
+
+/** The local row, from what the round knows when it can. */
+export async function lookupRow(context: MergeContext, entry: SyncTableEntry, id: SqlParam): Promise<Row | null> {
+  const cache = context.rowCache;
+  if (!cache || typeof id !== "string") return context.db.first(`SELECT * FROM ${entry.name} WHERE id = ?`, [id]);
+  const key = cacheKey(entry.name, id);
+  if (cache.queued.has(key)) await cache.writeQueued?.();
+  const known = cache.rows.get(key);
+  if (known !== undefined) return known;
+  const row = await readRow(context.db, entry, id);
+  cache.rows.set(key, row);
+  return row;
+}
+
+/** The tombstone's [purged_at, purged_on_device] of a row, or null. */
+export async function lookupTombstone(context: MergeContext, table: string, id: SqlParam): Promise<Row | null> {
+  const cache = context.rowCache;
+  const read = () => context.db.first("SELECT purged_at, purged_on_device FROM sync_tombstone WHERE table_name = ? AND row_id = ? LIMIT 1", [table, id]);
+  if (!cache || typeof id !== "string") return read();
+  const key = cacheKey(table, id);
+  const known = cache.tombstones.get(key);
+  if (known !== undefined) return known;
+  const tombstone = await read();
+  cache.tombstones.set(key, tombstone);
+  return tombstone;
+}
+
+const IDS_PER_READ = 2000;
+
+/** Reads ahead, in a few statements, the rows and tombstones a round's changes will look at. */
+export async function readAhead(context: MergeContext, cache: RowCache, wanted: ReadonlyMap<string, ReadonlySet<string>>): Promise<void> {
+  const pairs: [string, string][] = [];
+  for (const [table, ids] of wanted) {
+    const entry = syncTableRegistry.entry(table);
+    if (!entry) continue;
+    const missing = [...ids].filter((id) => !cache.rows.has(cacheKey(entry.name, id)));
+    for (let start = 0; start < missing.length; start += IDS_PER_READ) {
+      const part = missing.slice(start, start + IDS_PER_READ);
+      const rows = await context.db.all(`SELECT * FROM ${entry.name} WHERE id IN (SELECT value FROM json_each(?))`, [JSON.stringify(part)]);
+      const found = new Map(rows.map((row) => [String(row.id), row]));
+      for (const id of part) cache.rows.set(cacheKey(entry.name, id), found.get(id) ?? null);
+    }
+    for (const id of ids) if (!cache.tombstones.has(cacheKey(entry.name, id))) pairs.push([entry.name, id]);
+  }
+  for (let start = 0; start < pairs.length; start += IDS_PER_READ) {
+    const part = pairs.slice(start, start + IDS_PER_READ);
+    const rows = await context.db.all(
+      `SELECT table_name, row_id, purged_at, purged_on_device FROM sync_tombstone
+       WHERE (table_name, row_id) IN (SELECT value ->> 0, value ->> 1 FROM json_each(?))`,
+      [JSON.stringify(part)],
+    );
+    const found = new Map<string, Row>();
+    // The first tombstone of a row, as a single-row read with LIMIT 1 would find it.
+    for (const row of rows) {
+      const key = cacheKey(String(row.table_name), String(row.row_id));
+      if (!found.has(key)) found.set(key, { purged_at: row.purged_at, purged_on_device: row.purged_on_device });
+    }
+    for (const [table, id] of part) cache.tombstones.set(cacheKey(table, id), found.get(cacheKey(table, id)) ?? null);
+  }
 }
 
 export async function readRow(db: DbHandle, entry: SyncTableEntry, id: string): Promise<Row | null> {
@@ -94,6 +221,29 @@ export async function insertRow(db: DbHandle, entry: SyncTableEntry, row: SyncRo
   );
 }
 
+/** Several rows of one table in one statement. */
+export async function insertRows(db: DbHandle, entry: SyncTableEntry, rows: readonly SyncRow[]): Promise<void> {
+  if (rows.length === 1) return insertRow(db, entry, rows[0]);
+  const columns = allColumns(entry);
+  const tuple = `(${columns.map(() => "?").join(", ")})`;
+  await db.run(
+    `INSERT INTO ${entry.name} (${columns.join(", ")}) VALUES ${Array(rows.length).fill(tuple).join(", ")}`,
+    rows.flatMap((row) => columns.map((column) => row[column] ?? null)),
+  );
+}
+
+/** Rows of one table by id, read a few thousand at a time. */
+export async function readRows(db: DbHandle, entry: SyncTableEntry, ids: readonly string[]): Promise<Map<string, Row>> {
+  const rows = new Map<string, Row>();
+  for (let start = 0; start < ids.length; start += IDS_PER_READ) {
+    const part = ids.slice(start, start + IDS_PER_READ);
+    for (const row of await db.all(`SELECT * FROM ${entry.name} WHERE id IN (SELECT value FROM json_each(?))`, [JSON.stringify(part)])) {
+      rows.set(String(row.id), row);
+    }
+  }
+  return rows;
+}
+
 /** Sets the given columns (and nothing else) of one row. */
 export async function updateColumns(
   db: DbHandle,
@@ -110,6 +260,21 @@ export async function updateColumns(
   }
   if (assignments.length === 0) return;
   await db.run(`UPDATE ${entry.name} SET ${assignments.join(", ")} WHERE id = ?`, [...params, id]);
+}
+
+/** Like `updateColumns` with a stamp, answering the row as stored afterwards in the same call. */
+export async function updateColumnsReturning(
+  db: DbHandle,
+  entry: SyncTableEntry,
+  id: string,
+  values: ReadonlyMap<string, SyncValue>,
+  stamp: FieldClock,
+): Promise<Row | null> {
+  const assignments = [...values.keys()].map((column) => `${requireColumn(entry, column)} = ?`);
+  assignments.push("updated_at = ?", "updated_by_device = ?");
+  const params: SqlParam[] = [...values.values(), stamp[0], stamp[1], id];
+  const rows = await db.all(`UPDATE ${entry.name} SET ${assignments.join(", ")} WHERE id = ? RETURNING *`, params);
+  return rows[0] ?? null;
 }
 
 export async function deleteRow(db: DbHandle, entry: SyncTableEntry, id: string): Promise<void> {
@@ -158,6 +323,7 @@ export async function shadowRemove(context: MergeContext, table: string, id: str
 /** Re-reads a row and keeps it as its snapshot (clocks it already has stay). */
 export async function refreshSnapshot(context: MergeContext, entry: SyncTableEntry, id: string): Promise<Row | null> {
   const row = await readRow(context.db, entry, id);
+  context.rowCache?.rows.set(cacheKey(entry.name, id), row);
   if (row) await shadowSnapshot(context, entry.name, row);
   return row;
 }

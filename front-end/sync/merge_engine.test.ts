@@ -1,6 +1,12 @@
 import { afterEach, describe, expect, it } from "vitest";
 
 import type { Row } from "../store/db_handle";
+import { seededRandomBytes } from "../foundation/random_bytes";
+import { DocumentRepository } from "../store/document_repository";
+import { OverlayRepository } from "../store/overlay_repository";
+import { createOverlayStore } from "../store/overlay_store";
+import { ShellActions } from "../store/shell_actions";
+import { RecordedEffects, SHELL_CLOCK } from "../store/testing/shell_fixture";
 import { SchemaTooNewError } from "../store/schema_migrator";
 import type { SyncChange, SyncRow } from "./change_codec";
 import { buildDeltaBatch } from "./export_batch";
@@ -31,6 +37,10 @@ afterEach(() => stores.closeAll());
 
 function importInto(store: TestStore, changes: SyncChange[], options: { openCases?: string[] } = {}) {
   return importDeltaBatch(store.db, batchOf(PHONE, changes), { crypto: suite, now: store.nowFn, ...options });
+}
+
+async function searchFts(store: TestStore): Promise<Row[]> {
+  return store.db.all("SELECT document_id FROM search_fts ORDER BY rowid");
 }
 
 async function conflictRows(store: TestStore): Promise<Row[]> {
@@ -349,6 +359,45 @@ describe("which changes are skipped, held and retried", () => {
   });
 });
 
+describe("a batch applied a few statements at a time", () => {
+  it("writes the good rows of an insert that fails and holds the bad one with its own error", async () => {
+    const store = await desktop();
+    const phone = new ChangeMaker(PHONE);
+    const [bad, note] = [rid("d", 2), rid("70", 1)];
+    const result = await importInto(store, [
+      phone.insert("folder", rows.folder(FOLDER, "Tax", 1500, PHONE)),
+      phone.insert("document", rows.document(DOC, FOLDER, "Lease", 1500, PHONE)),
+      phone.insert("document", rows.document(bad, FOLDER, "   ", 1500, PHONE)),
+      phone.insert("document", rows.document(rid("d", 3), FOLDER, "Invoice", 1500, PHONE)),
+      phone.insert("document_note", rows.note(note, bad, "Call back", 1500, PHONE)),
+    ]);
+    expect(result.applied).toBe(3);
+    expect(result.pendingItems).toEqual([
+      { tableName: "document", rowId: bad, reason: "constraint", error: expect.stringContaining("CHECK constraint failed") },
+      { tableName: "document_note", rowId: note, reason: "foreign_key", error: null },
+    ]);
+    expect((await store.db.all("SELECT id FROM document ORDER BY id")).map((r) => r.id)).toEqual([DOC, rid("d", 3)]);
+    expect((await searchFts(store)).map((r) => r.document_id).sort()).toEqual([DOC, rid("d", 3)]);
+  });
+
+  it("crosses to the store a few times per batch, not per change", async () => {
+    const store = await desktop();
+    const phone = new ChangeMaker(PHONE);
+    const changes: SyncChange[] = [phone.insert("folder", rows.folder(FOLDER, "Tax", 1500, PHONE))];
+    for (let n = 1; n <= 150; n += 1) {
+      changes.push(phone.insert("document", rows.document(rid("d", n), FOLDER, `Paper ${n}`, 1500, PHONE)));
+      changes.push(phone.insert("document_note", rows.note(rid("70", n), rid("d", n), `Note ${n}`, 1500, PHONE)));
+    }
+    for (let n = 1; n <= 20; n += 1) changes.push(phone.update("document", rid("d", n), { title: [`Paper ${n}`, `Deed ${n}`] }, [1600, PHONE]));
+    const seen: string[] = [];
+    const result = await importDeltaBatch(recordingDb(store.db, seen), batchOf(PHONE, changes), { crypto: suite, now: store.nowFn });
+    expect(result).toMatchObject({ applied: changes.length, pending: 0 });
+    expect((await row(store.db, "document", rid("d", 20)))?.title).toBe("Deed 20");
+    // The store's fixed work of an import (capture, shadow, run) plus one statement per edit.
+    expect(seen.length).toBeLessThan(changes.length / 2);
+  });
+});
+
 describe("purges", () => {
   async function filedFolder(store: TestStore) {
     const ids = {
@@ -519,6 +568,31 @@ describe("hostile changes", () => {
     expect(await row(store.db, "folder", FOLDER)).toBeNull();
   });
 
+  // Right JSON kind, wrong meaning: stored as sent, such a value would make every listing throw.
+  const unreadable: { name: string; change: (phone: ChangeMaker) => SyncChange; error: string }[] = [
+    { name: "filed_at 9e15", change: (p) => p.insert("document", rows.document(rid("d", 7), FOLDER, "Far", 1500, PHONE, { filed_at: 9e15 })), error: "Not a time in milliseconds for document.filed_at" },
+    { name: "created_at \"yesterday\"", change: (p) => p.insert("document", rows.document(rid("d", 7), FOLDER, "Soon", 1500, PHONE, { created_at: "yesterday" })), error: "Not a time in milliseconds for document.created_at" },
+    { name: "an edit to filed_at 1.5", change: (p) => p.update("document", DOC, { filed_at: [1000, 1.5] }, [2000, PHONE]), error: "Not a time in milliseconds for document.filed_at" },
+    { name: "a page count in words", change: (p) => p.update("document", DOC, { page_count: [1, "many"] }, [2000, PHONE]), error: "Not an integer for document.page_count" },
+    { name: "a latitude in words", change: (p) => p.insert("location", rows.location(rid("10", 1), "Room", 1500, PHONE, { latitude: "north", longitude: 1 })), error: "Not a number for location.latitude" },
+    { name: "a clock past the Date range", change: (p) => p.update("document", DOC, { title: ["Local", "x"] }, [9e15, PHONE]), error: `Invalid change time for document:${DOC}` },
+    { name: "a field clock past the Date range", change: (p) => ({ ...p.update("document", DOC, { title: ["Local", "x"] }, [2000, PHONE]), fc: [-9e15, PHONE] }), error: `Invalid field clock for document:${DOC}` },
+  ];
+
+  it.each(unreadable)("$name is held with the column named, and the listings still list", async ({ change, error }) => {
+    const store = await desktop();
+    await putAll(store.db, [
+      ["folder", rows.folder(FOLDER, "Tax", 1000, "windows")],
+      ["document", rows.document(DOC, FOLDER, "Local", 1000, "windows")],
+    ]);
+    const sent = change(new ChangeMaker(PHONE));
+    const result = await importInto(store, [sent]);
+    expect(result).toMatchObject({ applied: 0, pendingItems: [{ tableName: sent.t, rowId: sent.id, reason: "constraint", error }] });
+    const repository = new DocumentRepository(store.db);
+    expect((await repository.listFiles()).map((file) => [file.id, file.title])).toEqual([[DOC, "Local"]]);
+    expect(await repository.getFile(DOC)).toMatchObject({ filedAt: new Date(1000).toISOString() });
+  });
+
   it("a tombstone naming a table outside the registry purges nothing", async () => {
     const store = await desktop();
     const seen: string[] = [];
@@ -552,11 +626,88 @@ describe("hostile changes", () => {
 
 describe("two stores syncing both ways", () => {
   const tables = ["folder", "document", "tag", "tag_link", "favourite", "stored_file", "document_version", "sync_tombstone"];
+  /** When the PC's window opened: the shell's counted stamps start here. */
+  const opened = Date.parse(SHELL_CLOCK.now);
+  const minutes = (n: number) => n * 60_000;
 
   async function exchange(from: TestStore, to: TestStore) {
     const batch = await buildDeltaBatch(from.db, to.deviceId, { crypto: suite, now: from.nowFn });
     return importDeltaBatch(to.db, batch, { crypto: suite, now: to.nowFn });
   }
+
+  /** The shell's own write actions on the PC's store, with the real clock at `realNow`. */
+  function shellOn(store: TestStore, realNow: () => number): ShellActions {
+    const repo = new OverlayRepository(new DocumentRepository(store.db, "windows", seededRandomBytes(6)), createOverlayStore());
+    return new ShellActions(repo, SHELL_CLOCK, new RecordedEffects(), seededRandomBytes(7), realNow);
+  }
+
+  it("keeps a PC move made twenty minutes after opening over an older phone move, on both sides", async () => {
+    const pc = await desktop();
+    const phone = await stores.open(PHONE, DESKTOP);
+    const [other, third] = [rid("f", 2), rid("f", 3)];
+    const before = opened - minutes(60 * 24);
+    await putAll(pc.db, [
+      ["folder", rows.folder(FOLDER, "Tax", before, "windows")],
+      ["folder", rows.folder(other, "Rent", before, "windows")],
+      ["folder", rows.folder(third, "Archive", before, "windows")],
+      ["document", rows.document(DOC, FOLDER, "Lease", before, "windows")],
+    ]);
+    await exchange(pc, phone);
+
+    // The phone moves the paper ten minutes after the PC's window opened; the PC, ten minutes later.
+    await phone.db.run("UPDATE document SET folder_id = ?, updated_at = ?, updated_by_device = ? WHERE id = ?", [other, opened + minutes(10), PHONE, DOC]);
+    expect(await shellOn(pc, () => opened + minutes(20)).moveDocuments([DOC], third)).toBe(true);
+    pc.clock.now += 10_000;
+    phone.clock.now += 10_000;
+
+    const back = await exchange(phone, pc);
+    expect(back.conflicts.map((c) => [c.caseCode, c.columnName, c.winner])).toEqual([["C-2", "folder_id", "local"]]);
+    await exchange(pc, phone);
+    expect(await row(pc.db, "document", DOC)).toMatchObject({ folder_id: third, updated_at: opened + minutes(20) });
+    expect(await syncedContent(phone.db, tables)).toEqual(await syncedContent(pc.db, tables));
+  });
+
+  // The phone purges the folder; what the PC's screens changed in it meanwhile is reported lost.
+  const purgedAfterEdit: { name: string; edit: (pc: TestStore, at: number) => Promise<unknown>; table: string; id: string }[] = [
+    {
+      name: "a folder renamed on the screens",
+      edit: (pc, at) => pc.db.run("UPDATE folder SET name = 'Taxes 2026', updated_at = ?, updated_by_device = 'windows' WHERE id = ?", [at, FOLDER]),
+      table: "folder",
+      id: FOLDER,
+    },
+    {
+      name: "a paper the screens moved into the folder",
+      edit: (pc, at) => shellOn(pc, () => at).moveDocuments([rid("d", 2)], FOLDER),
+      table: "document",
+      id: rid("d", 2),
+    },
+  ];
+
+  it.each(purgedAfterEdit)("a purge from the phone of $name records C-8", async ({ edit, table, id }) => {
+    const pc = await desktop();
+    const phone = await stores.open(PHONE, DESKTOP);
+    const before = opened - minutes(60);
+    await putAll(pc.db, [
+      ["folder", rows.folder(FOLDER, "Tax", before, "windows")],
+      ["folder", rows.folder(rid("f", 2), "Rent", before, "windows")],
+      ["document", rows.document(DOC, FOLDER, "Lease", before, "windows")],
+      ["document", rows.document(rid("d", 2), rid("f", 2), "Invoice", before, "windows")],
+    ]);
+    await exchange(pc, phone);
+
+    await edit(pc, opened + minutes(5));
+    await phone.db.tx(async () => {
+      await phone.db.run("DELETE FROM document WHERE id = ?", [DOC]);
+      await phone.db.run("DELETE FROM folder WHERE id = ?", [FOLDER]);
+    });
+    pc.clock.now += 10_000;
+    phone.clock.now += 10_000;
+
+    const back = await exchange(phone, pc);
+    expect(back.conflicts.filter((c) => c.caseCode === "C-8").map((c) => [c.tableName, c.rowId, c.winner])).toEqual([[table, id, "remote"]]);
+    expect(await row(pc.db, "folder", FOLDER)).toBeNull();
+    expect(await row(pc.db, table, id)).toBeNull();
+  });
 
   it("converges after edits on both sides, including a concurrent edit and a purge", async () => {
     const pc = await desktop();
@@ -581,6 +732,14 @@ describe("two stores syncing both ways", () => {
     await phone.db.run("DELETE FROM document WHERE id = ?", [rid("d", 2)]);
     await pc.db.run("UPDATE document SET title = 'Lease (pc)', updated_at = 3000, updated_by_device = 'windows' WHERE id = ?", [DOC]);
     await pc.db.run("UPDATE folder SET name = 'Taxes', updated_at = 3000, updated_by_device = 'windows' WHERE id = ?", [FOLDER]);
+    // And the PC's screens make a folder and file a paper into it through the shell's own actions.
+    const shell = shellOn(pc, () => opened + minutes(20));
+    expect(await shell.createFolder({ name: "Archive", folderType: "Ring Binder", place: null, parentId: null })).toBe(true);
+    const archive = String((await pc.db.first("SELECT id FROM folder WHERE name = 'Archive'"))?.id);
+    const filed = await shell.fileDocument({
+      title: "Deed", folderId: archive, place: null, tags: [], markToSign: false, wantedBack: null, expiresOn: null, pageCount: 1,
+      sourceKind: "desktop_upload",
+    });
     pc.clock.now += 10_000;
     phone.clock.now += 10_000;
 
@@ -593,10 +752,15 @@ describe("two stores syncing both ways", () => {
     const pcRows = await syncedContent(pc.db, tables);
     expect(await syncedContent(phone.db, tables)).toEqual(pcRows);
     expect(pcRows.document.map((d) => [d.id, d.title])).toEqual([
+      [filed, "Deed"],
       [DOC, "Lease (pc)"],
       [rid("d", 3), "Photo"],
     ]);
-    expect(pcRows.folder[0].name).toBe("Taxes");
+    expect(pcRows.folder.map((f) => [f.id, f.name])).toEqual([
+      [archive, "Archive"],
+      [FOLDER, "Taxes"],
+    ]);
+    expect(pcRows.document[0]).toMatchObject({ folder_id: archive, updated_at: opened + minutes(20), updated_by_device: "windows" });
 
     // Another round brings the phone's note of the same conflict, which both derived under one id.
     const quiet = await exchange(phone, pc);
@@ -605,5 +769,56 @@ describe("two stores syncing both ways", () => {
     const notes = ["activity_log"];
     expect(await syncedContent(pc.db, notes)).toEqual(await syncedContent(phone.db, notes));
     expect((await syncedContent(pc.db, notes)).activity_log.map((entry) => entry.action)).toEqual(["sync_conflict_lost_value"]);
+  });
+});
+
+describe("late references that arrive in a later batch", () => {
+  const tables = ["document", "stored_file", "document_version", "document_note", "tag", "tag_link"];
+  const [version, file, note, tag] = [rid("0e", 1), rid("5f", 1), rid("70", 1), rid("7a", 1)];
+
+  // The phone files a paper with its version (and, for some cases, what hangs on the paper); its
+  // changes reach the PC split in two batches, as two exchanges would carry them.
+  const cases: { name: string; dependants: boolean; first: readonly string[] }[] = [
+    { name: "document in batch 1, version in batch 2", dependants: false, first: ["document"] },
+    { name: "version held for a missing file, file arrives later", dependants: false, first: ["document", "document_version"] },
+    { name: "document with dependants, version later", dependants: true, first: ["document", "document_note", "tag", "tag_link"] },
+    { name: "version and file first, document later", dependants: false, first: ["stored_file", "document_version"] },
+  ];
+
+  it.each(cases)("$name: every row arrives and nothing stays held", async ({ dependants, first }) => {
+    const pc = await desktop();
+    const phone = await stores.open(PHONE, DESKTOP);
+    const filed: [string, SyncRow][] = [
+      ["document", rows.document(DOC, null, "Lease", 1500, PHONE, { current_version_id: version })],
+      ["stored_file", rows.storedFile(file, "c".repeat(64), 1500, PHONE)],
+      ["document_version", rows.version(version, DOC, file, 1500, PHONE)],
+    ];
+    if (dependants) {
+      filed.push(
+        ["document_note", rows.note(note, DOC, "Call back", 1500, PHONE)],
+        ["tag", rows.tag(tag, "lease", 1500, PHONE)],
+        ["tag_link", rows.tagLink(rid("71", 1), tag, DOC, 1500, PHONE)],
+      );
+    }
+    await putAll(phone.db, filed);
+    const whole = await buildDeltaBatch(phone.db, pc.deviceId, { crypto: suite, now: phone.nowFn });
+    const inFirst = (change: SyncChange) => first.includes(change.t);
+    const send = (changes: SyncChange[]) => importDeltaBatch(pc.db, { ...whole, changes }, { crypto: suite, now: pc.nowFn });
+
+    const early = await send(whole.changes.filter(inFirst));
+    expect(early.pending).toBeGreaterThan(0);
+    pc.clock.now += 1000;
+    const late = await send(whole.changes.filter((change) => !inFirst(change)));
+    expect(late).toMatchObject({ pending: 0, pendingItems: [] });
+    expect(early.applied + late.applied).toBe(whole.changes.length);
+
+    expect(await syncedContent(pc.db, tables)).toEqual(await syncedContent(phone.db, tables));
+    expect((await row(pc.db, "document", DOC))?.current_version_id).toBe(version);
+    expect(await pc.db.first("SELECT COUNT(*) AS n FROM sync_pending WHERE settled_at IS NULL")).toEqual({ n: 0 });
+    expect(await pc.db.first("SELECT COUNT(*) AS n FROM search_fts WHERE document_id = ?", [DOC])).toEqual({ n: 1 });
+
+    pc.clock.now += 1000;
+    expect(await send([])).toMatchObject({ applied: 0, pending: 0 });
+    expect(await send(whole.changes)).toMatchObject({ applied: 0, pending: 0, skipped: whole.changes.length });
   });
 });

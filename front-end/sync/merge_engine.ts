@@ -6,16 +6,35 @@ import type { DbHandle, Row } from "../store/db_handle";
 import { SchemaTooNewError } from "../store/schema_migrator";
 import { decodeChange, encodeChange, type SyncChange } from "./change_codec";
 import { captureLocalChanges } from "./change_capture";
-import { orderChangesForApply } from "./apply_order";
-import { applyInSavepoint, errorText, findReferences, type HeldReason, type SavepointOutcome } from "./apply_change";
+import { applyOrder } from "./apply_order";
+import {
+  applyInSavepoint,
+  checkChange,
+  errorText,
+  findReferences,
+  keepInserted,
+  planNewRow,
+  type HeldReason,
+  type NewRowPlan,
+} from "./apply_change";
 import { CONFLICT_MESSAGES, RULE_ACTIONS, recordConflict } from "./conflict_cases";
-import { ensureDeviceIdentity } from "./device_identity";
+import { DESKTOP_PLATFORM, ensureDeviceIdentity } from "./device_identity";
 import { storedSchemaVersion, type DeltaBatch } from "./export_batch";
 import type { ImportOptions, ImportResult, PendingItem } from "./import_types";
 import {
+  TOMBSTONE_TABLE,
   beginBatch,
+  cacheKey,
   deleteRow,
+  insertRow,
+  insertRows,
+  lookupRow,
+  lookupTombstone,
+  newRowCache,
+  readAhead,
+  readRows,
   keepBatch,
+  readColumnKinds,
   readRow,
   refreshSnapshot,
   requireEntry,
@@ -28,12 +47,12 @@ import {
 import { runRepairs } from "./merge_repairs";
 import { requireActivePeer } from "./pairing";
 import { writeRuleActivity, markForReindex } from "./rule_writes";
-import { reindexDocument } from "./search_refresh";
+import { reindexDocuments } from "./search_refresh";
 import { ShadowStore, writeShadowMeta } from "./shadow_store";
 import { deterministicId, utf8Decode, utf8Encode } from "./sync_codecs";
 import { SyncError } from "./sync_error";
 import { clockOf, suiteOf, suiteUuid7 } from "./sync_options";
-import { canonicalTable } from "./synced_tables";
+import { canonicalTable, polyTypeTables, syncTableRegistry, type SyncTableEntry } from "./synced_tables";
 
 const MAX_RETRY_PASSES = 10;
 
@@ -44,9 +63,11 @@ const SQL = {
   insertRefusal: `INSERT INTO sync_conflict (id, sync_run_id, case_code, table_name, row_id, column_name, local_value, remote_value,
     local_device_id, remote_device_id, local_updated_at, remote_updated_at, settled_by, winner, detected_at, settled_at)
     VALUES (?, ?, 'C-12', 'schema_info', 'version', 'version', ?, ?, ?, ?, ?, ?, 'open', NULL, ?, NULL)`,
-  logged: "SELECT 1 AS found FROM change_log WHERE origin_device_id = ? AND origin_seq = ? LIMIT 1",
-  insertLog: `INSERT INTO change_log (origin_device_id, origin_seq, changeset, tables_touched, byte_size, schema_version, recorded_at, received_from_device_id)
-    VALUES (?, ?, ?, ?, ?, ?, ?, ?)`,
+  loggedAny: `SELECT origin_device_id, origin_seq FROM change_log
+    WHERE (origin_device_id, origin_seq) IN (SELECT value ->> 0, value ->> 1 FROM json_each(?))`,
+  insertLogs: (rows: number) =>
+    `INSERT INTO change_log (origin_device_id, origin_seq, changeset, tables_touched, byte_size, schema_version, recorded_at, received_from_device_id)
+    VALUES ${Array(rows).fill("(?, ?, ?, ?, ?, ?, ?, ?)").join(", ")}`,
   insertPending: `INSERT INTO sync_pending (change_log_seq, table_name, row_id, reason, change_blob, first_seen_at, tries, last_error)
     VALUES (?, ?, ?, ?, ?, ?, 1, ?)`,
   openPending: `SELECT id, change_log_seq, table_name, row_id, reason, change_blob, tries, last_error, reported_at
@@ -108,6 +129,38 @@ function peerSchemaVersion(batch: DeltaBatch): number {
   return peer;
 }
 
+const LOG_ROWS_PER_INSERT = 200;
+const KEYS_PER_READ = 2000;
+
+/** The (origin, origin seq) pairs of the batch that the log already holds, read a few thousand at a time. */
+async function loggedOrigins(db: DbHandle, changes: readonly SyncChange[]): Promise<Set<string>> {
+  const pairs = new Map<string, [string, number]>();
+  for (const change of changes) pairs.set(groupKey(change), [change.o, change.s]);
+  const known = new Set<string>();
+  const all = [...pairs.values()];
+  for (let start = 0; start < all.length; start += KEYS_PER_READ) {
+    const rows = await db.all(SQL.loggedAny, [JSON.stringify(all.slice(start, start + KEYS_PER_READ))]);
+    for (const row of rows) known.add(JSON.stringify([row.origin_device_id, row.origin_seq]));
+  }
+  return known;
+}
+
+/** One `change_log` row per group, many to a statement; each group learns its seq. */
+async function logGroups(db: DbHandle, groups: readonly ChangeGroup[], now: number, sender: string): Promise<void> {
+  for (let start = 0; start < groups.length; start += LOG_ROWS_PER_INSERT) {
+    const slice = groups.slice(start, start + LOG_ROWS_PER_INSERT);
+    const params = slice.flatMap((group) => {
+      const changeset = changesetBytes(group.changes);
+      const tables = [...new Set(group.changes.map((change) => change.t))].join(",");
+      return [group.origin, group.originSeq, changeset, tables, changeset.length, group.changes[0].sv, now, sender];
+    });
+    const result = await db.run(SQL.insertLogs(slice.length), params);
+    if (result.changes !== slice.length) throw new Error(`change_log took ${result.changes} of ${slice.length} rows`);
+    // One statement numbers its rows one after another, the last one being the last id.
+    slice.forEach((group, index) => (group.logSeq = result.lastId - slice.length + 1 + index));
+  }
+}
+
 function changesetBytes(changes: readonly SyncChange[]): Uint8Array {
   return utf8Encode(JSON.stringify(changes.map((change) => encodeChange(change))));
 }
@@ -159,6 +212,8 @@ export async function importDeltaBatch(db: DbHandle, batch: DeltaBatch, options:
     dirtyFtsDocIds: new Set(),
     deferredPointers: [],
     journal: null,
+    columnKinds: await readColumnKinds(db),
+    screenEditsAreLocal: identity.platform === DESKTOP_PLATFORM,
   };
 
   let skipped = 0;
@@ -168,37 +223,30 @@ export async function importDeltaBatch(db: DbHandle, batch: DeltaBatch, options:
     await captureLocalChanges(db, context.shadow, identity.deviceId, localVersion, now);
     await db.run(SQL.insertRun, [context.runId, sender, transport, now]);
 
+    const changes = batch.changes.map((original): SyncChange => ({ ...original, t: canonicalTable(original.t), o: original.o || sender }));
+    const logged = await loggedOrigins(db, changes);
     const groups = new Map<string, ChangeGroup>();
-    for (const original of batch.changes) {
-      const change: SyncChange = { ...original, t: canonicalTable(original.t), o: original.o || sender };
+    for (const change of changes) {
       const key = groupKey(change);
       let group = groups.get(key);
       if (!group) {
-        const known = change.o === identity.deviceId || (await db.first(SQL.logged, [change.o, change.s])) !== null;
+        const known = change.o === identity.deviceId || logged.has(key);
         group = { origin: change.o, originSeq: change.s, changes: [], logSeq: 0, known };
         groups.set(key, group);
       }
       if (group.known) skipped += 1;
       else group.changes.push(change);
     }
-    for (const group of groups.values()) {
-      if (group.known) continue;
-      const changeset = changesetBytes(group.changes);
-      const tables = [...new Set(group.changes.map((change) => change.t))].join(",");
-      const result = await db.run(SQL.insertLog, [
-        group.origin, group.originSeq, changeset, tables, changeset.length, group.changes[0].sv, now, sender,
-      ]);
-      group.logSeq = result.lastId;
-    }
+    await logGroups(db, [...groups.values()].filter((group) => !group.known), now, sender);
 
     const kept = [...groups.values()].flatMap((group) => group.changes);
-    await applyBatchChanges(context, orderChangesForApply(kept), (change) => groups.get(groupKey(change))!.logSeq);
+    await applyBatchChanges(context, kept, (change) => groups.get(groupKey(change))!.logSeq);
     await retryHeldChanges(context);
     await runRepairs(context);
     pendingItems = await reportHeldChanges(context);
 
     reindexed = [...context.dirtyFtsDocIds];
-    for (const documentId of reindexed) await reindexDocument(db, documentId);
+    await reindexDocuments(db, reindexed);
 
     const largest = await db.first(SQL.largestLogSeq);
     await writeShadowMeta(db, { lastProcessedLogSeq: largest?.largest == null ? 0 : Number(largest.largest) }, nowFn());
@@ -240,39 +288,208 @@ interface UndoneInsert {
   error: string;
 }
 
+/** One change of a round, with the log row it came in and, for a retry, its held row. */
+interface RoundItem {
+  change: SyncChange;
+  logSeq: number;
+  held: Row | null;
+}
+
+type RoundOutcome = "ok" | { reason: HeldReason; error: string | null };
+
 /**
- * The batch's changes in apply order, then their late references. Removing a row whose late
- * reference never came would leave behind whatever the batch hung on it, and the store would
- * refuse the commit every time the peer sends the batch again; so when a removed row has such
- * dependents, the changes run again with its insert held from the start, and the dependents'
- * reference checks hold them too.
+ * Applies changes together, in apply order, each under its own savepoint, with their late
+ * references kept deferred until all have run; then the references are set or their inserts
+ * undone. Removing a row whose late reference never came would leave behind whatever the round
+ * hung on it, and the store would refuse the commit; so when a removed row has such dependents,
+ * the round runs again with its insert held from the start, and the dependents' reference checks
+ * hold them too. Answers each item's outcome, in the items' order.
  */
-async function applyBatchChanges(context: MergeContext, ordered: readonly SyncChange[], logSeqOf: (change: SyncChange) => number): Promise<void> {
+async function applyRound(context: MergeContext, items: readonly RoundItem[]): Promise<Map<RoundItem, RoundOutcome>> {
+  const order = applyOrder(items.map((item) => item.change));
   const heldFromStart = new Map<SyncChange, string>();
   for (;;) {
     await context.db.run(SQL.openBatch);
     const mark = beginBatch(context);
-    for (const change of ordered) {
-      const logSeq = logSeqOf(change);
-      const missing = heldFromStart.get(change);
+    const outcomes = new Map<RoundItem, RoundOutcome>();
+    const itemOf = new Map<SyncChange, RoundItem>();
+    const inserts = new InsertQueue(context, outcomes);
+    context.rowCache = newRowCache();
+    context.rowCache.writeQueued = () => inserts.write();
+    await readAhead(context, context.rowCache, rowsLookedAt(items.filter((item) => !heldFromStart.has(item.change))));
+    for (const position of order) {
+      const item = items[position];
+      itemOf.set(item.change, item);
+      const missing = heldFromStart.get(item.change);
       if (missing !== undefined) {
-        await holdChange(context, logSeq, change, "foreign_key", missing);
+        outcomes.set(item, { reason: "foreign_key", error: missing });
         continue;
       }
-      const outcome = await applyInSavepoint(context, change, logSeq, true);
-      if (outcome !== "ok") await holdChange(context, logSeq, change, outcome.reason, outcome.error);
+      const planned = await planInsert(context, item);
+      if (planned === null) {
+        // An edit that reads no queued row may pass the queue; anything else sees it written.
+        if (!isEdit(item.change) || inserts.touches(rowsLookedAt([item]))) await inserts.write();
+        outcomes.set(item, await applyInSavepoint(context, item.change, item.logSeq, true));
+      } else if (planned === "ok" || planned === "foreign_key") {
+        if (planned === "ok") context.appliedCount += 1;
+        outcomes.set(item, planned === "ok" ? "ok" : { reason: "foreign_key", error: null });
+      } else if ("reason" in planned) {
+        outcomes.set(item, planned);
+      } else {
+        await inserts.add(item, planned);
+      }
     }
+    await inserts.write();
+    context.rowCache = null;
     const undone = await settleDeferredPointers(context);
     if (!(await anyStillReferenced(context, undone))) {
       await context.db.run(SQL.releaseBatch);
       keepBatch(context);
-      return;
+      // An insert undone for its late reference is held after the changes that failed outright.
+      const ordered = new Map<RoundItem, RoundOutcome>();
+      const late = new Set(undone.map((item) => itemOf.get(item.change)));
+      for (const position of order) if (!late.has(items[position])) ordered.set(items[position], outcomes.get(items[position])!);
+      for (const item of undone) ordered.set(itemOf.get(item.change)!, { reason: "foreign_key", error: item.error });
+      return ordered;
     }
     await context.db.run(SQL.rollbackBatch);
     await context.db.run(SQL.releaseBatch);
     await undoBatch(context, mark);
     // Each round holds at least one more insert from the start, so the rounds end.
     for (const item of undone) if (!heldFromStart.has(item.change)) heldFromStart.set(item.change, item.error);
+  }
+}
+
+/** The rows and tombstones the round's changes will look at: their own rows and what they point at. */
+function rowsLookedAt(items: readonly RoundItem[]): Map<string, Set<string>> {
+  const wanted = new Map<string, Set<string>>();
+  const want = (table: string, id: unknown) => {
+    if (typeof id !== "string" || id.length === 0) return;
+    let ids = wanted.get(table);
+    if (!ids) wanted.set(table, (ids = new Set()));
+    ids.add(id);
+  };
+  for (const { change } of items) {
+    const entry = syncTableRegistry.entry(String(change.t));
+    if (!entry) continue;
+    want(entry.name, change.id);
+    const values: Record<string, unknown> = {};
+    if (change.op === "I" && change.row && typeof change.row === "object") Object.assign(values, change.row);
+    if (change.op === "U" && change.cols && typeof change.cols === "object") {
+      for (const [column, pair] of Object.entries(change.cols)) if (Array.isArray(pair)) values[column] = pair[1];
+    }
+    for (const [column, target] of entry.fks) want(target, values[column]);
+    for (const [typeColumn, idColumn] of entry.poly) {
+      const target = polyTypeTables.get(String(values[typeColumn]));
+      if (target) want(target, values[idColumn]);
+    }
+  }
+  return wanted;
+}
+
+/**
+ * An insert of a row that is not here, planned without writing: the plan, an outcome when it
+ * writes nothing, or null for a change that goes through its own savepoint.
+ */
+async function planInsert(context: MergeContext, item: RoundItem): Promise<NewRowPlan | RoundOutcome | "foreign_key" | null> {
+  const change = item.change;
+  if (change.op !== "I") return null;
+  const entry = syncTableRegistry.entry(canonicalTable(String(change.t)));
+  if (!entry || entry.name === TOMBSTONE_TABLE) return null;
+  try {
+    checkChange(context, entry, change);
+    if (!change.row) return null;
+    if ((await lookupRow(context, entry, change.id)) !== null) return null;
+    if ((await lookupTombstone(context, entry.name, change.id)) !== null) return null;
+    return await planNewRow(context, entry, change, true);
+  } catch (error) {
+    return { reason: "constraint", error: errorText(error) };
+  }
+}
+
+const INSERT_ROWS_PER_STATEMENT = 200;
+
+function isEdit(change: SyncChange): boolean {
+  return change.op === "U" && syncTableRegistry.entry(String(change.t))?.appendOnly === false;
+}
+
+/**
+ * Planned inserts of one table, written together in multi-row statements before anything reads
+ * them. When a statement fails, its rows are written one at a time, so each failing row is held
+ * with its own error and the others go in, as one insert each would have.
+ */
+class InsertQueue {
+  private table: SyncTableEntry | null = null;
+  private planned: { item: RoundItem; plan: NewRowPlan }[] = [];
+
+  /** The round's own handle: queued rows are written outside any one change's savepoint. */
+  private readonly db: DbHandle;
+
+  constructor(
+    private readonly context: MergeContext,
+    private readonly outcomes: Map<RoundItem, RoundOutcome>,
+  ) {
+    this.db = context.db;
+  }
+
+  /** Whether any of the rows is queued. */
+  touches(rows: ReadonlyMap<string, ReadonlySet<string>>): boolean {
+    const queued = this.context.rowCache?.queued;
+    if (!queued || queued.size === 0) return false;
+    for (const [table, ids] of rows) for (const id of ids) if (queued.has(cacheKey(table, id))) return true;
+    return false;
+  }
+
+  async add(item: RoundItem, plan: NewRowPlan): Promise<void> {
+    if (this.table !== plan.entry || this.planned.length >= INSERT_ROWS_PER_STATEMENT) await this.write();
+    this.table = plan.entry;
+    this.planned.push({ item, plan });
+    this.outcomes.set(item, "ok");
+    this.context.rowCache?.queued.add(cacheKey(plan.entry.name, plan.change.id));
+  }
+
+  async write(): Promise<void> {
+    const entry = this.table;
+    const planned = this.planned;
+    if (!entry || planned.length === 0) return;
+    this.table = null;
+    this.planned = [];
+    const context = this.context;
+    // Inside a change its shadow journal would take the queued rows' snapshots back on a rollback.
+    if (context.journal !== null) throw new Error("Queued rows read inside a change");
+    for (const { plan } of planned) context.rowCache?.queued.delete(cacheKey(entry.name, plan.change.id));
+    const failed = new Map<RoundItem, string>();
+    try {
+      await insertRows(this.db, entry, planned.map(({ plan }) => plan.copy));
+    } catch {
+      for (const { item, plan } of planned) {
+        try {
+          await insertRow(this.db, entry, plan.copy);
+        } catch (error) {
+          failed.set(item, errorText(error));
+        }
+      }
+    }
+    const written = planned.filter(({ item }) => !failed.has(item));
+    const stored = await readRows(this.db, entry, written.map(({ plan }) => plan.change.id));
+    for (const { item, plan } of planned) {
+      const error = failed.get(item);
+      if (error !== undefined) {
+        this.outcomes.set(item, { reason: "constraint", error });
+        context.rowCache?.rows.set(cacheKey(entry.name, plan.change.id), null);
+        continue;
+      }
+      await keepInserted(context, plan, stored.get(plan.change.id) ?? plan.copy, item.logSeq);
+      context.appliedCount += 1;
+    }
+  }
+}
+
+/** The batch's changes; what does not apply is held. */
+async function applyBatchChanges(context: MergeContext, kept: readonly SyncChange[], logSeqOf: (change: SyncChange) => number): Promise<void> {
+  const items = kept.map((change) => ({ change, logSeq: logSeqOf(change), held: null }));
+  for (const [item, outcome] of await applyRound(context, items)) {
+    if (outcome !== "ok") await holdChange(context, item.logSeq, item.change, outcome.reason, outcome.error);
   }
 }
 
@@ -284,7 +501,7 @@ async function anyStillReferenced(context: MergeContext, undone: readonly Undone
   return false;
 }
 
-/** References an insert left NULL: set now that the target came, or the insert is undone and held. */
+/** References an insert left NULL: set now that the target came, or the insert is undone. */
 async function settleDeferredPointers(context: MergeContext): Promise<UndoneInsert[]> {
   const undone = new Map<string, UndoneInsert>();
   for (const pointer of context.deferredPointers) {
@@ -305,30 +522,31 @@ async function settleDeferredPointers(context: MergeContext): Promise<UndoneInse
     await shadowRemove(context, entry.name, pointer.rowId);
     markForReindex(context, entry.name, pointer.rowId);
     context.appliedCount = Math.max(0, context.appliedCount - 1);
-    await holdChange(context, pointer.changeLogSeq, pointer.originalChange, "foreign_key", error);
   }
   context.deferredPointers = [];
   return [...undone.values()];
 }
 
-async function retryHeld(context: MergeContext, held: Row): Promise<SavepointOutcome> {
-  let change: SyncChange;
-  try {
-    change = heldChange(held.change_blob);
-  } catch (error) {
-    return { reason: "constraint", error: errorText(error) };
-  }
-  return applyInSavepoint(context, change, Number(held.change_log_seq), false);
-}
-
-/** Held changes, this batch's and older ones, tried again until a pass settles none. */
+/**
+ * Held changes, this batch's and older ones, tried again until a pass settles none. A pass is
+ * one round, so a held row and the held rows it points at apply together, whichever came first.
+ */
 async function retryHeldChanges(context: MergeContext): Promise<void> {
   for (let pass = 0; pass < MAX_RETRY_PASSES; pass += 1) {
     const open = await context.db.all(SQL.openPending);
     if (open.length === 0) return;
-    let settled = 0;
+    const items: RoundItem[] = [];
     for (const held of open) {
-      const outcome = await retryHeld(context, held);
+      try {
+        items.push({ change: heldChange(held.change_blob), logSeq: Number(held.change_log_seq), held });
+      } catch (error) {
+        // A blob that no longer reads is itself a failure to apply.
+        await context.db.run(SQL.retryFailed, ["constraint", errorText(error), held.id]);
+      }
+    }
+    let settled = 0;
+    for (const [item, outcome] of await applyRound(context, items)) {
+      const held = item.held!;
       if (outcome === "ok") {
         await context.db.run(SQL.settlePending, [context.nowFn(), held.id]);
         settled += 1;

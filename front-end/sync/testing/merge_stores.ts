@@ -31,7 +31,7 @@ export async function openSyncStore(deviceId: string, peerId: string, start = 1_
   const store = await openStoreAtVersion(currentSchemaVersion);
   const clock = { now: start };
   const nowFn = () => clock.now;
-  await ensureDeviceIdentity(store.db, { crypto: suite, now: nowFn, deviceId, deviceName: deviceId === DESKTOP ? "Desk" : "Phone" });
+  await ensureDeviceIdentity(store.db, { crypto: suite, now: nowFn, deviceId, deviceName: deviceId === DESKTOP ? "Desk" : "Phone", platform: deviceId === DESKTOP ? "windows" : "android" });
   await recordPairedPeer(store.db, {
     deviceId: peerId,
     deviceName: peerId === DESKTOP ? "Desk" : "Phone",

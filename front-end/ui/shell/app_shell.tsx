@@ -220,7 +220,7 @@ export function AppShell(props: AppShellProps) {
     }),
     [refresh],
   );
-  const actions = useMemo(() => new ShellActions(repo, clock, effects), [repo, clock, effects]);
+  const actions = useMemo(() => new ShellActions(repo, clock, effects, undefined, Date.now), [repo, clock, effects]);
   const stamp = useCallback(() => nextStamp(repo.store, clock), [repo, clock]);
 
   useEffect(() => {
