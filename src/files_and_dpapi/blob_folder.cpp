@@ -22,14 +22,20 @@ constexpr std::size_t kSha256HexLength = 64;
 constexpr std::string_view kBlobsFolder = "blobs";
 constexpr std::string_view kNotHex = "invalid sha256_hex: contains non-hexadecimal character";
 
-// Reads the whole file at the path; 0 or the errno of the failed step.
+// Reads the whole blob file at the path; 0 or the errno of the failed step. The host writes
+// blobs only as regular files, so a link in the file's place is not followed (a link to a
+// device would be read without end) and anything but a regular file is refused. At most the
+// size the file reported is read: a file that grows meanwhile then fails its hash check.
 int read_whole_file(const std::filesystem::path& path, std::vector<std::uint8_t>& out) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
   if (!fd.valid()) return errno;
   struct stat st{};
   if (::fstat(fd.get(), &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
-  return read_to_end(fd.get(), static_cast<std::size_t>(st.st_size), SIZE_MAX, out);
+  if (!S_ISREG(st.st_mode)) return EINVAL;
+  if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > SIZE_MAX / 2) return EFBIG;
+  const auto size = static_cast<std::size_t>(st.st_size);
+  return read_to_end(fd.get(), size, size, out);
 }
 
 }  // namespace
@@ -89,7 +95,7 @@ StoreBlobResult store_blob(const std::filesystem::path& data_folder, std::string
   const std::filesystem::path path = blob_path(data_folder, h);
   bool intact = false;
   struct stat st{};
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     std::vector<std::uint8_t> existing;
     // A file that cannot be read or no longer matches is damaged and is replaced below.
     intact = read_whole_file(path, existing) == 0 && constant_time_equal(sha256_hex_of(existing), h);
