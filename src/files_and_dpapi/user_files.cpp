@@ -28,6 +28,7 @@ std::string too_large(std::uint64_t size, std::uint64_t limit) {
 
 ImportedFile import_user_file(std::string_view src_path, std::uint64_t size_limit) {
   if (std::string error = user_path_error(src_path, UserPathMode::Import); !error.empty()) return refused(std::move(error));
+  if (std::string error = sealed_key_folder_error(src_path); !error.empty()) return refused(std::move(error));
   const std::string path(src_path);
 
   struct stat st{};
@@ -60,6 +61,7 @@ ImportedFile import_user_file(std::string_view src_path, std::uint64_t size_limi
 
 ExportedFile export_user_file(std::string_view dest_path, std::string_view data_b64) {
   if (std::string error = user_path_error(dest_path, UserPathMode::Export); !error.empty()) return {{}, std::move(error)};
+  if (std::string error = sealed_key_folder_error(dest_path); !error.empty()) return {{}, std::move(error)};
   Base64Decoded decoded = decode_base64_strict(data_b64);
   if (!decoded.ok()) return {{}, std::move(decoded.error)};
   if (std::string error = write_file_atomically(std::string(dest_path), decoded.bytes); !error.empty()) {
