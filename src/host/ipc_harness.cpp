@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +12,67 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kNotACall = "not a call: expected {\"id\": <number>, \"cmd\": \"<name>\", \"args\": {...}}";
+
+std::size_t skip_space(std::string_view text, std::size_t at) {
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
+  return at;
+}
+
+// The end of the string token that starts at `at` (its opening quote).
+std::size_t string_end(std::string_view text, std::size_t at) {
+  for (++at; at < text.size(); ++at) {
+    if (text[at] == '\\') ++at;
+    else if (text[at] == '"') return at + 1;
+  }
+  return text.size();
+}
+
+// The end of the value that starts at `at`, counting brackets in a loop, so nesting of any depth
+// costs no stack.
+std::size_t value_end(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return at;
+  if (text[at] == '"') return string_end(text, at);
+  if (text[at] != '[' && text[at] != '{') {
+    // A number, true, false or null ends where a separator starts.
+    while (at < text.size() && std::string_view(",}] \t\r\n").find(text[at]) == std::string_view::npos) ++at;
+    return at;
+  }
+  std::size_t depth = 0;
+  while (at < text.size()) {
+    const char c = text[at];
+    if (c == '"') {
+      at = string_end(text, at);
+      continue;
+    }
+    ++at;
+    if (c == '[' || c == '{') ++depth;
+    else if ((c == ']' || c == '}') && --depth == 0) return at;
+  }
+  return at;
+}
+
+// The text of the top-level "args" member of a call line that has already been parsed as valid
+// JSON; the last one wins, as in the parsed value. Taken from the line as it came, so the
+// arguments are never written out again here (which would recurse as deep as they nest).
+std::string_view args_text(std::string_view line) {
+  std::string_view found;
+  std::size_t at = skip_space(line, 0);
+  if (at >= line.size() || line[at] != '{') return found;
+  at = skip_space(line, at + 1);
+  while (at < line.size() && line[at] == '"') {
+    const std::size_t key_end = string_end(line, at);
+    const json key = json::parse(line.substr(at, key_end - at), nullptr, false);
+    at = skip_space(line, key_end);
+    if (at >= line.size() || line[at] != ':') break;
+    at = skip_space(line, at + 1);
+    const std::size_t end = value_end(line, at);
+    if (key.is_string() && key.get_ref<const std::string&>() == "args") found = line.substr(at, end - at);
+    at = skip_space(line, end);
+    if (at >= line.size() || line[at] != ',') break;
+    at = skip_space(line, at + 1);
+  }
+  return found;
+}
 
 class AnswerWriter {
  public:
@@ -62,7 +124,7 @@ void serve_call_lines(std::istream& in, const std::function<void(const std::stri
       continue;
     }
     const std::string name = call["cmd"].get<std::string>();
-    std::string args = call.contains("args") && call["args"].is_object() ? call["args"].dump() : "{}";
+    std::string args = call.contains("args") && call["args"].is_object() ? std::string(args_text(line)) : "{}";
     // The line may carry a secret; only the argument text lives on, and the body's decoder wipes it.
     std::fill(line.begin(), line.end(), '\0');
     call = nullptr;

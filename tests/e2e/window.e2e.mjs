@@ -78,6 +78,29 @@ await check("a call through the bridge is answered: value, body error and refusa
   assert.match(answers.missing.error, /fs_read_blob/);
 });
 
+await check("arguments nested 65,625 deep get one answer and the next call is served", async () => {
+  const answers = await session.executeAsync(async () => {
+    const bridge = window.__ZELTOR_BRIDGE__;
+    const settle = (p) => p.then((value) => ({ value }), (error) => ({ error }));
+    const depth = 65625;
+    const arrays = "[".repeat(depth) + "]".repeat(depth);
+    const objects = '{"a":'.repeat(depth) + "1" + "}".repeat(depth);
+    return {
+      arrays: await settle(bridge.invoke("fs_read_blob", `{"sha256Hex":${arrays}}`)),
+      objects: await settle(bridge.invoke("fs_read_blob", `{"extra":${objects},"sha256Hex":"zz"}`)),
+      params: await settle(bridge.invoke("db_first", `{"sql":"SELECT 1","params":${arrays}}`)),
+      next: await settle(bridge.invoke("fs_read_blob", '{"sha256Hex":"zz"}')),
+    };
+  });
+  assert.deepEqual(answers.arrays, {
+    error: "invalid args `sha256Hex` for command `fs_read_blob`: expected a string, found array",
+  });
+  const shortHash = { error: "invalid sha256_hex length: expected 64 hex characters, got 2" };
+  assert.deepEqual(answers.objects, shortHash);
+  assert.equal(typeof answers.params.error, "string");
+  assert.deepEqual(answers.next, shortHash);
+});
+
 await check("a call without this run's key never reaches the dispatcher", async () => {
   const answers = await session.executeAsync(async () => {
     const handler = window.webkit.messageHandlers.zeltor;

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/ipc_harness.h"
+#include "support/harness_run.h"
 #include "support/test_support.h"
 
 namespace {
@@ -138,6 +139,33 @@ TEST(IpcHarnessExecutable, serves_calls_per_line_and_exits_0_at_end_of_input) {
   EXPECT_EQ(by_id["3"]["error"], "command DB_OPEN not found");
   // Served: whatever the body answers, it is one answer with ok set.
   EXPECT_TRUE(by_id["4"].contains("ok"));
+}
+
+// Arguments nested far deeper than any call needs are taken as they came: each such line gets
+// its one answer and the next line is served, whatever key holds the nesting.
+TEST(IpcHarnessExecutable, lines_with_arguments_nested_65625_deep_are_answered_and_serving_goes_on) {
+  constexpr std::size_t kDepth = 65625;
+  const std::string arrays = std::string(kDepth, '[') + std::string(kDepth, ']');
+  std::string objects;
+  for (std::size_t i = 0; i < kDepth; ++i) objects += "{\"a\":";
+  objects += "1" + std::string(kDepth, '}');
+  const std::string input =
+      "{\"id\":1,\"cmd\":\"fs_read_blob\",\"args\":{\"sha256Hex\":" + arrays + "}}\n" +
+      "{\"id\":2,\"cmd\":\"fs_read_blob\",\"args\":{\"extra\":" + objects + ", \"sha256Hex\" : \"zz\"}}\n" +
+      "{\"args\":{\"sql\":\"SELECT 1\",\"params\":" + arrays + "},\"id\":3,\"cmd\":\"db_first\"}\n" +
+      "{\"id\":4,\"cmd\":\"fs_read_blob\",\"args\":{\"sha256Hex\":\"zz\"}}\n";
+  zeltor::testing::TempFolder work;
+  const zeltor::testing::HarnessRun run =
+      zeltor::testing::run_harness(input, (work.path() / "d").string(), work.path().string());
+  EXPECT_EQ(run.exit_status, 0);
+  ASSERT_EQ(run.answers.size(), 4u);
+  std::map<int, json> by_id;
+  for (const json& a : run.answers) by_id[a["id"].get<int>()] = a;
+  EXPECT_EQ(by_id[1]["error"], "invalid args `sha256Hex` for command `fs_read_blob`: expected a string, found array");
+  const std::string short_hash = "invalid sha256_hex length: expected 64 hex characters, got 2";
+  EXPECT_EQ(by_id[2]["error"], short_hash);
+  EXPECT_EQ(by_id[3]["ok"], false) << by_id[3];
+  EXPECT_EQ(by_id[4]["error"], short_hash);
 }
 
 }  // namespace
