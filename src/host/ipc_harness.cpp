@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files_and_dpapi/strict_base64.h"
+
 namespace zeltor {
 namespace {
 
@@ -84,7 +86,11 @@ class AnswerWriter {
   }
   void answer(const json& id, const CommandOutcome& outcome) {
     std::string line = "{\"id\":" + id.dump();
-    if (outcome.ok) {
+    if (outcome.ok && outcome.bytes) {
+      // The bytes form's raw answer, as Base64 here: the lines are text.
+      line += ",\"ok\":true,\"bytesB64\":\"" +
+              encode_base64({reinterpret_cast<const std::uint8_t*>(outcome.payload.data()), outcome.payload.size()}) + "\"}";
+    } else if (outcome.ok) {
       line += ",\"ok\":true,\"value\":" + outcome.payload + "}";
     } else {
       line += ",\"ok\":false,\"error\":" + json(outcome.payload).dump(-1, ' ', false, json::error_handler_t::replace) + "}";
@@ -124,13 +130,25 @@ void serve_call_lines(std::istream& in, const std::function<void(const std::stri
       continue;
     }
     const std::string name = call["cmd"].get<std::string>();
+    // A line with "bytesB64" calls the command's bytes form with those bytes.
+    const bool bytes_form = call.contains("bytesB64");
+    Base64Decoded bytes;
+    if (bytes_form) {
+      bytes = call["bytesB64"].is_string() ? decode_base64_strict(call["bytesB64"].get_ref<const std::string&>())
+                                           : Base64Decoded{{}, "bytesB64 must be a string"};
+      if (!bytes.ok()) {
+        writer.answer(id, CommandOutcome::error("not a call: bytesB64: " + bytes.error));
+        continue;
+      }
+    }
     std::string args = call.contains("args") && call["args"].is_object() ? std::string(args_text(line)) : "{}";
     // The line may carry a secret; only the argument text lives on, and the body's decoder wipes it.
     std::fill(line.begin(), line.end(), '\0');
     call = nullptr;
-    const bool handled = dispatcher.dispatch(name, std::move(args), [&writer, id](CommandOutcome outcome) {
-      writer.answer(id, outcome);
-    });
+    auto answer = [&writer, id](CommandOutcome outcome) { writer.answer(id, outcome); };
+    const bool handled =
+        bytes_form ? dispatcher.dispatch_bytes(name, std::move(args), std::string(bytes.bytes.begin(), bytes.bytes.end()), answer)
+                   : dispatcher.dispatch(name, std::move(args), answer);
     if (!handled) writer.answer(id, CommandOutcome::error(unknown_command_text(name)));
   }
   writer.wait_idle();

@@ -78,6 +78,63 @@ await check("a call through the bridge is answered: value, body error and refusa
   assert.match(answers.missing.error, /fs_read_blob/);
 });
 
+await check("bytes cross as they are through the bytes form, with the same answers and the same key", async () => {
+  const bytes = Buffer.alloc(300_000);
+  for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 7 + 3) % 251;
+  const sha = createHash("sha256").update(bytes).digest("hex");
+  const seen = await session.executeAsync(
+    async (sha, b64) => {
+      const bridge = window.__ZELTOR_BRIDGE__;
+      const settle = (p) => p.then((value) => ({ value }), (error) => ({ error, type: typeof error }));
+      const data = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      const stored = await settle(bridge.invokeBytes("fs_store_blob", JSON.stringify({ sha256Hex: sha }), data));
+      const read = await settle(bridge.invokeBytes("fs_read_blob", JSON.stringify({ sha256Hex: sha.toUpperCase() })));
+      const viaJson = await settle(bridge.invoke("fs_read_blob", JSON.stringify({ sha256Hex: sha })));
+      const frame = (key, args) => {
+        const head = new TextEncoder().encode(key + args);
+        const body = new Uint8Array(4 + head.length);
+        new DataView(body.buffer).setUint32(0, head.length);
+        body.set(head, 4);
+        return body;
+      };
+      const raw = async (init) => {
+        const res = await fetch("zeltor://ipc/fs_read_blob", init);
+        return { status: res.status, text: await res.text() };
+      };
+      return {
+        stored,
+        readSame: read.value instanceof Uint8Array && read.value.length === data.length && read.value.every((b, i) => b === data[i]),
+        viaJsonSame: viaJson.value === b64,
+        mismatch: await settle(bridge.invokeBytes("fs_store_blob", JSON.stringify({ sha256Hex: sha }), data.subarray(1))),
+        missingKey: await settle(bridge.invokeBytes("fs_store_blob", "{}", data)),
+        noBytesForm: await settle(bridge.invokeBytes("db_open", "{}")),
+        unknown: await settle(bridge.invokeBytes("DB_OPEN", "{}")),
+        wrongKey: await raw({ method: "POST", body: frame("0".repeat(64), JSON.stringify({ sha256Hex: sha })) }),
+        noKey: await raw({ method: "POST", body: new TextEncoder().encode(JSON.stringify({ sha256Hex: sha })) }),
+        get: await raw({}).catch((e) => ({ failed: String(e) })),
+      };
+    },
+    sha,
+    bytes.toString("base64"),
+  );
+  assert.equal(seen.stored.value.sha256, sha);
+  assert.equal(seen.stored.value.byteSize, bytes.length);
+  assert.equal(seen.stored.value.alreadyExisted, false);
+  assert.equal(seen.readSame, true);
+  assert.equal(seen.viaJsonSame, true);
+  assert.equal(seen.mismatch.type, "string");
+  assert.match(seen.mismatch.error, /^blob sha256 mismatch: expected /);
+  assert.deepEqual(seen.missingKey, {
+    error: "invalid args `sha256Hex` for command `fs_store_blob`: missing required key",
+    type: "string",
+  });
+  assert.deepEqual(seen.noBytesForm, { error: "command db_open has no bytes form", type: "string" });
+  assert.deepEqual(seen.unknown, { error: "command DB_OPEN not found", type: "string" });
+  assert.deepEqual(seen.wrongKey, { status: 403, text: "call refused: missing or wrong call key" });
+  assert.deepEqual(seen.noKey, { status: 403, text: "call refused: missing or wrong call key" });
+  assert.deepEqual(seen.get, { status: 403, text: "call refused: a bytes call is one POST" });
+});
+
 await check("arguments nested 65,625 deep get one answer and the next call is served", async () => {
   const answers = await session.executeAsync(async () => {
     const bridge = window.__ZELTOR_BRIDGE__;
