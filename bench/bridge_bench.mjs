@@ -40,9 +40,11 @@ async function waitForBootToSettle(session) {
 // In the page: `calls` sequential runs of one named action, each timed from its
 // start to its answer. The actions live in the page function itself: the page's content policy
 // allows no code made from text.
-async function timeInPage(session, actionName, calls) {
+// With `block` above 1 the time of each run of `block` actions is divided among them: the page's
+// clock ticks in whole milliseconds here, too coarse for one short call.
+async function timeInPage(session, actionName, calls, block = 1) {
   return session.executeAsync(
-    async (actionName, calls) => {
+    async (actionName, calls, block) => {
       const bridge = window.__ZELTOR_BRIDGE__;
       const handler = window.webkit.messageHandlers.zeltor;
       const b = window.__bench;
@@ -76,19 +78,23 @@ async function timeInPage(session, actionName, calls) {
       const ms = [];
       let ok = true;
       const first = performance.now();
-      for (let i = 0; i < calls; i++) {
+      for (let i = 0; i < calls; i += block) {
         const start = performance.now();
-        try {
-          if ((await action()) === false) ok = false;
-        } catch {
-          ok = false;
+        for (let j = 0; j < block; j++) {
+          try {
+            if ((await action()) === false) ok = false;
+          } catch {
+            ok = false;
+          }
         }
-        ms.push(performance.now() - start);
+        ms.push((performance.now() - start) / block);
       }
-      return { ms, ok, totalMs: performance.now() - first };
+      // Per block, so that totalMs / ms.length is the mean per action.
+      return { ms, ok, totalMs: (performance.now() - first) / block };
     },
     actionName,
     calls,
+    block,
   );
 }
 
@@ -144,8 +150,8 @@ try {
   const hasBytes = await app.session.execute(() => typeof window.__ZELTOR_BRIDGE__.invokeBytes === "function");
 
   // Warm both paths first, then interleave so a burst of background load hits both alike.
-  await timeInPage(app.session, "raw", 200);
-  await timeInPage(app.session, "trivial", 200);
+  await timeInPage(app.session, "raw", 200, 20);
+  await timeInPage(app.session, "trivial", 200, 20);
   const raw = { ms: [], ok: true, totalMs: 0 };
   const trivial = { ms: [], ok: true, totalMs: 0 };
   for (let round = 0; round < 5; round++) {
@@ -153,12 +159,13 @@ try {
       [raw, "raw"],
       [trivial, "trivial"],
     ]) {
-      const r = await timeInPage(app.session, source, 400);
+      const r = await timeInPage(app.session, source, 400, 20);
       target.ms.push(...r.ms);
       target.ok &&= r.ok;
       target.totalMs += r.totalMs;
     }
   }
+  // Each figure of these two is the mean of a block of 20 sequential calls.
   row("raw script message round trip", raw, undefined, { calls: 1, bytes: 60 });
   row("trivial call (sync_server_status)", trivial, floor.trivial, { calls: 1, bytes: 120 });
 

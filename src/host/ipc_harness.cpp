@@ -135,7 +135,7 @@ void serve_call_lines(std::istream& in, const std::function<void(const std::stri
     Base64Decoded bytes;
     if (bytes_form) {
       bytes = call["bytesB64"].is_string() ? decode_base64_strict(call["bytesB64"].get_ref<const std::string&>())
-                                           : Base64Decoded{{}, "bytesB64 must be a string"};
+                                           : Base64Decoded{{}, "it must be a string"};
       if (!bytes.ok()) {
         writer.answer(id, CommandOutcome::error("not a call: bytesB64: " + bytes.error));
         continue;

@@ -170,15 +170,18 @@ struct CallToken {
   std::atomic<bool> answered{false};
 };
 
+// Answers go ahead of drawing and other idle work on the main loop: the page is waiting for them.
+constexpr int kAnswerPriority = G_PRIORITY_HIGH;
+
 void post_answer(CallToken& token, bool ok, std::string payload) {
   if (token.answered.exchange(true)) return;
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, deliver_answer,
+  g_main_context_invoke_full(nullptr, kAnswerPriority, deliver_answer,
                              new Answer{token.call, ok, std::move(payload)}, free_answer);
 }
 
-// A call is one text: this run's key, the command name's length in decimal, ':', the name, then
-// the arguments' JSON text. One text crosses to the host in one conversion, with no object to
-// take apart.
+// A call is one text: this run's key, the command name's length in UTF-8 bytes (decimal), ':',
+// the name, then the arguments' JSON text. One text crosses to the host in one conversion, with
+// no object to take apart.
 struct CallText {
   std::string_view cmd;
   std::string_view args;
@@ -240,10 +243,12 @@ std::string bridge_script(const State& state) {
          "  const parse = JSON.parse;\n"
          "  const post = window.fetch.bind(window);\n"
          "  const head = new TextEncoder();\n"
+         "  const ascii = /^[\\x00-\\x7f]*$/;\n"
          "  const bridge = Object.freeze({\n"
          "    invoke(cmd, argsJson) {\n"
          "      const name = String(cmd);\n"
-         "      return send(key + name.length + ':' + name + String(argsJson)).then((answer) => {\n"
+         "      const length = ascii.test(name) ? name.length : head.encode(name).length;\n"
+         "      return send(key + length + ':' + name + String(argsJson)).then((answer) => {\n"
          "        if (typeof answer === 'string') return parse(answer);\n"
          "        throw answer.error;\n"
          "      });\n"
@@ -375,7 +380,7 @@ void serve_bytes_call(State& state, WebKitURISchemeRequest* request) {
   auto token = std::make_shared<std::atomic<bool>>(false);
   auto reply = [request, origin, token](bool ok, bool bytes, std::string payload) {
     if (token->exchange(true)) return;
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, deliver_bytes_answer,
+    g_main_context_invoke_full(nullptr, kAnswerPriority, deliver_bytes_answer,
                                new BytesAnswer{request, origin, ok, bytes, std::move(payload)}, free_bytes_answer);
   };
   if (!state.handlers.invoke_bytes || !state.handlers.invoke_bytes(name, std::move(args), std::move(body), reply)) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <map>
 #include <cstdio>
 #include <mutex>
 #include <sstream>
@@ -107,6 +108,23 @@ TEST(IpcHarness, a_line_that_is_no_call_gets_an_error_answer_and_serving_goes_on
                               : json{{"id", i == 3 ? json(8) : i == 4 ? json(9) : json(nullptr)}, {"ok", false}, {"error", not_a_call}};
     EXPECT_EQ(answers.lines[i], expected) << cases[i].line;
   }
+}
+
+TEST(IpcHarness, a_line_with_bytesB64_calls_the_bytes_form_and_bad_bytes_are_refused) {
+  const std::string input =
+      "{\"id\":13,\"cmd\":\"echo\",\"args\":{\"text\":\"x\"},\"bytesB64\":\"AAA\"}\n"
+      "{\"id\":14,\"cmd\":\"echo\",\"args\":{\"text\":\"x\"},\"bytesB64\":\"\"}\n"
+      "{\"id\":15,\"cmd\":\"echo\",\"args\":{\"text\":\"x\"},\"bytesB64\":7}\n";
+  std::istringstream in(input);
+  Answers answers;
+  zeltor::CommandDispatcher dispatcher({}, kTable, 1);
+  zeltor::serve_call_lines(in, [&](const std::string& line) { answers.add(line); }, dispatcher);
+  std::map<int, json> by_id;
+  for (const json& a : answers.lines) by_id[a["id"].get<int>()] = a;
+  ASSERT_EQ(by_id.size(), 3u);
+  EXPECT_EQ(by_id[13]["error"], "not a call: bytesB64: invalid base64: length must be a multiple of 4");
+  EXPECT_EQ(by_id[14]["error"], "command echo has no bytes form");
+  EXPECT_EQ(by_id[15]["error"], "not a call: bytesB64: it must be a string");
 }
 
 // The real executable: the app's dispatcher and command bodies, no window.
