@@ -129,4 +129,17 @@ CommandOutcome fs_export_file(json& args, CommandEnv&) {
   return CommandOutcome::value(exported.info);
 }
 
+CommandOutcome fs_import_file_bytes(json& args, std::string&, CommandEnv&) {
+  ImportedFile imported = import_user_file_bytes(args.at("srcPath").get_ref<const std::string&>());
+  if (!imported.ok()) return CommandOutcome::error(std::move(imported.error));
+  return CommandOutcome{true, std::move(imported.data_b64), true};
+}
+
+CommandOutcome fs_export_file_bytes(json& args, std::string& bytes, CommandEnv&) {
+  ExportedFile exported = export_user_file_bytes(args.at("destPath").get_ref<const std::string&>(),
+                                                 {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  if (!exported.ok()) return CommandOutcome::error(std::move(exported.error));
+  return CommandOutcome::value(exported.info);
+}
+
 }  // namespace zeltor

@@ -11,6 +11,8 @@ CommandOutcome fs_read_blob(nlohmann::json& args, CommandEnv& env);
 CommandOutcome fs_store_blob_bytes(nlohmann::json& args, std::string& bytes, CommandEnv& env);
 CommandOutcome fs_read_blob_bytes(nlohmann::json& args, std::string& bytes, CommandEnv& env);
 CommandOutcome fs_import_file(nlohmann::json& args, CommandEnv& env);
+CommandOutcome fs_import_file_bytes(nlohmann::json& args, std::string& bytes, CommandEnv& env);
+CommandOutcome fs_export_file_bytes(nlohmann::json& args, std::string& bytes, CommandEnv& env);
 CommandOutcome fs_export_file(nlohmann::json& args, CommandEnv& env);
 
 }  // namespace zeltor

@@ -63,6 +63,7 @@ await check("a call through the bridge is answered: value, body error and refusa
         stored: await settle(bridge.invoke("fs_store_blob", JSON.stringify({ sha256Hex: sha, dataB64: b64 }))),
         read: await settle(bridge.invoke("fs_read_blob", JSON.stringify({ sha256Hex: sha }))),
         unknown: await settle(bridge.invoke("DB_OPEN", "{}")),
+        nonAscii: await settle(bridge.invoke("db_öpen", "{}")),
         missing: await settle(bridge.invoke("fs_read_blob", "{}")),
       };
     },
@@ -73,6 +74,7 @@ await check("a call through the bridge is answered: value, body error and refusa
   assert.equal(answers.stored.value.byteSize, bytes.length);
   assert.equal(answers.read.value, bytes.toString("base64"));
   assert.deepEqual(answers.unknown, { error: "command DB_OPEN not found", type: "string" });
+  assert.deepEqual(answers.nonAscii, { error: "command db_öpen not found", type: "string" });
   assert.equal(answers.missing.type, "string");
   assert.match(answers.missing.error, /sha256Hex/);
   assert.match(answers.missing.error, /fs_read_blob/);

@@ -13,6 +13,7 @@
 #include "files_and_dpapi/strict_base64.h"
 #include "files_and_dpapi/user_files.h"
 #include "files_and_dpapi/user_path_rules.h"
+#include "host/command_dispatcher.h"
 #include "support/test_support.h"
 
 namespace {
@@ -281,6 +282,36 @@ TEST_F(SealedKeyFolders, the_rest_of_the_data_folder_and_other_keys_folders_stay
   // A name that only starts like the secret's folder is another folder.
   EXPECT_TRUE(
       call("fs_export_file", {{"destPath", (config / "dev.zeltor.desktop2" / "x.json").string()}, {"dataB64", "aGk="}}).ok);
+}
+
+// The bytes forms run the same rules and bodies, with the file's bytes unencoded both ways.
+TEST_F(SealedKeyFolders, the_bytes_forms_import_and_export_raw_bytes_under_the_same_rules) {
+  auto bytes_call = [](std::string_view command, const json& args, std::string bytes) {
+    zeltor::CommandEnv env;
+    std::string args_json = args.dump();
+    return zeltor::run_bytes_command(*zeltor::find_command(command), args_json, bytes, env);
+  };
+  const std::string content("%PDF\0\xff\x01 bytes", 13);
+  const fs::path target = root.path() / "out" / "letter.pdf";
+  const zeltor::CommandOutcome exported = bytes_call("fs_export_file", {{"destPath", target.string()}}, content);
+  ASSERT_TRUE(exported.ok) << exported.payload;
+  EXPECT_EQ(json::parse(exported.payload)["byteSize"], content.size());
+  EXPECT_EQ(read_text(target), content);
+
+  const zeltor::CommandOutcome imported = bytes_call("fs_import_file", {{"srcPath", target.string()}}, "");
+  ASSERT_TRUE(imported.ok) << imported.payload;
+  EXPECT_TRUE(imported.bytes);
+  EXPECT_EQ(imported.payload, content);
+
+  const std::string refusal =
+      "file path lies in a folder of sealed keys or of their sealing secret, which the file commands do not reach: ";
+  const fs::path secret = root.path() / "innocent.pdf";
+  EXPECT_EQ(bytes_call("fs_import_file", {{"srcPath", secret.string()}}, "").payload, refusal + secret.string());
+  EXPECT_EQ(bytes_call("fs_export_file", {{"destPath", (keys / "x.json").string()}}, content).payload,
+            refusal + (keys / "x.json").string());
+  EXPECT_EQ(bytes_call("fs_export_file", {{"destPath", (root.path() / "notes.md").string()}}, content).payload,
+            kUnsupported);
+  EXPECT_FALSE(fs::exists(keys / "x.json"));
 }
 
 }  // namespace
