@@ -183,11 +183,11 @@ try {
       bytes: b64Size(size) + 100,
     });
     if (hasBytes) {
-      row(`store ${label}, bytes`, await timeInPage(app.session, "storeBytes", calls), store, {
+      row(`store ${label}, bytes`, await timeInPage(app.session, "storeBytes", calls), floor[`store ${label} bytes`], {
         calls: 1,
         bytes: size + 300,
       });
-      row(`read ${label}, bytes`, await timeInPage(app.session, "readBytes", calls), read, {
+      row(`read ${label}, bytes`, await timeInPage(app.session, "readBytes", calls), floor[`read ${label} bytes`], {
         calls: 1,
         bytes: size + 100,
       });
