@@ -1,40 +1,100 @@
-// Bridge benchmark: calls through the real window's command bridge beside the same command
-// bodies called in-process. Prints figures; asserts nothing.
+// Bridge benchmark: calls through the real window's command bridge, beside a raw script-message
+// round trip and a raw request to the app's scheme measured in the same run, and beside the same
+// command bodies called in-process (the floor). Prints figures; asserts nothing.
 //   node bench/bridge_bench.mjs <in-process bench program>   (under xvfb-run, test build of the app)
 
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
 import { openZeltor } from "../tests/e2e/support/zeltor_app.mjs";
+import { bridgeCounts, median, quantile } from "./window_probe.mjs";
 
 const floorProgram = process.argv[2];
 if (!floorProgram) throw new Error("usage: node bench/bridge_bench.mjs <zeltor-bridge-inprocess-bench>");
 
-const quantile = (ms, q) => {
-  const sorted = [...ms].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-};
-const median = (ms) => quantile(ms, 0.5);
+// The sync service's long poll is always in flight and polls again at once; boot has settled
+// when nothing else has reached the host for a second and the first screen is drawn.
+const BACKGROUND = new Set(["sync_server_poll_requests", "sync_server_status"]);
+async function waitForBootToSettle(session) {
+  const start = Date.now();
+  let last = -1;
+  let quietSince = Date.now();
+  while (Date.now() - start < 120_000) {
+    const counts = await bridgeCounts(session);
+    let foreground = 0;
+    for (const [cmd, n] of Object.entries(counts.byCommand)) if (!BACKGROUND.has(cmd)) foreground += n;
+    const drawn = await session.execute(() => (document.getElementById("root")?.childElementCount ?? 0) > 0);
+    if (foreground !== last || !drawn) {
+      last = foreground;
+      quietSince = Date.now();
+    } else if (Date.now() - quietSince >= 1000) {
+      return { ms: Date.now() - start, calls: counts.calls };
+    }
+    await sleep(100);
+  }
+  throw new Error("boot did not settle within 120 s");
+}
 
-// In the page: `calls` sequential calls, each timed from the call to its answer.
-async function timeInPage(session, cmd, argsJson, calls) {
+// In the page: `calls` sequential runs of one named action, each timed from its
+// start to its answer. The actions live in the page function itself: the page's content policy
+// allows no code made from text.
+// With `block` above 1 the time of each run of `block` actions is divided among them: the page's
+// clock ticks in whole milliseconds here, too coarse for one short call.
+async function timeInPage(session, actionName, calls, block = 1) {
   return session.executeAsync(
-    async (cmd, argsJson, calls) => {
+    async (actionName, calls, block) => {
       const bridge = window.__ZELTOR_BRIDGE__;
+      const handler = window.webkit.messageHandlers.zeltor;
+      const b = window.__bench;
+      // What the page's own code does for one action (the bundle's modules are not reachable from
+      // outside). Base64 on the page is part of the cost of the JSON path.
+      const actions = {
+        // The cheapest message: the host refuses it at once on the main thread.
+        raw: () => handler.postMessage("x").then(() => true),
+        trivial: () => bridge.invoke("sync_server_status", "{}").then(() => true),
+        storeJson: () => {
+          let text = "";
+          for (let j = 0; j < b.bytes.length; j += 32768) text += String.fromCharCode.apply(null, b.bytes.subarray(j, j + 32768));
+          return bridge.invoke("fs_store_blob", JSON.stringify({ sha256Hex: b.sha, dataB64: btoa(text) })).then(() => true);
+        },
+        readJson: async () => {
+          const text = atob(await bridge.invoke("fs_read_blob", JSON.stringify({ sha256Hex: b.sha })));
+          const out = new Uint8Array(text.length);
+          for (let j = 0; j < text.length; j++) out[j] = text.charCodeAt(j);
+          return out.length === b.bytes.length;
+        },
+        storeBytes: () => bridge.invokeBytes("fs_store_blob", JSON.stringify({ sha256Hex: b.sha }), b.bytes).then(() => true),
+        readBytes: async () => {
+          const out = await bridge.invokeBytes("fs_read_blob", JSON.stringify({ sha256Hex: b.sha }));
+          return out instanceof Uint8Array && out.length === b.bytes.length;
+        },
+        // The scheme request alone: the same transport, and a host that only moves the bytes.
+        rawBytesIn: () => bridge.invokeBytes("automation_bytes", JSON.stringify({ size: 0 }), b.bytes).then(() => true),
+        rawBytesOut: async () => (await bridge.invokeBytes("automation_bytes", JSON.stringify({ size: b.bytes.length }))).length === b.bytes.length,
+      };
+      const action = actions[actionName];
       const ms = [];
       let ok = true;
       const first = performance.now();
-      for (let i = 0; i < calls; i++) {
+      for (let i = 0; i < calls; i += block) {
         const start = performance.now();
-        await bridge.invoke(cmd, argsJson).then(() => {}, () => (ok = false));
-        ms.push(performance.now() - start);
+        for (let j = 0; j < block; j++) {
+          try {
+            if ((await action()) === false) ok = false;
+          } catch {
+            ok = false;
+          }
+        }
+        ms.push((performance.now() - start) / block);
       }
-      return { ms, ok, totalMs: performance.now() - first };
+      // Per block, so that totalMs / ms.length is the mean per action.
+      return { ms, ok, totalMs: (performance.now() - first) / block };
     },
-    cmd,
-    argsJson,
+    actionName,
     calls,
+    block,
   );
 }
 
@@ -47,24 +107,9 @@ async function preparePayload(session, size) {
     for (let i = 0; i < size; i += 24576) b64 += btoa(String.fromCharCode(...bytes.subarray(i, i + 24576)));
     const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
     const sha = Array.from(digest, (b) => b.toString(16).padStart(2, "0")).join("");
-    window.__benchStoreArgs = JSON.stringify({ sha256Hex: sha, dataB64: b64 });
+    window.__bench = { bytes, b64, sha, storeArgs: JSON.stringify({ sha256Hex: sha, dataB64: b64 }) };
     return sha;
   }, size);
-}
-
-async function timeStore(session, calls) {
-  return session.executeAsync(async (calls) => {
-    const bridge = window.__ZELTOR_BRIDGE__;
-    const ms = [];
-    let ok = true;
-    const first = performance.now();
-    for (let i = 0; i < calls; i++) {
-      const start = performance.now();
-      await bridge.invoke("fs_store_blob", window.__benchStoreArgs).then(() => {}, () => (ok = false));
-      ms.push(performance.now() - start);
-    }
-    return { ms, ok, totalMs: performance.now() - first };
-  }, calls);
 }
 
 const floorData = mkdtempSync(join(tmpdir(), "zeltor-bench-"));
@@ -78,38 +123,107 @@ const floor = Object.fromEntries(
 rmSync(floorData, { recursive: true, force: true });
 
 const app = await openZeltor();
+let failure;
 const rows = [];
-// The page's clock ticks in whole milliseconds, so the mean over the whole run is given beside
-// the median and the 95th percentile.
-const row = (name, bridge, inProcess, bytes) => {
-  const mean = bridge.totalMs / bridge.ms.length;
-  const f = median(inProcess.ms);
+const summary = {};
+// The page's clock ticks in small steps, so the mean over the whole run is given beside the
+// median and the 95th percentile.
+const row = (name, run, inProcess, perAction) => {
+  const mean = run.totalMs / run.ms.length;
+  const f = inProcess ? median(inProcess.ms) : undefined;
   rows.push({
     case: name,
-    "bridge median ms": median(bridge.ms).toFixed(1),
-    "bridge p95 ms": quantile(bridge.ms, 0.95).toFixed(1),
-    "bridge mean ms": mean.toFixed(3),
-    "in-process median ms": f.toFixed(3),
-    "ratio (mean / in-process)": (mean / f).toFixed(1),
-    "bridge MB/s": bytes ? (bytes / 1e6 / (mean / 1000)).toFixed(1) : "",
-    "value answers": `${bridge.ok}/${inProcess.ok}`,
+    "median ms": median(run.ms).toFixed(3),
+    "p95 ms": quantile(run.ms, 0.95).toFixed(3),
+    "mean ms": mean.toFixed(3),
+    "in-process ms": f === undefined ? "" : f.toFixed(3),
+    "calls/action": perAction.calls,
+    "KiB/action": (perAction.bytes / 1024).toFixed(1),
+    ok: run.ok,
   });
+  summary[name] = { median: median(run.ms), p95: quantile(run.ms, 0.95), mean };
 };
+const b64Size = (n) => 4 * Math.ceil(n / 3);
 try {
-  row("trivial call x1000", await timeInPage(app.session, "sync_server_status", "{}", 1000), floor.trivial);
-  for (const [label, size] of [["1KiB", 1024], ["1MiB", 1 << 20], ["16MiB", 16 << 20]]) {
-    const calls = size < 4096 ? 200 : size < 4 << 20 ? 20 : 5;
-    const sha = await preparePayload(app.session, size);
-    const b64Bytes = 4 * Math.ceil(size / 3);
-    row(`store ${label} (Base64 in)`, await timeStore(app.session, calls), floor[`store ${label}`], b64Bytes);
-    row(
-      `read ${label} (Base64 out)`,
-      await timeInPage(app.session, "fs_read_blob", JSON.stringify({ sha256Hex: sha }), calls),
-      floor[`read ${label}`],
-      b64Bytes,
-    );
+  const settled = await waitForBootToSettle(app.session);
+  console.log(`boot settled ${settled.ms} ms after the page loaded (${settled.calls} calls)`);
+  const hasBytes = await app.session.execute(() => typeof window.__ZELTOR_BRIDGE__.invokeBytes === "function");
+
+  // Warm both paths first, then interleave so a burst of background load hits both alike.
+  await timeInPage(app.session, "raw", 200, 20);
+  await timeInPage(app.session, "trivial", 200, 20);
+  const raw = { ms: [], ok: true, totalMs: 0 };
+  const trivial = { ms: [], ok: true, totalMs: 0 };
+  for (let round = 0; round < 5; round++) {
+    for (const [target, source] of [
+      [raw, "raw"],
+      [trivial, "trivial"],
+    ]) {
+      const r = await timeInPage(app.session, source, 400, 20);
+      target.ms.push(...r.ms);
+      target.ok &&= r.ok;
+      target.totalMs += r.totalMs;
+    }
   }
+  // Each figure of these two is the mean of a block of 20 sequential calls.
+  row("raw script message round trip", raw, undefined, { calls: 1, bytes: 60 });
+  row("trivial call (sync_server_status)", trivial, floor.trivial, { calls: 1, bytes: 120 });
+
+  for (const [label, size] of [["1MiB", 1 << 20], ["16MiB", 16 << 20]]) {
+    const calls = size < 4 << 20 ? 20 : 5;
+    await preparePayload(app.session, size);
+    const store = floor[`store ${label}`];
+    const read = floor[`read ${label}`];
+    row(`store ${label}, Base64 in JSON`, await timeInPage(app.session, "storeJson", calls), store, {
+      calls: 1,
+      bytes: b64Size(size) + 200,
+    });
+    row(`read ${label}, Base64 in JSON`, await timeInPage(app.session, "readJson", calls), read, {
+      calls: 1,
+      bytes: b64Size(size) + 100,
+    });
+    if (hasBytes) {
+      row(`store ${label}, bytes`, await timeInPage(app.session, "storeBytes", calls), floor[`store ${label} bytes`], {
+        calls: 1,
+        bytes: size + 300,
+      });
+      row(`read ${label}, bytes`, await timeInPage(app.session, "readBytes", calls), floor[`read ${label} bytes`], {
+        calls: 1,
+        bytes: size + 100,
+      });
+      row(`raw scheme request ${label} in`, await timeInPage(app.session, "rawBytesIn", calls), undefined, {
+        calls: 1,
+        bytes: size + 100,
+      });
+      row(`raw scheme request ${label} out`, await timeInPage(app.session, "rawBytesOut", calls), undefined, {
+        calls: 1,
+        bytes: size + 100,
+      });
+    }
+  }
+} catch (e) {
+  failure = e;
 } finally {
-  await app.close();
+  await app.close().catch((e) => console.error(`closing the app: ${e.message}`));
 }
+if (failure) throw failure;
 console.table(rows);
+const s = summary;
+const r = s["raw script message round trip"];
+const t = s["trivial call (sync_server_status)"];
+console.log(
+  `trivial call: median ${t.median.toFixed(3)} ms, p95 ${t.p95.toFixed(3)} ms, mean ${t.mean.toFixed(3)} ms; ` +
+    `raw message: median ${r.median.toFixed(3)} ms, mean ${r.mean.toFixed(3)} ms; ` +
+    `ratio (mean) ${(t.mean / r.mean).toFixed(2)}x (aim: at most 1.5x and 0.3 ms)`,
+);
+for (const label of ["1MiB", "16MiB"]) {
+  const rawIn = s[`raw scheme request ${label} in`];
+  const rawOut = s[`raw scheme request ${label} out`];
+  if (!rawIn) continue;
+  console.log(
+    `${label}: store ${s[`store ${label}, bytes`].median.toFixed(1)} ms vs raw in ${rawIn.median.toFixed(1)} ms ` +
+      `(${(s[`store ${label}, bytes`].median / rawIn.median).toFixed(1)}x); read ${s[`read ${label}, bytes`].median.toFixed(1)} ms ` +
+      `vs raw out ${rawOut.median.toFixed(1)} ms (${(s[`read ${label}, bytes`].median / rawOut.median).toFixed(1)}x); ` +
+      `Base64 path: store ${s[`store ${label}, Base64 in JSON`].median.toFixed(1)} ms, read ${s[`read ${label}, Base64 in JSON`].median.toFixed(1)} ms`,
+  );
+}

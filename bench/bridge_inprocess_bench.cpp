@@ -34,6 +34,23 @@ std::vector<double> time_calls(const char* command, const std::string& args_json
   return ms;
 }
 
+// The same through a command's bytes form: the bytes stand in for its Base64 argument.
+std::vector<double> time_bytes_calls(const char* command, const std::string& args_json, const std::string& bytes,
+                                     int calls, bool& ok) {
+  const zeltor::CommandSpec* spec = zeltor::find_command(command);
+  zeltor::CommandEnv env{};
+  std::vector<double> ms;
+  for (int i = 0; i < calls; ++i) {
+    std::string args = args_json;
+    std::string data = bytes;  // the call's own copy
+    const auto start = std::chrono::steady_clock::now();
+    const zeltor::CommandOutcome outcome = zeltor::run_bytes_command(*spec, args, data, env);
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    ok = outcome.ok;
+  }
+  return ms;
+}
+
 std::string base64(const std::vector<unsigned char>& bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3), '\0');
   const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), static_cast<int>(bytes.size()));
@@ -78,6 +95,11 @@ int main(int argc, char** argv) {
     print(std::string("store ") + label, store, ok);
     const std::vector<double> read = time_calls("fs_read_blob", json{{"sha256Hex", sha}}.dump(), calls, ok);
     print(std::string("read ") + label, read, ok);
+    const std::string raw(bytes.begin(), bytes.end());
+    print(std::string("store ") + label + " bytes",
+          time_bytes_calls("fs_store_blob", json{{"sha256Hex", sha}}.dump(), raw, calls, ok), ok);
+    print(std::string("read ") + label + " bytes",
+          time_bytes_calls("fs_read_blob", json{{"sha256Hex", sha}}.dump(), "", calls, ok), ok);
   }
   return 0;
 }

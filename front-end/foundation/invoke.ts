@@ -2,10 +2,20 @@
 // in a plain browser it is absent and the front-end runs over the in-memory repository.
 
 export type InvokeArgs = Record<string, unknown>;
-export type Invoke = (cmd: string, args?: InvokeArgs) => Promise<unknown>;
+/**
+ * The bytes form of a command that carries file bytes: `bytes` stand in for its Base64 argument,
+ * and an answer that the JSON form gives as Base64 text comes as the bytes themselves.
+ */
+export type InvokeBytes = (cmd: string, args: InvokeArgs, bytes?: Uint8Array) => Promise<unknown>;
+export interface Invoke {
+  (cmd: string, args?: InvokeArgs): Promise<unknown>;
+  /** Present where the host takes bytes as they are; callers fall back to Base64 without it. */
+  bytes?: InvokeBytes;
+}
 
 interface HostBridge {
   invoke(cmd: string, argsJson: string): Promise<unknown>;
+  invokeBytes?(cmd: string, argsJson: string, bytes?: Uint8Array): Promise<unknown>;
 }
 
 declare global {
@@ -32,6 +42,16 @@ export const invoke: Invoke = async (cmd, args = {}) => {
   const argsJson = JSON.stringify(args);
   try {
     return await bridge.invoke(cmd, argsJson);
+  } catch (reason) {
+    throw errorText(reason);
+  }
+};
+
+invoke.bytes = async (cmd, args, bytes) => {
+  const bridge = window.__ZELTOR_BRIDGE__;
+  if (!bridge?.invokeBytes) throw "Zeltor host bridge is not available";
+  try {
+    return await bridge.invokeBytes(cmd, JSON.stringify(args), bytes);
   } catch (reason) {
     throw errorText(reason);
   }

@@ -79,10 +79,57 @@ describe("IpcBlobStore over a scripted invoke", () => {
   });
 });
 
-describe("IpcBlobStore over the real blob commands", () => {
+describe("IpcBlobStore over the bytes form of a scripted invoke", () => {
+  function scriptedBytes(...outcomes: Array<{ value: unknown } | { error: string }>) {
+    const sent: Array<{ cmd: string; args: InvokeArgs; bytes?: Uint8Array }> = [];
+    const invoke: Invoke = async () => {
+      throw "the JSON form is not used when the bytes form is there";
+    };
+    invoke.bytes = async (cmd, args, bytes) => {
+      sent.push({ cmd, args, bytes });
+      const next = outcomes.shift();
+      if (!next) throw "no answer scripted";
+      if ("error" in next) throw next.error;
+      return next.value;
+    };
+    return { invoke, sent };
+  }
+
+  it("reads take the bytes as they come; anything but bytes counts as no blob", async () => {
+    const { invoke, sent } = scriptedBytes(
+      { value: fifty },
+      { value: "AAEC" },
+      { error: "cannot read blob x: gone" },
+      { value: fifty },
+      { value: null },
+      { value: fifty },
+    );
+    const store = new IpcBlobStore(invoke);
+    expect(await store.has(H)).toBe(true);
+    expect(await store.has(H)).toBe(false);
+    expect(await store.getBytes(H)).toBeNull();
+    expect(await store.getBytes(H)).toEqual(fifty);
+    await expect(store.readChunk(H, 0, 1)).rejects.toThrow(new Error(`Missing blob ${H}`));
+    expect(await store.readChunk(H, 10, 100)).toEqual(fifty.slice(10));
+    expect(sent[0]).toEqual({ cmd: "fs_read_blob", args: { sha256Hex: H }, bytes: undefined });
+  });
+
+  it("putBytes sends the hash and the bytes, no Base64, and passes a failure on", async () => {
+    const { invoke, sent } = scriptedBytes({ value: { sha256: H } }, { error: "blob sha256 mismatch" });
+    const store = new IpcBlobStore(invoke);
+    await expect(store.putBytes(H, fifty)).resolves.toBeUndefined();
+    expect(sent[0]).toEqual({ cmd: "fs_store_blob", args: { sha256Hex: H }, bytes: fifty });
+    await expect(store.putBytes(H, fifty)).rejects.toBe("blob sha256 mismatch");
+  });
+});
+
+describe.each([
+  ["Base64 in JSON", false],
+  ["bytes form", true],
+])("IpcBlobStore over the real blob commands (%s)", (_form, bytes) => {
   let harness: Harness;
   beforeAll(() => {
-    harness = startHarness();
+    harness = startHarness({ bytes });
   });
   afterAll(async () => {
     await harness.close();

@@ -1,5 +1,6 @@
 // The content-addressed file store of the sync engine, over the host's two blob commands. The
-// host checks and lower-cases every hash and re-hashes every file it stores or hands out.
+// host checks and lower-cases every hash and re-hashes every file it stores or hands out. Where
+// the host takes bytes as they are (`invoke.bytes`), the files cross without Base64.
 
 import type { Invoke } from "../foundation/invoke";
 import { fromBase64, toBase64Padded } from "../foundation/strict_base64";
@@ -17,7 +18,7 @@ export class IpcBlobStore implements BlobStore {
 
   async has(sha256Hex: string): Promise<boolean> {
     try {
-      return typeof (await this.read(sha256Hex)) === "string";
+      return (await this.read(sha256Hex)) !== null;
     } catch {
       return false;
     }
@@ -25,28 +26,33 @@ export class IpcBlobStore implements BlobStore {
 
   async getBytes(sha256Hex: string): Promise<Uint8Array | null> {
     try {
-      const answer = await this.read(sha256Hex);
-      return typeof answer === "string" ? fromBase64(answer) : null;
+      return await this.read(sha256Hex);
     } catch {
       return null;
     }
   }
 
   async putBytes(sha256Hex: string, bytes: Uint8Array): Promise<void> {
-    await this.invoke("fs_store_blob", { sha256Hex, dataB64: toBase64Padded(bytes) });
+    if (this.invoke.bytes) await this.invoke.bytes("fs_store_blob", { sha256Hex }, bytes);
+    else await this.invoke("fs_store_blob", { sha256Hex, dataB64: toBase64Padded(bytes) });
   }
 
   // There is no partial read command: every chunk fetches, and the host re-hashes, the whole file.
   async readChunk(sha256Hex: string, offset: number, length: number): Promise<Uint8Array> {
-    const answer = await this.read(sha256Hex);
-    if (typeof answer !== "string") throw new Error(`Missing blob ${sha256Hex}`);
-    const bytes = fromBase64(answer);
+    const bytes = await this.read(sha256Hex);
+    if (bytes === null) throw new Error(`Missing blob ${sha256Hex}`);
     const start = Math.min(Math.max(0, offset), bytes.length);
     const end = Math.min(bytes.length, start + Math.max(0, length));
     return bytes.slice(start, end);
   }
 
-  private read(sha256Hex: string): Promise<unknown> {
-    return this.invoke("fs_read_blob", { sha256Hex });
+  /** The blob's bytes; null when the answer is neither the bytes nor Base64 text. */
+  private async read(sha256Hex: string): Promise<Uint8Array | null> {
+    if (this.invoke.bytes) {
+      const answer = await this.invoke.bytes("fs_read_blob", { sha256Hex });
+      return answer instanceof Uint8Array ? answer : null;
+    }
+    const answer = await this.invoke("fs_read_blob", { sha256Hex });
+    return typeof answer === "string" ? fromBase64(answer) : null;
   }
 }

@@ -22,14 +22,21 @@ constexpr std::size_t kSha256HexLength = 64;
 constexpr std::string_view kBlobsFolder = "blobs";
 constexpr std::string_view kNotHex = "invalid sha256_hex: contains non-hexadecimal character";
 
-// Reads the whole file at the path; 0 or the errno of the failed step.
-int read_whole_file(const std::filesystem::path& path, std::vector<std::uint8_t>& out) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+// Reads the whole blob file at the path; 0 or the errno of the failed step. The host writes
+// blobs only as regular files, so a link in the file's place is not followed (a link to a
+// device would be read without end) and anything but a regular file is refused. At most the
+// size the file reported is read: a file that grows meanwhile then fails its hash check.
+template <class Buffer>
+int read_whole_file(const std::filesystem::path& path, Buffer& out) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
   if (!fd.valid()) return errno;
   struct stat st{};
   if (::fstat(fd.get(), &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
-  return read_to_end(fd.get(), static_cast<std::size_t>(st.st_size), SIZE_MAX, out);
+  if (!S_ISREG(st.st_mode)) return EINVAL;
+  if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > SIZE_MAX / 2) return EFBIG;
+  const auto size = static_cast<std::size_t>(st.st_size);
+  return read_to_end(fd.get(), size, size, out);
 }
 
 }  // namespace
@@ -76,48 +83,73 @@ std::filesystem::path blob_path(const std::filesystem::path& data_folder, std::s
   return data_folder / kBlobsFolder / std::string(h.substr(0, 2)) / std::string(h);
 }
 
-StoreBlobResult store_blob(const std::filesystem::path& data_folder, std::string_view sha256_hex_text,
-                           std::string_view data_b64) {
-  Sha256HexRule rule = check_sha256_hex(sha256_hex_text);
-  if (!rule.ok()) return {{}, std::move(rule.error)};
-  const std::string& h = rule.hex;
-  Base64Decoded decoded = decode_base64_strict(data_b64);
-  if (!decoded.ok()) return {{}, std::move(decoded.error)};
-  const std::string computed = sha256_hex_of(decoded.bytes);
+namespace {
+
+StoreBlobResult store_checked(const std::filesystem::path& data_folder, const std::string& h,
+                              std::span<const std::uint8_t> bytes) {
+  const std::string computed = sha256_hex_of(bytes);
   if (!constant_time_equal(computed, h)) return {{}, "blob sha256 mismatch: expected " + h + ", computed " + computed};
 
   const std::filesystem::path path = blob_path(data_folder, h);
   bool intact = false;
   struct stat st{};
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     std::vector<std::uint8_t> existing;
     // A file that cannot be read or no longer matches is damaged and is replaced below.
     intact = read_whole_file(path, existing) == 0 && constant_time_equal(sha256_hex_of(existing), h);
   }
   if (!intact) {
-    if (std::string error = write_file_atomically(path, decoded.bytes); !error.empty()) return {{}, std::move(error)};
+    if (std::string error = write_file_atomically(path, bytes); !error.empty()) return {{}, std::move(error)};
   }
   nlohmann::ordered_json info;
   info["sha256"] = h;
-  info["byteSize"] = decoded.bytes.size();
+  info["byteSize"] = bytes.size();
   info["relPath"] = blob_relative_path(h);
   info["path"] = path.string();
   info["alreadyExisted"] = intact;
   return {std::move(info), {}};
 }
 
-ReadBlobResult read_blob(const std::filesystem::path& data_folder, std::string_view sha256_hex_text) {
+std::span<const std::uint8_t> text_bytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+StoreBlobResult store_blob(const std::filesystem::path& data_folder, std::string_view sha256_hex_text,
+                           std::string_view data_b64) {
+  Sha256HexRule rule = check_sha256_hex(sha256_hex_text);
+  if (!rule.ok()) return {{}, std::move(rule.error)};
+  Base64Decoded decoded = decode_base64_strict(data_b64);
+  if (!decoded.ok()) return {{}, std::move(decoded.error)};
+  return store_checked(data_folder, rule.hex, decoded.bytes);
+}
+
+StoreBlobResult store_blob_bytes(const std::filesystem::path& data_folder, std::string_view sha256_hex_text,
+                                 std::span<const std::uint8_t> bytes) {
+  Sha256HexRule rule = check_sha256_hex(sha256_hex_text);
+  if (!rule.ok()) return {{}, std::move(rule.error)};
+  return store_checked(data_folder, rule.hex, bytes);
+}
+
+ReadBlobBytesResult read_blob_bytes(const std::filesystem::path& data_folder, std::string_view sha256_hex_text) {
   Sha256HexRule rule = check_sha256_hex(sha256_hex_text);
   if (!rule.ok()) return {{}, std::move(rule.error)};
   const std::string& h = rule.hex;
   const std::filesystem::path path = blob_path(data_folder, h);
-  std::vector<std::uint8_t> content;
+  std::string content;
   if (int e = read_whole_file(path, content)) return {{}, "cannot read blob " + path.string() + ": " + os_error_text(e)};
-  const std::string computed = sha256_hex_of(content);
+  const std::string computed = sha256_hex_of(text_bytes(content));
   if (!constant_time_equal(computed, h)) {
     return {{}, "stored blob integrity verification failed for " + h + ": on-disk sha256 is " + computed};
   }
-  return {encode_base64(content), {}};
+  return {std::move(content), {}};
+}
+
+ReadBlobResult read_blob(const std::filesystem::path& data_folder, std::string_view sha256_hex_text) {
+  ReadBlobBytesResult read = read_blob_bytes(data_folder, sha256_hex_text);
+  if (!read.ok()) return {{}, std::move(read.error)};
+  return {encode_base64(text_bytes(read.bytes)), {}};
 }
 
 }  // namespace zeltor

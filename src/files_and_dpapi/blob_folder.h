@@ -36,6 +36,9 @@ struct StoreBlobResult {
 };
 StoreBlobResult store_blob(const std::filesystem::path& data_folder, std::string_view sha256_hex_text,
                            std::string_view data_b64);
+// The same with the bytes as they are.
+StoreBlobResult store_blob_bytes(const std::filesystem::path& data_folder, std::string_view sha256_hex_text,
+                                 std::span<const std::uint8_t> bytes);
 
 // The stored bytes as Base64, after checking that they still hash to their name.
 struct ReadBlobResult {
@@ -44,5 +47,13 @@ struct ReadBlobResult {
   bool ok() const { return error.empty(); }
 };
 ReadBlobResult read_blob(const std::filesystem::path& data_folder, std::string_view sha256_hex_text);
+
+// The same with the bytes as they are.
+struct ReadBlobBytesResult {
+  std::string bytes;
+  std::string error;
+  bool ok() const { return error.empty(); }
+};
+ReadBlobBytesResult read_blob_bytes(const std::filesystem::path& data_folder, std::string_view sha256_hex_text);
 
 }  // namespace zeltor

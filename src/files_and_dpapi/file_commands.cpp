@@ -97,6 +97,25 @@ CommandOutcome fs_read_blob(json& args, CommandEnv&) {
   return plain_text_answer(std::move(read.data_b64));
 }
 
+CommandOutcome fs_store_blob_bytes(json& args, std::string& bytes, CommandEnv&) {
+  const std::string& sha256_hex = args.at("sha256Hex").get_ref<const std::string&>();
+  DataFolderResult folder = resolve_data_folder();
+  if (!folder.ok()) return CommandOutcome::error(std::move(folder.error));
+  StoreBlobResult stored = store_blob_bytes(
+      folder.folder, sha256_hex, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  if (!stored.ok()) return CommandOutcome::error(std::move(stored.error));
+  return CommandOutcome::value(stored.info);
+}
+
+CommandOutcome fs_read_blob_bytes(json& args, std::string&, CommandEnv&) {
+  const std::string& sha256_hex = args.at("sha256Hex").get_ref<const std::string&>();
+  DataFolderResult folder = resolve_data_folder();
+  if (!folder.ok()) return CommandOutcome::error(std::move(folder.error));
+  ReadBlobBytesResult read = read_blob_bytes(folder.folder, sha256_hex);
+  if (!read.ok()) return CommandOutcome::error(std::move(read.error));
+  return CommandOutcome{true, std::move(read.bytes), true};
+}
+
 CommandOutcome fs_import_file(json& args, CommandEnv&) {
   ImportedFile imported = import_user_file(args.at("srcPath").get_ref<const std::string&>());
   if (!imported.ok()) return CommandOutcome::error(std::move(imported.error));
@@ -106,6 +125,19 @@ CommandOutcome fs_import_file(json& args, CommandEnv&) {
 CommandOutcome fs_export_file(json& args, CommandEnv&) {
   ExportedFile exported = export_user_file(args.at("destPath").get_ref<const std::string&>(),
                                            args.at("dataB64").get_ref<const std::string&>());
+  if (!exported.ok()) return CommandOutcome::error(std::move(exported.error));
+  return CommandOutcome::value(exported.info);
+}
+
+CommandOutcome fs_import_file_bytes(json& args, std::string&, CommandEnv&) {
+  ImportedFile imported = import_user_file_bytes(args.at("srcPath").get_ref<const std::string&>());
+  if (!imported.ok()) return CommandOutcome::error(std::move(imported.error));
+  return CommandOutcome{true, std::move(imported.data_b64), true};
+}
+
+CommandOutcome fs_export_file_bytes(json& args, std::string& bytes, CommandEnv&) {
+  ExportedFile exported = export_user_file_bytes(args.at("destPath").get_ref<const std::string&>(),
+                                                 {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
   if (!exported.ok()) return CommandOutcome::error(std::move(exported.error));
   return CommandOutcome::value(exported.info);
 }

@@ -7,7 +7,10 @@
 
 namespace zeltor {
 
-int read_to_end(int fd, std::size_t size_hint, std::size_t max_bytes, std::vector<std::uint8_t>& out) {
+namespace {
+
+template <class Buffer>
+int read_into(int fd, std::size_t size_hint, std::size_t max_bytes, Buffer& out) {
   out.clear();
   // One byte past the hint, so a file read whole needs no second allocation to see its end.
   std::size_t capacity = std::min(max_bytes, size_hint < max_bytes ? size_hint + 1 : max_bytes);
@@ -27,6 +30,16 @@ int read_to_end(int fd, std::size_t size_hint, std::size_t max_bytes, std::vecto
   }
   out.resize(done);
   return 0;
+}
+
+}  // namespace
+
+int read_to_end(int fd, std::size_t size_hint, std::size_t max_bytes, std::vector<std::uint8_t>& out) {
+  return read_into(fd, size_hint, max_bytes, out);
+}
+
+int read_to_end(int fd, std::size_t size_hint, std::size_t max_bytes, std::string& out) {
+  return read_into(fd, size_hint, max_bytes, out);
 }
 
 }  // namespace zeltor

@@ -27,7 +27,14 @@ std::string too_large(std::uint64_t size, std::uint64_t limit) {
 }  // namespace
 
 ImportedFile import_user_file(std::string_view src_path, std::uint64_t size_limit) {
+  ImportedFile imported = import_user_file_bytes(src_path, size_limit);
+  if (!imported.ok()) return imported;
+  return {encode_base64({reinterpret_cast<const std::uint8_t*>(imported.data_b64.data()), imported.data_b64.size()}), {}};
+}
+
+ImportedFile import_user_file_bytes(std::string_view src_path, std::uint64_t size_limit) {
   if (std::string error = user_path_error(src_path, UserPathMode::Import); !error.empty()) return refused(std::move(error));
+  if (std::string error = sealed_key_folder_error(src_path); !error.empty()) return refused(std::move(error));
   const std::string path(src_path);
 
   struct stat st{};
@@ -45,7 +52,7 @@ ImportedFile import_user_file(std::string_view src_path, std::uint64_t size_limi
 
   // One byte past the limit shows a file that grew since its size was read, or a file that
   // reports a size it does not have.
-  std::vector<std::uint8_t> bytes;
+  std::string bytes;
   const std::size_t hint = static_cast<std::size_t>(std::min<std::uint64_t>(st.st_size, size_limit));
   if (int e = read_to_end(fd.get(), hint, static_cast<std::size_t>(size_limit + 1), bytes)) {
     return refused("cannot read import file " + path + ": " + os_error_text(e));
@@ -55,19 +62,26 @@ ImportedFile import_user_file(std::string_view src_path, std::uint64_t size_limi
     if (::fstat(fd.get(), &st) == 0) size = std::max<std::uint64_t>(size, st.st_size);
     return refused(too_large(size, size_limit));
   }
-  return {encode_base64(bytes), {}};
+  return {std::move(bytes), {}};
 }
 
 ExportedFile export_user_file(std::string_view dest_path, std::string_view data_b64) {
   if (std::string error = user_path_error(dest_path, UserPathMode::Export); !error.empty()) return {{}, std::move(error)};
+  if (std::string error = sealed_key_folder_error(dest_path); !error.empty()) return {{}, std::move(error)};
   Base64Decoded decoded = decode_base64_strict(data_b64);
   if (!decoded.ok()) return {{}, std::move(decoded.error)};
-  if (std::string error = write_file_atomically(std::string(dest_path), decoded.bytes); !error.empty()) {
+  return export_user_file_bytes(dest_path, decoded.bytes);
+}
+
+ExportedFile export_user_file_bytes(std::string_view dest_path, std::span<const std::uint8_t> bytes) {
+  if (std::string error = user_path_error(dest_path, UserPathMode::Export); !error.empty()) return {{}, std::move(error)};
+  if (std::string error = sealed_key_folder_error(dest_path); !error.empty()) return {{}, std::move(error)};
+  if (std::string error = write_file_atomically(std::string(dest_path), bytes); !error.empty()) {
     return {{}, std::move(error)};
   }
   nlohmann::ordered_json info;
   info["path"] = std::string(dest_path);
-  info["byteSize"] = decoded.bytes.size();
+  info["byteSize"] = bytes.size();
   return {std::move(info), {}};
 }
 

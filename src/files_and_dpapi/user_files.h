@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@ struct ImportedFile {
   bool ok() const { return error.empty(); }
 };
 ImportedFile import_user_file(std::string_view src_path, std::uint64_t size_limit = kImportSizeLimit);
+// The same with the bytes as they are (in `data_b64`'s place, unencoded).
+ImportedFile import_user_file_bytes(std::string_view src_path, std::uint64_t size_limit = kImportSizeLimit);
 
 // Writes the Base64 bytes to a path the user named; the answer is {path, byteSize}.
 struct ExportedFile {
@@ -26,5 +29,6 @@ struct ExportedFile {
   bool ok() const { return error.empty(); }
 };
 ExportedFile export_user_file(std::string_view dest_path, std::string_view data_b64);
+ExportedFile export_user_file_bytes(std::string_view dest_path, std::span<const std::uint8_t> bytes);
 
 }  // namespace zeltor

@@ -1,10 +1,16 @@
 #include "files_and_dpapi/user_path_rules.h"
 
+#include <sys/stat.h>
+
 #include <array>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include "files_and_dpapi/data_folder.h"
 #include "files_and_dpapi/key_sealer.h"
 #include "files_and_dpapi/unicode_text.h"
+#include "platform/user_secret_sealer.h"
 
 namespace zeltor {
 namespace {
@@ -25,6 +31,30 @@ constexpr std::string_view kTrailing = "file name must not end with a trailing d
 constexpr std::string_view kReserved = "file name must not use a reserved Windows device name";
 constexpr std::string_view kExportExtension =
     "unsupported export file extension (expected .pdf, .zltbackup, .zip, .zltsync, or image/document export)";
+
+constexpr std::string_view kSealedKeyFolder =
+    "file path lies in a folder of sealed keys or of their sealing secret, which the file commands do not reach: ";
+
+// The path with every existing part's links, "." and ".." resolved, and the rest as written.
+std::filesystem::path resolved(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, ignored);
+  return canonical.empty() ? absolute.lexically_normal() : canonical;
+}
+
+bool lexically_inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  auto p = path.begin();
+  for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+    if (f->empty()) continue;  // a trailing separator
+    if (p == path.end() || *p != *f) return false;
+  }
+  return true;
+}
+
+// The same folder by identity, so another spelling of it (letter case on a file system that
+// ignores it, a bind mount) is caught too.
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& list, std::string_view word) {
@@ -65,6 +95,35 @@ std::string user_path_error(std::string_view path, UserPathMode mode) {
     return "file extension '." + extension + "' is blocked for security";
   }
   if (mode == UserPathMode::Export && !listed(kExportExtensions, extension)) return std::string(kExportExtension);
+  return {};
+}
+
+std::string sealed_key_folder_error(std::string_view path_text) {
+  std::vector<std::filesystem::path> folders;
+  if (const std::filesystem::path secret = user_seal_secret_path(); !secret.empty()) {
+    folders.push_back(resolved(secret.parent_path()));
+  }
+  if (const DataFolderResult data = resolve_data_folder(); data.ok()) {
+    folders.push_back(resolved(sealed_key_path(data.folder, kDatabaseKeyName).parent_path()));
+  }
+  const std::filesystem::path path = resolved(std::filesystem::path(path_text));
+  const std::string refusal = std::string(kSealedKeyFolder) + std::string(path_text);
+  std::vector<struct stat> identities;
+  for (const std::filesystem::path& folder : folders) {
+    if (lexically_inside(path, folder)) return refusal;
+    struct stat st{};
+    if (::stat(folder.c_str(), &st) == 0) identities.push_back(st);
+  }
+  // Every existing folder on the way to the file, the file's own folder first.
+  for (std::filesystem::path up = path.parent_path(); !up.empty(); up = up.parent_path()) {
+    struct stat st{};
+    if (::stat(up.c_str(), &st) == 0) {
+      for (const struct stat& folder : identities) {
+        if (same_file(st, folder)) return refusal;
+      }
+    }
+    if (up == up.root_path()) break;
+  }
   return {};
 }
 

@@ -58,19 +58,25 @@ std::string unknown_command_text(std::string_view name) {
   return text;
 }
 
-CommandOutcome run_command(const CommandSpec& spec, std::string& args_json, CommandEnv& env) {
+namespace {
+
+// Parses and checks the arguments by key in table order; the empty text, or the refusal. The
+// key `skip` is not looked at (the bytes of the bytes form stand in for it).
+std::string decode_args(const CommandSpec& spec, std::string& args_json, CommandEnv& env, std::string_view skip,
+                        json& args) {
   if (spec.uses_store && env.store == nullptr) {
     std::fill(args_json.begin(), args_json.end(), '\0');
-    return CommandOutcome::error(std::string("state not managed for command `").append(spec.name).append("`"));
+    return std::string("state not managed for command `").append(spec.name).append("`");
   }
-  json args = json::parse(args_json, nullptr, /*allow_exceptions=*/false);
+  args = json::parse(args_json, nullptr, /*allow_exceptions=*/false);
   // The text may carry a secret (secretHex); only the parsed value lives on.
   std::fill(args_json.begin(), args_json.end(), '\0');
   if (args.is_discarded() || !args.is_object()) {
-    return CommandOutcome::error(std::string("invalid args for command `").append(spec.name).append("`: the arguments must be one JSON object"));
+    return std::string("invalid args for command `").append(spec.name).append("`: the arguments must be one JSON object");
   }
   // Keys in the order of the table; the first missing or mistyped key refuses the call.
   for (const ArgSpec& arg : spec.args) {
+    if (!skip.empty() && arg.key == skip) continue;
     const std::string key(arg.key);
     auto it = args.find(key);
     if (it == args.end() || it->is_null()) {
@@ -78,20 +84,47 @@ CommandOutcome run_command(const CommandSpec& spec, std::string& args_json, Comm
         if (it != args.end()) args.erase(it);
         continue;
       }
-      return CommandOutcome::error(invalid_args_text(spec.name, arg.key, "missing required key"));
+      return invalid_args_text(spec.name, arg.key, "missing required key");
     }
     if (!has_type(*it, arg.type)) {
-      return CommandOutcome::error(invalid_args_text(spec.name, arg.key,
-          std::string("expected ").append(type_word(arg.type)).append(", found ").append(it->type_name())));
+      return invalid_args_text(spec.name, arg.key,
+          std::string("expected ").append(type_word(arg.type)).append(", found ").append(it->type_name()));
     }
   }
+  return {};
+}
+
+template <class Run>
+CommandOutcome guarded(const CommandSpec& spec, Run run) {
   try {
-    return spec.body(args, env);
+    return run();
   } catch (const std::exception& fault) {
     return CommandOutcome::error(std::string("command ").append(spec.name).append(" failed: internal error: ").append(fault.what()));
   } catch (...) {
     return CommandOutcome::error(std::string("command ").append(spec.name).append(" failed: internal error"));
   }
+}
+
+}  // namespace
+
+CommandOutcome run_command(const CommandSpec& spec, std::string& args_json, CommandEnv& env) {
+  json args;
+  if (std::string refusal = decode_args(spec, args_json, env, {}, args); !refusal.empty()) {
+    return CommandOutcome::error(std::move(refusal));
+  }
+  return guarded(spec, [&] { return spec.body(args, env); });
+}
+
+CommandOutcome run_bytes_command(const CommandSpec& spec, std::string& args_json, std::string& bytes, CommandEnv& env) {
+  if (spec.bytes_body == nullptr) {
+    std::fill(args_json.begin(), args_json.end(), '\0');
+    return CommandOutcome::error(std::string("command ").append(spec.name).append(" has no bytes form"));
+  }
+  json args;
+  if (std::string refusal = decode_args(spec, args_json, env, spec.bytes_key, args); !refusal.empty()) {
+    return CommandOutcome::error(std::move(refusal));
+  }
+  return guarded(spec, [&] { return spec.bytes_body(args, bytes, env); });
 }
 
 CommandDispatcher::CommandDispatcher(CommandEnv env, std::span<const CommandSpec> table, std::size_t workers)
@@ -103,6 +136,15 @@ TaskRuntime& CommandDispatcher::runtime() {
     runtime_ = std::make_unique<TaskRuntime>(workers_ == 0 ? TaskRuntime::default_worker_count() : workers_);
   });
   return *runtime_;
+}
+
+bool CommandDispatcher::dispatch_bytes(std::string_view name, std::string args_json, std::string bytes, Reply reply) {
+  const CommandSpec* spec = find_command(table_, name);
+  if (spec == nullptr) return false;
+  runtime().spawn([this, spec, args = std::move(args_json), bytes = std::move(bytes), reply = std::move(reply)]() mutable {
+    reply(run_bytes_command(*spec, args, bytes, env_));
+  });
+  return true;
 }
 
 bool CommandDispatcher::dispatch(std::string_view name, std::string args_json, Reply reply) {

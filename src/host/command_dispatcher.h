@@ -17,6 +17,10 @@ namespace zeltor {
 // text. The argument text is overwritten with zeros once parsed.
 CommandOutcome run_command(const CommandSpec& spec, std::string& args_json, CommandEnv& env);
 
+// The same for the bytes form: the bytes stand in for the command's Base64 argument, and a
+// command that has no bytes form is refused.
+CommandOutcome run_bytes_command(const CommandSpec& spec, std::string& args_json, std::string& bytes, CommandEnv& env);
+
 // The invoke handler: matches a name and starts the command as a task, without waiting.
 class CommandDispatcher {
  public:
@@ -31,6 +35,8 @@ class CommandDispatcher {
 
   // False when the name is none of the commands; `reply` is then never called.
   bool dispatch(std::string_view name, std::string args_json, Reply reply);
+  // The same for the bytes form of a command.
+  bool dispatch_bytes(std::string_view name, std::string args_json, std::string bytes, Reply reply);
 
  private:
   TaskRuntime& runtime();

@@ -28,6 +28,8 @@ struct CommandSpec {
   std::span<const ArgSpec> args;
   bool uses_store;
   CommandBody body;
+  BytesBody bytes_body = nullptr;  // the bytes form, for commands that carry file bytes
+  std::string_view bytes_key = {};  // the Base64 argument that the bytes stand in for
 };
 
 // The 21 commands, in the order of the dispatch table.

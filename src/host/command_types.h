@@ -13,6 +13,7 @@ struct StoreState;
 struct CommandOutcome {
   bool ok = false;
   std::string payload;
+  bool bytes = false;  // a success whose payload is raw bytes, not JSON (answers of the bytes form)
 
   template <class JsonValue>
   static CommandOutcome value(const JsonValue& json) {
@@ -30,5 +31,10 @@ struct CommandEnv {
 // Arguments arrive decoded and type-checked by key; optional keys given as null are removed.
 // Bodies may overwrite secret argument texts in place before they return.
 using CommandBody = CommandOutcome (*)(nlohmann::json& args, CommandEnv& env);
+
+// The bytes form of a command that carries file bytes: the bytes come and go as they are,
+// without Base64. `bytes` stands in for the command's Base64 argument (empty for commands that
+// take none); a success with bytes set answers the bytes the JSON form would give as Base64.
+using BytesBody = CommandOutcome (*)(nlohmann::json& args, std::string& bytes, CommandEnv& env);
 
 }  // namespace zeltor

@@ -69,6 +69,9 @@ zeltor::platform::WebAppSpec window_spec(const zeltor::AppConfiguration& config,
 // say how many calls a screen cost. The page reads the figures with the one extra name below; the
 // counting itself changes no call and no answer.
 constexpr std::string_view kCallCountsCommand = "automation_bridge_counts";
+// The bytes transport alone, for the bridge benchmark's floor: takes any bytes and answers
+// `size` bytes (or null for 0), with no command body and no worker.
+constexpr std::string_view kBytesEchoCommand = "automation_bytes";
 
 struct CallCounts {
   std::map<std::string, long, std::less<>> by_command;  // main thread only
@@ -92,6 +95,27 @@ struct CallCounts {
         answered.fetch_add(1);
         reply(ok, std::move(payload));
       });
+    };
+    auto invoke_bytes = std::move(handlers.invoke_bytes);
+    handlers.invoke_bytes = [this, invoke_bytes = std::move(invoke_bytes)](
+                                std::string_view cmd, std::string args, std::string bytes,
+                                zeltor::platform::BytesReply reply) {
+      if (cmd == kBytesEchoCommand) {
+        const nlohmann::json parsed = nlohmann::json::parse(args, nullptr, false);
+        const std::size_t size = parsed.is_object() ? parsed.value("size", std::size_t{0}) : 0;
+        if (size == 0) reply(true, false, "null");
+        else reply(true, true, std::string(size, '\x5a'));
+        return true;
+      }
+      ++calls;
+      auto entry = by_command.find(cmd);
+      if (entry == by_command.end()) entry = by_command.emplace(std::string(cmd), 0).first;
+      ++entry->second;
+      return invoke_bytes(cmd, std::move(args), std::move(bytes),
+                          [this, reply = std::move(reply)](bool ok, bool as_bytes, std::string payload) {
+                            answered.fetch_add(1);
+                            reply(ok, as_bytes, std::move(payload));
+                          });
     };
     return handlers;
   }
@@ -135,6 +159,13 @@ int main(int argc, char** argv) {
     return dispatcher.dispatch(cmd, std::move(args), [reply = std::move(reply)](zeltor::CommandOutcome outcome) {
       reply(outcome.ok, std::move(outcome.payload));
     });
+  };
+  handlers.invoke_bytes = [&dispatcher](std::string_view cmd, std::string args, std::string bytes,
+                                        zeltor::platform::BytesReply reply) {
+    return dispatcher.dispatch_bytes(cmd, std::move(args), std::move(bytes),
+                                     [reply = std::move(reply)](zeltor::CommandOutcome outcome) {
+                                       reply(outcome.ok, outcome.bytes, std::move(outcome.payload));
+                                     });
   };
   handlers.not_handled_text = zeltor::unknown_command_text;
   handlers.setup = [&]() -> std::string {

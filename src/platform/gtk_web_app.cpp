@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -106,6 +107,7 @@ struct WebApp::State {
   GRef<WebKitUserContentManager> content;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;  // owned by the window
+  bool page_trusted = false;      // the view's page is the app's own; kept as its address changes
 
   bool trusted(const char* uri) const {
     const std::string origin = origin_of(uri);
@@ -168,25 +170,33 @@ struct CallToken {
   std::atomic<bool> answered{false};
 };
 
+// Answers go ahead of drawing and other idle work on the main loop: the page is waiting for them.
+constexpr int kAnswerPriority = G_PRIORITY_HIGH;
+
 void post_answer(CallToken& token, bool ok, std::string payload) {
   if (token.answered.exchange(true)) return;
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, deliver_answer,
+  g_main_context_invoke_full(nullptr, kAnswerPriority, deliver_answer,
                              new Answer{token.call, ok, std::move(payload)}, free_answer);
 }
 
-std::string string_property(JSCValue* object, const char* name, bool& present) {
-  JSCValue* v = jsc_value_object_get_property(object, name);
-  present = v && jsc_value_is_string(v);
-  std::string text;
-  if (present) {
-    GBytes* bytes = jsc_value_to_string_as_bytes(v);
-    gsize size = 0;
-    const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    text.assign(data ? data : "", size);
-    g_bytes_unref(bytes);
+// A call is one text: this run's key, the command name's length in UTF-8 bytes (decimal), ':',
+// the name, then the arguments' JSON text. One text crosses to the host in one conversion, with
+// no object to take apart.
+struct CallText {
+  std::string_view cmd;
+  std::string_view args;
+};
+std::optional<CallText> parse_call(std::string_view text) {
+  std::size_t at = 64;
+  std::size_t length = 0;
+  std::size_t digits = 0;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 9) {
+    length = length * 10 + static_cast<std::size_t>(text[at] - '0');
+    ++at;
+    ++digits;
   }
-  if (v) g_object_unref(v);
-  return text;
+  if (digits == 0 || at >= text.size() || text[at] != ':' || length > text.size() - at - 1) return std::nullopt;
+  return CallText{text.substr(at + 1, length), text.substr(at + 1 + length)};
 }
 
 gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
@@ -195,24 +205,26 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessa
   auto token = std::make_shared<CallToken>();
   token->call = call;
 
-  bool has_key = false, has_cmd = false, has_args = false;
-  std::string key, cmd, args;
-  if (jsc_value_is_object(message)) {
-    key = string_property(message, "key", has_key);
-    cmd = string_property(message, "cmd", has_cmd);
-    args = string_property(message, "args", has_args);
+  std::string text;
+  if (jsc_value_is_string(message)) {
+    GBytes* bytes = jsc_value_to_string_as_bytes(message);
+    gsize size = 0;
+    const char* data_ptr = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    text.assign(data_ptr ? data_ptr : "", size);
+    g_bytes_unref(bytes);
   }
   // Only the window's own page, holding this run's key, reaches the dispatcher.
-  if (!state.trusted(webkit_web_view_get_uri(state.view))) {
+  if (!state.page_trusted) {
     post_answer(*token, false, "call refused: the page is not the app's own");
-  } else if (!has_key || !same_secret(key, state.call_key)) {
+  } else if (text.size() < 64 || !same_secret(std::string_view(text).substr(0, 64), state.call_key)) {
     post_answer(*token, false, "call refused: missing or wrong call key");
-  } else if (!has_cmd || !has_args) {
+  } else if (const std::optional<CallText> parsed = parse_call(text); !parsed) {
     post_answer(*token, false, "call refused: a call needs a command name and its arguments");
   } else {
-    const bool handled = state.handlers.invoke(
-        cmd, std::move(args), [token](bool ok, std::string payload) { post_answer(*token, ok, std::move(payload)); });
-    if (!handled) post_answer(*token, false, state.handlers.not_handled_text(cmd));
+    const bool handled = state.handlers.invoke(parsed->cmd, std::string(parsed->args), [token](bool ok, std::string payload) {
+      post_answer(*token, ok, std::move(payload));
+    });
+    if (!handled) post_answer(*token, false, state.handlers.not_handled_text(parsed->cmd));
   }
   return TRUE;
 }
@@ -229,21 +241,160 @@ std::string bridge_script(const State& state) {
          "  const send = handler.postMessage.bind(handler);\n"
          "  const key = " + js_string(state.call_key) + ";\n"
          "  const parse = JSON.parse;\n"
+         "  const post = window.fetch.bind(window);\n"
+         "  const head = new TextEncoder();\n"
+         "  const ascii = /^[\\x00-\\x7f]*$/;\n"
          "  const bridge = Object.freeze({\n"
          "    invoke(cmd, argsJson) {\n"
-         "      return send({ key, cmd: String(cmd), args: String(argsJson) }).then((answer) => {\n"
+         "      const name = String(cmd);\n"
+         "      const length = ascii.test(name) ? name.length : head.encode(name).length;\n"
+         "      return send(key + length + ':' + name + String(argsJson)).then((answer) => {\n"
          "        if (typeof answer === 'string') return parse(answer);\n"
          "        throw answer.error;\n"
          "      });\n"
+         "    },\n"
+         "    async invokeBytes(cmd, argsJson, bytes) {\n"
+         "      const text = head.encode(key + String(argsJson));\n"
+         "      const size = bytes ? bytes.byteLength : 0;\n"
+         "      const body = new Uint8Array(4 + text.length + size);\n"
+         "      new DataView(body.buffer).setUint32(0, text.length);\n"
+         "      body.set(text, 4);\n"
+         "      if (size) body.set(bytes, 4 + text.length);\n"
+         "      let res;\n"
+         "      try {\n"
+         "        res = await post(" + js_string(std::string(kBridgeOrigin) + "/") + " + encodeURIComponent(String(cmd)), { method: 'POST', body, cache: 'no-store' });\n"
+         "      } catch (e) {\n"
+         "        throw 'call failed: ' + String(e);\n"
+         "      }\n"
+         "      if (res.status !== 200) throw await res.text();\n"
+         "      if ((res.headers.get('content-type') || '').startsWith('application/octet-stream')) return new Uint8Array(await res.arrayBuffer());\n"
+         "      return parse(await res.text());\n"
          "    },\n"
          "  });\n"
          "  Object.defineProperty(window, " + js_string(kBridgeGlobal) + ", { value: bridge });\n"
          "})();\n";
 }
 
+// Bytes calls: a POST to zeltor://ipc/<command> whose body is the length of a head (four bytes,
+// high first), the head (this run's call key, then the arguments' JSON text) and the bytes. The
+// answer is the JSON text of the value or the raw bytes (200), the command's error text (422) or a
+// refusal (403), readable only by the app's own origin.
+constexpr int kBytesOk = 200;
+constexpr int kBytesFailed = 422;
+constexpr int kBytesRefused = 403;
+constexpr std::size_t kCallKeyHexLength = 64;
+
+void finish_bytes_call(WebKitURISchemeRequest* request, int status, const char* content_type, std::string payload,
+                       const std::string& allow_origin) {
+  auto* owner = new std::string(std::move(payload));
+  GBytes* bytes = g_bytes_new_with_free_func(owner->data(), owner->size(),
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owner);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, g_bytes_get_size(bytes));
+  webkit_uri_scheme_response_set_status(response, status, nullptr);
+  webkit_uri_scheme_response_set_content_type(response, content_type);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", content_type);
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  if (!allow_origin.empty()) soup_message_headers_append(headers, "Access-Control-Allow-Origin", allow_origin.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+struct BytesAnswer {
+  WebKitURISchemeRequest* request;  // one reference, released with the answer
+  std::string allow_origin;
+  bool ok = false;
+  bool bytes = false;
+  std::string payload;
+};
+
+gboolean deliver_bytes_answer(gpointer data) {
+  auto* answer = static_cast<BytesAnswer*>(data);
+  const char* type = !answer->ok ? "text/plain; charset=utf-8" : answer->bytes ? "application/octet-stream" : "application/json";
+  finish_bytes_call(answer->request, answer->ok ? kBytesOk : kBytesFailed, type, std::move(answer->payload),
+                    answer->allow_origin);
+  return G_SOURCE_REMOVE;
+}
+
+void free_bytes_answer(gpointer data) {
+  auto* answer = static_cast<BytesAnswer*>(data);
+  g_object_unref(answer->request);
+  delete answer;
+}
+
+// The whole request body; false when it cannot be read.
+bool read_body(WebKitURISchemeRequest* request, std::string& body) {
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (!stream) return true;  // no body at all
+  bool ok = true;
+  std::size_t done = 0;
+  body.resize(64 * 1024);
+  for (;;) {
+    if (done == body.size()) body.resize(body.size() * 2);
+    const gssize n = g_input_stream_read(stream, body.data() + done, body.size() - done, nullptr, nullptr);
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  body.resize(done);
+  g_object_unref(stream);
+  return ok;
+}
+
+void serve_bytes_call(State& state, WebKitURISchemeRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* origin_header = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+  const std::string origin = origin_header ? origin_header : "";
+  // Only the window's own page, from the app's origin and holding this run's key, is served.
+  bool trusted_origin = false;
+  for (const std::string& t : state.spec.trusted_origins) trusted_origin = trusted_origin || origin == t;
+  if (!trusted_origin || webkit_uri_scheme_request_get_web_view(request) != state.view || !state.page_trusted) {
+    finish_bytes_call(request, kBytesRefused, "text/plain; charset=utf-8", "call refused: the page is not the app's own", {});
+    return;
+  }
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  std::string body;
+  if (!method || g_strcmp0(method, "POST") != 0 || !read_body(request, body)) {
+    finish_bytes_call(request, kBytesRefused, "text/plain; charset=utf-8", "call refused: a bytes call is one POST", origin);
+    return;
+  }
+  std::size_t head_size = 0;
+  if (body.size() >= 4) {
+    for (int i = 0; i < 4; ++i) head_size = head_size << 8 | static_cast<unsigned char>(body[i]);
+  }
+  if (body.size() < 4 || head_size < kCallKeyHexLength || head_size > body.size() - 4 ||
+      !same_secret(std::string_view(body).substr(4, kCallKeyHexLength), state.call_key)) {
+    finish_bytes_call(request, kBytesRefused, "text/plain; charset=utf-8", "call refused: missing or wrong call key", origin);
+    return;
+  }
+  std::string args = body.substr(4 + kCallKeyHexLength, head_size - kCallKeyHexLength);
+  body.erase(0, 4 + head_size);
+  GFreeText cmd(g_uri_unescape_string(webkit_uri_scheme_request_get_path(request), nullptr));
+  const std::string name = cmd.text && cmd.text[0] == '/' ? std::string(cmd.text + 1) : std::string();
+
+  g_object_ref(request);
+  auto token = std::make_shared<std::atomic<bool>>(false);
+  auto reply = [request, origin, token](bool ok, bool bytes, std::string payload) {
+    if (token->exchange(true)) return;
+    g_main_context_invoke_full(nullptr, kAnswerPriority, deliver_bytes_answer,
+                               new BytesAnswer{request, origin, ok, bytes, std::move(payload)}, free_bytes_answer);
+  };
+  if (!state.handlers.invoke_bytes || !state.handlers.invoke_bytes(name, std::move(args), std::move(body), reply)) {
+    reply(false, false, state.handlers.not_handled_text(name));
+  }
+}
+
 void serve_request(WebKitURISchemeRequest* request, gpointer data) {
   State& state = *static_cast<State*>(data);
   const std::string origin = origin_of(webkit_uri_scheme_request_get_uri(request));
+  if (origin == kBridgeOrigin) {
+    serve_bytes_call(state, request);
+    return;
+  }
   std::optional<WebAsset> asset;
   if (origin == kAppOrigin) {
     GFreeText path(g_uri_unescape_string(webkit_uri_scheme_request_get_path(request), nullptr));
@@ -395,6 +546,11 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_web_view), data);
 }
 
+void on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+  State& state = *static_cast<State*>(data);
+  state.page_trusted = state.trusted(webkit_web_view_get_uri(view));
+}
+
 void on_view_close(WebKitWebView*, gpointer data) {
   State& state = *static_cast<State*>(data);
   if (state.window) gtk_widget_destroy(state.window);
@@ -480,6 +636,7 @@ gboolean on_loop_ready(gpointer data) {
   g_signal_connect(state.view, "create", G_CALLBACK(on_create), &state);
   g_signal_connect(state.view, "context-menu", G_CALLBACK(on_context_menu), &state);
   g_signal_connect(state.view, "close", G_CALLBACK(on_view_close), &state);
+  g_signal_connect(state.view, "notify::uri", G_CALLBACK(on_uri_changed), &state);
 
   state.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(state.window);

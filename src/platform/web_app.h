@@ -45,10 +45,16 @@ struct WebAppSpec {
 
 // Answers one call exactly once, from any thread.
 using CallReply = std::function<void(bool ok, std::string payload)>;
+// The same for a call of a command's bytes form: a success answers JSON text, or raw bytes when
+// `bytes` is set.
+using BytesReply = std::function<void(bool ok, bool bytes, std::string payload)>;
 
 struct WebAppHandlers {
   // False when the name is no command; the layer then answers with not_handled_text.
   std::function<bool(std::string_view cmd, std::string args_json, CallReply reply)> invoke;
+  // A call of a command's bytes form: its arguments and its bytes as they came. False when the
+  // name is no command.
+  std::function<bool(std::string_view cmd, std::string args_json, std::string bytes, BytesReply reply)> invoke_bytes;
   std::function<std::string(std::string_view cmd)> not_handled_text;
   // Runs on the main thread once the window exists; an error text ends the run.
   std::function<std::string()> setup;

@@ -213,6 +213,6 @@ await check("the window's picture is 1280 x 800", async () => {
 
 const secondStatus = await app.close();
 await check("closing the window ends the second run with status 0", () => assert.equal(secondStatus, 0));
-rmSync(root, { recursive: true, force: true });
+rmSync(root, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
 
 finishChecks();

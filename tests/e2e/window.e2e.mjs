@@ -63,6 +63,7 @@ await check("a call through the bridge is answered: value, body error and refusa
         stored: await settle(bridge.invoke("fs_store_blob", JSON.stringify({ sha256Hex: sha, dataB64: b64 }))),
         read: await settle(bridge.invoke("fs_read_blob", JSON.stringify({ sha256Hex: sha }))),
         unknown: await settle(bridge.invoke("DB_OPEN", "{}")),
+        nonAscii: await settle(bridge.invoke("db_öpen", "{}")),
         missing: await settle(bridge.invoke("fs_read_blob", "{}")),
       };
     },
@@ -73,9 +74,90 @@ await check("a call through the bridge is answered: value, body error and refusa
   assert.equal(answers.stored.value.byteSize, bytes.length);
   assert.equal(answers.read.value, bytes.toString("base64"));
   assert.deepEqual(answers.unknown, { error: "command DB_OPEN not found", type: "string" });
+  assert.deepEqual(answers.nonAscii, { error: "command db_öpen not found", type: "string" });
   assert.equal(answers.missing.type, "string");
   assert.match(answers.missing.error, /sha256Hex/);
   assert.match(answers.missing.error, /fs_read_blob/);
+});
+
+await check("bytes cross as they are through the bytes form, with the same answers and the same key", async () => {
+  const bytes = Buffer.alloc(300_000);
+  for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 7 + 3) % 251;
+  const sha = createHash("sha256").update(bytes).digest("hex");
+  const seen = await session.executeAsync(
+    async (sha, b64) => {
+      const bridge = window.__ZELTOR_BRIDGE__;
+      const settle = (p) => p.then((value) => ({ value }), (error) => ({ error, type: typeof error }));
+      const data = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      const stored = await settle(bridge.invokeBytes("fs_store_blob", JSON.stringify({ sha256Hex: sha }), data));
+      const read = await settle(bridge.invokeBytes("fs_read_blob", JSON.stringify({ sha256Hex: sha.toUpperCase() })));
+      const viaJson = await settle(bridge.invoke("fs_read_blob", JSON.stringify({ sha256Hex: sha })));
+      const frame = (key, args) => {
+        const head = new TextEncoder().encode(key + args);
+        const body = new Uint8Array(4 + head.length);
+        new DataView(body.buffer).setUint32(0, head.length);
+        body.set(head, 4);
+        return body;
+      };
+      const raw = async (init) => {
+        const res = await fetch("zeltor://ipc/fs_read_blob", init);
+        return { status: res.status, text: await res.text() };
+      };
+      return {
+        stored,
+        readSame: read.value instanceof Uint8Array && read.value.length === data.length && read.value.every((b, i) => b === data[i]),
+        viaJsonSame: viaJson.value === b64,
+        mismatch: await settle(bridge.invokeBytes("fs_store_blob", JSON.stringify({ sha256Hex: sha }), data.subarray(1))),
+        missingKey: await settle(bridge.invokeBytes("fs_store_blob", "{}", data)),
+        noBytesForm: await settle(bridge.invokeBytes("db_open", "{}")),
+        unknown: await settle(bridge.invokeBytes("DB_OPEN", "{}")),
+        wrongKey: await raw({ method: "POST", body: frame("0".repeat(64), JSON.stringify({ sha256Hex: sha })) }),
+        noKey: await raw({ method: "POST", body: new TextEncoder().encode(JSON.stringify({ sha256Hex: sha })) }),
+        get: await raw({}).catch((e) => ({ failed: String(e) })),
+      };
+    },
+    sha,
+    bytes.toString("base64"),
+  );
+  assert.equal(seen.stored.value.sha256, sha);
+  assert.equal(seen.stored.value.byteSize, bytes.length);
+  assert.equal(seen.stored.value.alreadyExisted, false);
+  assert.equal(seen.readSame, true);
+  assert.equal(seen.viaJsonSame, true);
+  assert.equal(seen.mismatch.type, "string");
+  assert.match(seen.mismatch.error, /^blob sha256 mismatch: expected /);
+  assert.deepEqual(seen.missingKey, {
+    error: "invalid args `sha256Hex` for command `fs_store_blob`: missing required key",
+    type: "string",
+  });
+  assert.deepEqual(seen.noBytesForm, { error: "command db_open has no bytes form", type: "string" });
+  assert.deepEqual(seen.unknown, { error: "command DB_OPEN not found", type: "string" });
+  assert.deepEqual(seen.wrongKey, { status: 403, text: "call refused: missing or wrong call key" });
+  assert.deepEqual(seen.noKey, { status: 403, text: "call refused: missing or wrong call key" });
+  assert.deepEqual(seen.get, { status: 403, text: "call refused: a bytes call is one POST" });
+});
+
+await check("arguments nested 65,625 deep get one answer and the next call is served", async () => {
+  const answers = await session.executeAsync(async () => {
+    const bridge = window.__ZELTOR_BRIDGE__;
+    const settle = (p) => p.then((value) => ({ value }), (error) => ({ error }));
+    const depth = 65625;
+    const arrays = "[".repeat(depth) + "]".repeat(depth);
+    const objects = '{"a":'.repeat(depth) + "1" + "}".repeat(depth);
+    return {
+      arrays: await settle(bridge.invoke("fs_read_blob", `{"sha256Hex":${arrays}}`)),
+      objects: await settle(bridge.invoke("fs_read_blob", `{"extra":${objects},"sha256Hex":"zz"}`)),
+      params: await settle(bridge.invoke("db_first", `{"sql":"SELECT 1","params":${arrays}}`)),
+      next: await settle(bridge.invoke("fs_read_blob", '{"sha256Hex":"zz"}')),
+    };
+  });
+  assert.deepEqual(answers.arrays, {
+    error: "invalid args `sha256Hex` for command `fs_read_blob`: expected a string, found array",
+  });
+  const shortHash = { error: "invalid sha256_hex length: expected 64 hex characters, got 2" };
+  assert.deepEqual(answers.objects, shortHash);
+  assert.equal(typeof answers.params.error, "string");
+  assert.deepEqual(answers.next, shortHash);
 });
 
 await check("a call without this run's key never reaches the dispatcher", async () => {

@@ -1,7 +1,11 @@
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -9,6 +13,7 @@
 
 #include "files_and_dpapi/blob_folder.h"
 #include "files_and_dpapi/strict_base64.h"
+#include "support/harness_run.h"
 #include "support/test_support.h"
 
 namespace {
@@ -193,6 +198,75 @@ TEST_F(BlobFolder, a_folder_at_the_blob_path_is_not_taken_for_the_blob) {
   ASSERT_TRUE(refused.is_string());
   EXPECT_TRUE(refused.get<std::string>().starts_with("cannot atomically rename ")) << refused;
   EXPECT_TRUE(read(sha).payload.starts_with("cannot read blob ")) << read(sha).payload;
+}
+
+// What sits in a blob's place is read only when it is a regular file: a link (to a device, which
+// would be read without end, or even to the right bytes) or a special file is refused at once,
+// and the next store puts a regular file back in its place.
+TEST_F(BlobFolder, a_blob_path_that_is_no_regular_file_is_refused_at_once_and_replaced_by_a_store) {
+  const std::string text = "abc";
+  const std::string sha = zeltor::sha256_hex_of(bytes_of(text));
+  const fs::path file = data / "blobs" / sha.substr(0, 2) / sha;
+  const fs::path outside = root.path() / "outside";
+  std::ofstream(outside, std::ios::binary) << text;
+
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path& file, const fs::path& outside);
+    const char* error;  // the operating system's text after the path
+  } cases[] = {
+      {"link to /dev/zero", [](const fs::path& f, const fs::path&) { fs::create_symlink("/dev/zero", f); },
+       "Too many levels of symbolic links (os error 40)"},
+      {"link to the right bytes", [](const fs::path& f, const fs::path& o) { fs::create_symlink(o, f); },
+       "Too many levels of symbolic links (os error 40)"},
+      {"FIFO", [](const fs::path& f, const fs::path&) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+       "Invalid argument (os error 22)"},
+      {"socket",
+       [](const fs::path& f, const fs::path&) {
+         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", f.c_str());
+         ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+         ::close(s);
+       },
+       "No such device or address (os error 6)"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(data);
+    fs::create_directories(file.parent_path());
+    c.make(file, outside);
+    const auto start = std::chrono::steady_clock::now();
+    const zeltor::CommandOutcome refused = read(sha);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(refused.ok) << c.what;
+    EXPECT_EQ(refused.payload, "cannot read blob " + file.string() + ": " + c.error) << c.what;
+    EXPECT_LT(seconds, 1.0) << c.what;
+
+    EXPECT_EQ(store(sha, "YWJj")["alreadyExisted"], false) << c.what;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << c.what;
+    EXPECT_EQ(read_text(outside), text) << c.what << ": the link's target is left alone";
+    const zeltor::CommandOutcome back = read(sha);
+    EXPECT_TRUE(back.ok) << c.what << ": " << back.payload;
+  }
+}
+
+// The same through the real harness: the refusal comes at once and the process stays small.
+TEST_F(BlobFolder, a_link_to_dev_zero_is_refused_by_the_harness_in_little_time_and_memory) {
+  const std::string sha = zeltor::sha256_hex_of(bytes_of("abc"));
+  const fs::path file = data / "blobs" / sha.substr(0, 2) / sha;
+  fs::create_directories(file.parent_path());
+  fs::create_symlink("/dev/zero", file);
+  const zeltor::testing::HarnessRun run = zeltor::testing::run_harness(
+      "{\"id\":1,\"cmd\":\"fs_read_blob\",\"args\":{\"sha256Hex\":\"" + sha + "\"}}\n", data.string(),
+      root.path().string());
+  std::printf("harness: %.1f ms start to exit, peak %ld KiB\n", run.seconds * 1000, run.peak_rss_kib);
+  EXPECT_EQ(run.exit_status, 0);
+  ASSERT_EQ(run.answers.size(), 1u);
+  EXPECT_EQ(run.answers[0]["ok"], false);
+  EXPECT_TRUE(run.answers[0]["error"].get<std::string>().starts_with("cannot read blob ")) << run.answers[0];
+  EXPECT_LT(run.peak_rss_kib, 50 * 1024);
+  EXPECT_LT(run.seconds, 1.0);
 }
 
 TEST_F(BlobFolder, the_data_folder_error_comes_first) {

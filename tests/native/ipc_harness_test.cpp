@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <map>
 #include <cstdio>
 #include <mutex>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/ipc_harness.h"
+#include "support/harness_run.h"
 #include "support/test_support.h"
 
 namespace {
@@ -108,6 +110,23 @@ TEST(IpcHarness, a_line_that_is_no_call_gets_an_error_answer_and_serving_goes_on
   }
 }
 
+TEST(IpcHarness, a_line_with_bytesB64_calls_the_bytes_form_and_bad_bytes_are_refused) {
+  const std::string input =
+      "{\"id\":13,\"cmd\":\"echo\",\"args\":{\"text\":\"x\"},\"bytesB64\":\"AAA\"}\n"
+      "{\"id\":14,\"cmd\":\"echo\",\"args\":{\"text\":\"x\"},\"bytesB64\":\"\"}\n"
+      "{\"id\":15,\"cmd\":\"echo\",\"args\":{\"text\":\"x\"},\"bytesB64\":7}\n";
+  std::istringstream in(input);
+  Answers answers;
+  zeltor::CommandDispatcher dispatcher({}, kTable, 1);
+  zeltor::serve_call_lines(in, [&](const std::string& line) { answers.add(line); }, dispatcher);
+  std::map<int, json> by_id;
+  for (const json& a : answers.lines) by_id[a["id"].get<int>()] = a;
+  ASSERT_EQ(by_id.size(), 3u);
+  EXPECT_EQ(by_id[13]["error"], "not a call: bytesB64: invalid base64: length must be a multiple of 4");
+  EXPECT_EQ(by_id[14]["error"], "command echo has no bytes form");
+  EXPECT_EQ(by_id[15]["error"], "not a call: bytesB64: it must be a string");
+}
+
 // The real executable: the app's dispatcher and command bodies, no window.
 TEST(IpcHarnessExecutable, serves_calls_per_line_and_exits_0_at_end_of_input) {
   zeltor::testing::TempFolder data;
@@ -138,6 +157,33 @@ TEST(IpcHarnessExecutable, serves_calls_per_line_and_exits_0_at_end_of_input) {
   EXPECT_EQ(by_id["3"]["error"], "command DB_OPEN not found");
   // Served: whatever the body answers, it is one answer with ok set.
   EXPECT_TRUE(by_id["4"].contains("ok"));
+}
+
+// Arguments nested far deeper than any call needs are taken as they came: each such line gets
+// its one answer and the next line is served, whatever key holds the nesting.
+TEST(IpcHarnessExecutable, lines_with_arguments_nested_65625_deep_are_answered_and_serving_goes_on) {
+  constexpr std::size_t kDepth = 65625;
+  const std::string arrays = std::string(kDepth, '[') + std::string(kDepth, ']');
+  std::string objects;
+  for (std::size_t i = 0; i < kDepth; ++i) objects += "{\"a\":";
+  objects += "1" + std::string(kDepth, '}');
+  const std::string input =
+      "{\"id\":1,\"cmd\":\"fs_read_blob\",\"args\":{\"sha256Hex\":" + arrays + "}}\n" +
+      "{\"id\":2,\"cmd\":\"fs_read_blob\",\"args\":{\"extra\":" + objects + ", \"sha256Hex\" : \"zz\"}}\n" +
+      "{\"args\":{\"sql\":\"SELECT 1\",\"params\":" + arrays + "},\"id\":3,\"cmd\":\"db_first\"}\n" +
+      "{\"id\":4,\"cmd\":\"fs_read_blob\",\"args\":{\"sha256Hex\":\"zz\"}}\n";
+  zeltor::testing::TempFolder work;
+  const zeltor::testing::HarnessRun run =
+      zeltor::testing::run_harness(input, (work.path() / "d").string(), work.path().string());
+  EXPECT_EQ(run.exit_status, 0);
+  ASSERT_EQ(run.answers.size(), 4u);
+  std::map<int, json> by_id;
+  for (const json& a : run.answers) by_id[a["id"].get<int>()] = a;
+  EXPECT_EQ(by_id[1]["error"], "invalid args `sha256Hex` for command `fs_read_blob`: expected a string, found array");
+  const std::string short_hash = "invalid sha256_hex length: expected 64 hex characters, got 2";
+  EXPECT_EQ(by_id[2]["error"], short_hash);
+  EXPECT_EQ(by_id[3]["ok"], false) << by_id[3];
+  EXPECT_EQ(by_id[4]["error"], short_hash);
 }
 
 }  // namespace

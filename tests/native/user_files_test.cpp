@@ -9,9 +9,11 @@
 #include <iterator>
 #include <string>
 
+#include "files_and_dpapi/key_sealer.h"
 #include "files_and_dpapi/strict_base64.h"
 #include "files_and_dpapi/user_files.h"
 #include "files_and_dpapi/user_path_rules.h"
+#include "host/command_dispatcher.h"
 #include "support/test_support.h"
 
 namespace {
@@ -19,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using zeltor::UserPathMode;
+using zeltor::testing::ScopedEnv;
 using zeltor::testing::TempFolder;
 
 constexpr const char* kEmpty = "file path must not be empty";
@@ -206,6 +209,109 @@ TEST_F(UserFiles, export_over_a_folder_fails_and_leaves_no_temporary_file) {
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(root.path() / "out")) ++entries;
   EXPECT_EQ(entries, 1u);
+}
+
+// The sealing secret, its folder and the data folder's keys/ are out of the file commands' reach
+// however the path gets there: as written, through "." parts, or through links to the file or to
+// a folder on the way. Export into those folders is refused too and writes nothing.
+class SealedKeyFolders : public UserFiles {
+ protected:
+  fs::path data = root.path() / "data";
+  fs::path config = root.path() / "config";
+  ScopedEnv data_env{"ZELTOR_DATA_DIR", data.c_str()};
+  ScopedEnv config_env{"XDG_CONFIG_HOME", config.c_str()};
+  fs::path secret_folder = config / "dev.zeltor.desktop";
+  fs::path keys = data / "keys";
+
+  void SetUp() override {
+    // Sealing makes the per-user secret and keys/ as the app does.
+    const std::uint8_t key[32] = {1};
+    ASSERT_TRUE(zeltor::seal_key(data, zeltor::kDatabaseKeyName, key).ok());
+    ASSERT_TRUE(fs::is_regular_file(secret_folder / "user_seal_secret"));
+    std::ofstream(secret_folder / "notes.txt") << "beside the secret";
+    std::ofstream(keys / "copy.txt") << "beside the keys";
+    fs::create_symlink(secret_folder / "user_seal_secret", root.path() / "innocent.pdf");
+    fs::create_symlink(secret_folder, root.path() / "settings");
+    fs::create_symlink(keys, root.path() / "stash");
+  }
+};
+
+TEST_F(SealedKeyFolders, import_and_export_refuse_every_way_into_the_key_folders) {
+  const std::string refusal =
+      "file path lies in a folder of sealed keys or of their sealing secret, which the file commands do not reach: ";
+  const fs::path imports[] = {
+      secret_folder / "user_seal_secret",
+      secret_folder / "notes.txt",
+      config / "." / "dev.zeltor.desktop" / "." / "user_seal_secret",
+      root.path() / "innocent.pdf",
+      root.path() / "settings" / "user_seal_secret",
+      keys / "copy.txt",
+      root.path() / "stash" / "copy.txt",
+      keys / "missing.txt",
+  };
+  for (const fs::path& p : imports) {
+    EXPECT_EQ(call("fs_import_file", {{"srcPath", p.string()}}).payload, refusal + p.string());
+  }
+  // The key file itself: refused by its extension before anything else is looked at.
+  EXPECT_EQ(call("fs_import_file", {{"srcPath", (keys / "db_key.dpapi").string()}}).payload,
+            "file extension '.dpapi' is blocked for security");
+
+  const fs::path exports[] = {
+      secret_folder / "user_seal_secret.txt",
+      root.path() / "settings" / "x.json",
+      keys / "x.json",
+      keys / "new" / "deeper" / "x.json",
+      root.path() / "stash" / "x.json",
+  };
+  for (const fs::path& p : exports) {
+    EXPECT_EQ(call("fs_export_file", {{"destPath", p.string()}, {"dataB64", "aGk="}}).payload, refusal + p.string());
+  }
+  EXPECT_FALSE(fs::exists(secret_folder / "user_seal_secret.txt"));
+  EXPECT_FALSE(fs::exists(keys / "x.json"));
+  EXPECT_FALSE(fs::exists(keys / "new"));
+}
+
+TEST_F(SealedKeyFolders, the_rest_of_the_data_folder_and_other_keys_folders_stay_usable) {
+  std::ofstream(data / "letter.pdf") << "%PDF";
+  EXPECT_TRUE(call("fs_import_file", {{"srcPath", (data / "letter.pdf").string()}}).ok);
+  fs::create_directories(root.path() / "keys");
+  std::ofstream(root.path() / "keys" / "mine.txt") << "the user's own keys folder";
+  EXPECT_TRUE(call("fs_import_file", {{"srcPath", (root.path() / "keys" / "mine.txt").string()}}).ok);
+  EXPECT_TRUE(call("fs_export_file", {{"destPath", (data / "out.json").string()}, {"dataB64", "aGk="}}).ok);
+  EXPECT_TRUE(call("fs_export_file", {{"destPath", (config / "other-app" / "x.json").string()}, {"dataB64", "aGk="}}).ok);
+  // A name that only starts like the secret's folder is another folder.
+  EXPECT_TRUE(
+      call("fs_export_file", {{"destPath", (config / "dev.zeltor.desktop2" / "x.json").string()}, {"dataB64", "aGk="}}).ok);
+}
+
+// The bytes forms run the same rules and bodies, with the file's bytes unencoded both ways.
+TEST_F(SealedKeyFolders, the_bytes_forms_import_and_export_raw_bytes_under_the_same_rules) {
+  auto bytes_call = [](std::string_view command, const json& args, std::string bytes) {
+    zeltor::CommandEnv env;
+    std::string args_json = args.dump();
+    return zeltor::run_bytes_command(*zeltor::find_command(command), args_json, bytes, env);
+  };
+  const std::string content("%PDF\0\xff\x01 bytes", 13);
+  const fs::path target = root.path() / "out" / "letter.pdf";
+  const zeltor::CommandOutcome exported = bytes_call("fs_export_file", {{"destPath", target.string()}}, content);
+  ASSERT_TRUE(exported.ok) << exported.payload;
+  EXPECT_EQ(json::parse(exported.payload)["byteSize"], content.size());
+  EXPECT_EQ(read_text(target), content);
+
+  const zeltor::CommandOutcome imported = bytes_call("fs_import_file", {{"srcPath", target.string()}}, "");
+  ASSERT_TRUE(imported.ok) << imported.payload;
+  EXPECT_TRUE(imported.bytes);
+  EXPECT_EQ(imported.payload, content);
+
+  const std::string refusal =
+      "file path lies in a folder of sealed keys or of their sealing secret, which the file commands do not reach: ";
+  const fs::path secret = root.path() / "innocent.pdf";
+  EXPECT_EQ(bytes_call("fs_import_file", {{"srcPath", secret.string()}}, "").payload, refusal + secret.string());
+  EXPECT_EQ(bytes_call("fs_export_file", {{"destPath", (keys / "x.json").string()}}, content).payload,
+            refusal + (keys / "x.json").string());
+  EXPECT_EQ(bytes_call("fs_export_file", {{"destPath", (root.path() / "notes.md").string()}}, content).payload,
+            kUnsupported);
+  EXPECT_FALSE(fs::exists(keys / "x.json"));
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ export interface HarnessOptions {
   configHome?: string;
   /** Extra environment for the harness process. */
   env?: Record<string, string>;
+  /** Give `invoke` the bytes form (`invoke.bytes`), as the page's bridge has. */
+  bytes?: boolean;
 }
 
 export interface Harness {
@@ -45,6 +47,7 @@ interface Answer {
   id: number;
   ok: boolean;
   value?: unknown;
+  bytesB64?: string;
   error?: string;
 }
 
@@ -99,11 +102,12 @@ export function startHarness(options: HarnessOptions = {}): Harness {
     if (!call) return;
     pending.delete(answer.id);
     if (call.raw) call.resolve(line);
+    else if (answer.ok && typeof answer.bytesB64 === "string") call.resolve(Uint8Array.from(Buffer.from(answer.bytesB64, "base64")));
     else if (answer.ok) call.resolve(answer.value);
     else call.reject(answer.error);
   });
 
-  const send = (cmd: string, argsJson: string, raw: boolean) =>
+  const send = (cmd: string, argsJson: string, raw: boolean, bytes?: Uint8Array) =>
     new Promise<unknown>((resolvePromise, rejectPromise) => {
       if (exited !== null) {
         rejectPromise(exited);
@@ -111,11 +115,15 @@ export function startHarness(options: HarnessOptions = {}): Harness {
       }
       const id = nextId++;
       pending.set(id, { resolve: resolvePromise, reject: rejectPromise, raw });
-      child.stdin.write(`{"id":${id},"cmd":${JSON.stringify(cmd)},"args":${argsJson}}\n`);
+      const bytesMember = bytes ? `,"bytesB64":"${Buffer.from(bytes).toString("base64")}"` : "";
+      child.stdin.write(`{"id":${id},"cmd":${JSON.stringify(cmd)},"args":${argsJson}${bytesMember}}\n`);
     });
 
   // Same encoding as the page's bridge: undefined keys vanish, non-finite numbers become null.
   const invoke: Invoke = (cmd: string, args: InvokeArgs = {}) => send(cmd, JSON.stringify(args), false);
+  if (options.bytes) {
+    invoke.bytes = (cmd, args, bytes) => send(cmd, JSON.stringify(args), false, bytes ?? new Uint8Array());
+  }
   const invokeRaw = (cmd: string, argsJson: string) => send(cmd, argsJson, true) as Promise<string>;
 
   const close = async ({ keep = false }: { keep?: boolean } = {}) => {

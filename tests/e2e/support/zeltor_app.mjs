@@ -27,7 +27,8 @@ export async function openZeltor({
   if (!existsSync(app)) throw new Error(`no app at ${app}: build it first`);
   const root = givenRoot ?? makeAppRoot();
   const removeRoot = () => {
-    if (!givenRoot) rmSync(root, { recursive: true, force: true });
+    // The web view's helper processes may still write their caches for a moment after the app ends.
+    if (!givenRoot) rmSync(root, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
   };
   const home = join(root, "home");
   const exitFile = join(root, "exit-status");
