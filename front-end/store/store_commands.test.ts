@@ -234,3 +234,66 @@ describe("transactions", () => {
     await expect(call("db_all", { sql: "SELECT v FROM tx_rows" })).resolves.toEqual([{ v: 2 }]);
   });
 });
+
+describe("statements that would key, attach or export the register", () => {
+  const refusedTail = " is refused: the register's key, attachments and exports are not open to page SQL";
+  // The statement and the name its refusal gives; every one is tried through each command.
+  const cases = (copy: string): [string, string][] => [
+    ["PRAGMA rekey = 'x''00000000000000000000000000000000000000000000000000000000000000ff'''", "PRAGMA rekey"],
+    ["PRAGMA key = 'anything'", "PRAGMA key"],
+    ["PRAGMA main.REKEY = 'new'", "PRAGMA REKEY"],
+    ["PRAGMA hexrekey = '00ff'", "PRAGMA hexrekey"],
+    ["PRAGMA cipher_page_size = 1024", "PRAGMA cipher_page_size"],
+    ["PRAGMA cipher_compatibility = 3", "PRAGMA cipher_compatibility"],
+    ["PRAGMA cipher_migrate", "PRAGMA cipher_migrate"],
+    ["PRAGMA kdf_iter = 1", "PRAGMA kdf_iter"],
+    ["PRAGMA page_size = 8192", "PRAGMA page_size"],
+    [`ATTACH DATABASE '${copy}' AS plain KEY ''`, "ATTACH"],
+    [`ATTACH DATABASE '${copy}' AS other`, "ATTACH"],
+    ["DETACH DATABASE other", "DETACH"],
+    ["SELECT sqlcipher_export('plain')", "sqlcipher_export"],
+    ["SELECT length(sqlcipher_export('plain', 'main')) AS n", "sqlcipher_export"],
+    // VACUUM INTO writes a copy through an attachment made while it runs.
+    [`VACUUM INTO '${copy}'`, "ATTACH"],
+  ];
+
+  it("refuses each through db_exec, db_run and db_all, and the next process reads every row", async () => {
+    const first = startHarness();
+    const copy = `${first.root}/copy.db`;
+    try {
+      await first.invoke("db_open");
+      await first.invoke("db_exec", { sql: "CREATE TABLE kept(v); INSERT INTO kept VALUES (1), (2), (3);" });
+      for (const [sql, what] of cases(copy)) {
+        for (const cmd of ["db_exec", "db_run", "db_all"]) {
+          await expect(first.invoke(cmd, { sql }), `${cmd} ${sql}`).rejects.toBe(what + refusedTail);
+        }
+      }
+      // Mixed into a batch: what came before stays, the refused statement and what follows do not run.
+      await expect(
+        first.invoke("db_exec", { sql: "INSERT INTO kept VALUES (4); PRAGMA rekey = 'x'; INSERT INTO kept VALUES (5);" }),
+      ).rejects.toBe("PRAGMA rekey" + refusedTail);
+      // Reports and ordinary pragmas stay open.
+      await expect(first.invoke("db_first", { sql: "PRAGMA cipher_version" })).resolves.toHaveProperty("cipher_version");
+      await expect(first.invoke("db_first", { sql: "PRAGMA page_size" })).resolves.toEqual({ cipher_page_size: "4096" });
+      await expect(first.invoke("db_first", { sql: "PRAGMA foreign_keys" })).resolves.toEqual({ foreign_keys: 1 });
+      await expect(first.invoke("db_all", { sql: "PRAGMA database_list" })).resolves.toHaveLength(1);
+    } finally {
+      await first.close({ keep: true });
+    }
+    const { existsSync, rmSync } = await import("node:fs");
+    expect(existsSync(copy)).toBe(false);
+    const later = startHarness({ dataDir: first.dataDir, configHome: first.configHome });
+    try {
+      await expect(later.invoke("db_open")).resolves.toHaveProperty("encrypted", true);
+      await expect(later.invoke("db_all", { sql: "SELECT v FROM kept ORDER BY v" })).resolves.toEqual([
+        { v: 1 },
+        { v: 2 },
+        { v: 3 },
+        { v: 4 },
+      ]);
+    } finally {
+      await later.close();
+      rmSync(first.root, { recursive: true, force: true });
+    }
+  });
+});

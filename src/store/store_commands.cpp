@@ -47,7 +47,7 @@ CommandOutcome one_statement(json& args, CommandEnv& env, std::string_view comma
       int rc;
       while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
       }
-      if (rc != SQLITE_DONE) return CommandOutcome::error(engine_message(db));
+      if (rc != SQLITE_DONE) return CommandOutcome::error(step_failure(db));
       nlohmann::ordered_json result;
       result["changes"] = static_cast<std::uint64_t>(sqlite3_changes64(db));
       result["lastId"] = static_cast<std::int64_t>(sqlite3_last_insert_rowid(db));
@@ -59,7 +59,7 @@ CommandOutcome one_statement(json& args, CommandEnv& env, std::string_view comma
     if (answer == Answer::First) {
       const int rc = sqlite3_step(statement);
       if (rc == SQLITE_DONE) return CommandOutcome::null_value();
-      if (rc != SQLITE_ROW) return CommandOutcome::error(engine_message(db));
+      if (rc != SQLITE_ROW) return CommandOutcome::error(step_failure(db));
       writer.append_row(out);
       return CommandOutcome{true, std::move(out)};
     }
@@ -71,7 +71,7 @@ CommandOutcome one_statement(json& args, CommandEnv& env, std::string_view comma
       first = false;
       writer.append_row(out);
     }
-    if (rc != SQLITE_DONE) return CommandOutcome::error(engine_message(db));
+    if (rc != SQLITE_DONE) return CommandOutcome::error(step_failure(db));
     out.push_back(']');
     return CommandOutcome{true, std::move(out)};
   });

@@ -16,6 +16,7 @@
 #include "store/secret_text.h"
 #include "store/sql_values.h"
 #include "store/statements.h"
+#include "store/store_guard.h"
 #include "store/store_commands.h"
 #include "store/store_state.h"
 
@@ -244,6 +245,7 @@ std::string key_and_configure(sqlite3* db, const fs::path& database, const Secre
   if (std::string failure = run_batch(db, "PRAGMA foreign_keys = ON; PRAGMA busy_timeout = 5000;"); !failure.empty()) {
     return failure;
   }
+  install_store_guard(db);
   return {};
 }
 
