@@ -17,7 +17,7 @@ struct PrepareStep {
 
 PrepareStep prepare_next(sqlite3* db, std::string_view text) {
   PrepareStep step;
-  if (StoreGuard* guard = store_guard(db)) *guard = StoreGuard{};
+  begin_guarded_statement(db);
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
   step.rc = sqlite3_prepare_v2(db, text.data(), static_cast<int>(text.size()), &raw, &tail);
@@ -45,7 +45,10 @@ std::string prepare_failure(sqlite3* db, std::string_view text) {
 
 std::string step_failure(sqlite3* db) {
   // A statement that attaches while it runs (VACUUM INTO) is refused by the guard at that point.
-  if (StoreGuard* guard = store_guard(db); guard != nullptr && !guard->refusal.empty()) return guard->refusal;
+  if (StoreGuard* guard = store_guard(db)) {
+    if (!guard->refusal.empty()) return guard->refusal;
+    if (guard->timed_out) return std::string(kStatementTooLong);
+  }
   return engine_message(db);
 }
 

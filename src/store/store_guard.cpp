@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <string_view>
+#include <thread>
 
 namespace zeltor {
 namespace {
@@ -61,12 +62,44 @@ int authorize(void* data, int action, const char* arg1, const char* arg2, const 
   return SQLITE_DENY;
 }
 
+// Called every few thousand engine steps: stops a statement past its deadline.
+int check_deadline(void* data) {
+  auto* guard = static_cast<StoreGuard*>(data);
+  if (std::chrono::steady_clock::now() < guard->deadline) return 0;
+  guard->timed_out = true;
+  return 1;
+}
+
+constexpr int kStepsPerCheck = 4000;
+constexpr std::chrono::milliseconds kBusyPoll{2};
+
+// Waits in short steps, so the lock is caught soon after the other writer lets go. Time spent
+// waiting does not count against the statement's own time limit.
+int wait_for_other_writer(void* data, int attempt) {
+  auto* guard = static_cast<StoreGuard*>(data);
+  const auto now = std::chrono::steady_clock::now();
+  if (attempt == 0) guard->busy_since = now;
+  if (now - guard->busy_since >= kBusyWaitLimit) return 0;
+  std::this_thread::sleep_for(kBusyPoll);
+  guard->deadline += std::chrono::steady_clock::now() - now;
+  return 1;
+}
+
 }  // namespace
 
 void install_store_guard(sqlite3* db) {
   auto* guard = new StoreGuard;
   sqlite3_set_clientdata(db, kGuardName, guard, [](void* p) { delete static_cast<StoreGuard*>(p); });
   sqlite3_set_authorizer(db, authorize, guard);
+  sqlite3_progress_handler(db, kStepsPerCheck, check_deadline, guard);
+  sqlite3_busy_handler(db, wait_for_other_writer, guard);
+}
+
+void begin_guarded_statement(sqlite3* db) {
+  StoreGuard* guard = store_guard(db);
+  if (guard == nullptr) return;
+  *guard = StoreGuard{};
+  guard->deadline = std::chrono::steady_clock::now() + kStatementLimit;
 }
 
 StoreGuard* store_guard(sqlite3* db) { return static_cast<StoreGuard*>(sqlite3_get_clientdata(db, kGuardName)); }
