@@ -174,10 +174,19 @@ std::string quoted_literal(std::string_view text) {
   return out;
 }
 
+using StepHook = std::function<void(std::string_view step)>;
+
 // Encrypts a plain database in place: an encrypted copy beside it, then a rename over it. The
 // plain file is held under an exclusive lock from before the copy until after the rename, so a
-// second copy of the app cannot commit a write that the copy would miss.
-std::string convert_plain_database(const fs::path& database, const fs::path& folder, const SecretText& key) {
+// second copy of the app cannot commit a write that the copy would miss; and before the rename
+// its log is folded back into it and removed, so no plain log or index ever lies beside the
+// encrypted file. A kill at any point leaves either the plain database or the encrypted one
+// under the name.
+std::string convert_plain_database(const fs::path& database, const fs::path& folder, const SecretText& key,
+                                   const StepHook& step) {
+  const auto reached = [&](std::string_view name) {
+    if (step) step(name);
+  };
   const fs::path copy = folder / kConversionFileName;
   ::unlink(copy.c_str());
 
@@ -202,14 +211,38 @@ std::string convert_plain_database(const fs::path& database, const fs::path& fol
   if (!run_batch(plain.db.get(), "SELECT sqlcipher_export('encrypted'); COMMIT; DETACH DATABASE encrypted;").empty()) {
     return "sqlcipher_export failed while migrating plain database";
   }
+  reached("copied");
+
+  // The log is folded into the plain file and emptied. Leaving WAL mode then removes the log and
+  // its index, and the journal lives in memory, so no file of the plain database is left but
+  // itself; the empty exclusive transaction keeps the file locked in the new mode. When another
+  // program still has the plain file open it cannot leave WAL mode, and the emptied log stays.
+  const FirstColumn folded = first_column(plain.db.get(), "PRAGMA main.wal_checkpoint(TRUNCATE)");
+  struct stat log{};
+  const fs::path log_path = database.native() + "-wal";
+  if (!folded.ok || folded.integer != 0 || (::stat(log_path.c_str(), &log) == 0 && log.st_size != 0)) {
+    return "cannot replace migrated database: the plain database's log cannot be folded in: " +
+           engine_message(plain.db.get());
+  }
+  sqlite3_busy_timeout(plain.db.get(), 0);
+  const FirstColumn mode = first_column(plain.db.get(), "PRAGMA main.journal_mode = MEMORY");
+  sqlite3_busy_timeout(plain.db.get(), kBusyTimeoutMs);
+  if (mode.ok && mode.text == "memory") {
+    if (std::string failure = run_batch(plain.db.get(), "BEGIN EXCLUSIVE; COMMIT;"); !failure.empty()) {
+      return "cannot replace migrated database: " + failure;
+    }
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) ::unlink((database.native() + suffix).c_str());
+  }
+  reached("plain log folded");
 
   if (::rename(copy.c_str(), database.c_str()) != 0) {
     const int error = errno;
     return "cannot replace migrated database: " + os_error_text(error);
   }
+  if (UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.valid()) ::fsync(dir.get());
+  reached("renamed");
   plain.db.reset();
-  ::unlink((database.native() + "-wal").c_str());
-  ::unlink((database.native() + "-shm").c_str());
+  reached("closed");
   return {};
 }
 
@@ -295,7 +328,7 @@ UniqueFd lock_folder(const fs::path& folder) {
 }
 
 // Creates, keys, converts and configures the database; the connection on success.
-Opened open_store(const fs::path& folder) {
+Opened open_store(const fs::path& folder, const StepHook& conversion_step) {
   if (int error = make_private_folders(folder)) {
     return {nullptr, "cannot create " + shown(folder) + ": " + os_error_text(error)};
   }
@@ -306,7 +339,7 @@ Opened open_store(const fs::path& folder) {
   if (!key.error.empty()) return {nullptr, std::move(key.error)};
 
   if (metadata_readable(database) && is_plain(database)) {
-    if (std::string failure = convert_plain_database(database, folder, key.key); !failure.empty()) {
+    if (std::string failure = convert_plain_database(database, folder, key.key, conversion_step); !failure.empty()) {
       return {nullptr, std::move(failure)};
     }
   }
@@ -329,7 +362,7 @@ CommandOutcome db_open(nlohmann::json&, CommandEnv& env) {
   StoreState& state = session.state();
 
   if (!state.connection) {
-    Opened opened = open_store(state.folder);
+    Opened opened = open_store(state.folder, state.conversion_step_for_tests);
     if (!opened.db) return CommandOutcome::error(std::move(opened.error));
     state.connection = std::move(opened.db);
   }

@@ -1,7 +1,9 @@
 // Opening the store: creating, keying, converting and refusing, one data folder per case.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -187,6 +189,63 @@ TEST_F(StoreOpen, a_conversion_waits_for_a_writer_of_the_plain_file) {
     ASSERT_TRUE(opened.ok) << opened.payload;
     EXPECT_EQ(store.call("db_all", {{"sql", "SELECT v FROM t ORDER BY rowid"}}).payload,
               R"([{"v":"before"},{"v":"during"}])");
+  }
+}
+
+// A plain database whose last commits are still in its log, as another program left it.
+void make_plain_database_with_log(const fs::path& p) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(p.c_str(), &raw), SQLITE_OK);
+  zeltor::Connection db(raw);
+  ASSERT_EQ(sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw,
+                         "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                         "CREATE TABLE t(v); INSERT INTO t VALUES ('in the file');"
+                         "PRAGMA wal_checkpoint(TRUNCATE); INSERT INTO t VALUES ('in the log');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+}
+
+// The process is killed after each step of a conversion; the next start must open at once, and
+// once the name holds the encrypted file, no plain log or journal lies beside it.
+TEST_F(StoreOpen, a_conversion_killed_at_any_step_leaves_a_store_the_next_start_opens) {
+  for (const char* step : {"copied", "plain log folded", "renamed", "closed"}) {
+    SCOPED_TRACE(step);
+    fs::remove_all(data);
+    fs::create_directories(data);
+    make_plain_database_with_log(database());
+    ASSERT_GT(fs::file_size(data / "zeltor.db-wal"), 0u);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Store store(data);
+      store.state().conversion_step_for_tests = [&](std::string_view reached) {
+        if (reached == step) ::kill(::getpid(), SIGKILL);
+      };
+      store.call("db_open");
+      ::_exit(3);  // the step was never reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    const bool renamed = std::string_view(step) == "renamed" || std::string_view(step) == "closed";
+    EXPECT_EQ(read_file(database()).substr(0, 16) == kPlainHeader, !renamed);
+    if (renamed) {
+      for (const char* beside : {"zeltor.db-wal", "zeltor.db-shm", "zeltor.db-journal"}) {
+        EXPECT_FALSE(fs::exists(data / beside)) << beside;
+      }
+    }
+
+    Store next(data);
+    const CommandOutcome opened = next.call("db_open");
+    ASSERT_TRUE(opened.ok) << opened.payload;
+    EXPECT_EQ(value_of(opened)["encrypted"], true);
+    EXPECT_EQ(next.call("db_all", {{"sql", "SELECT v FROM t ORDER BY rowid"}}).payload,
+              R"([{"v":"in the file"},{"v":"in the log"}])");
+    EXPECT_NE(read_file(database()).substr(0, 16), kPlainHeader);
+    EXPECT_FALSE(fs::exists(data / "zeltor.db.sqlcipher-tmp"));
   }
 }
 
