@@ -372,3 +372,17 @@ CommandOutcome db_open(nlohmann::json&, CommandEnv& env) {
 }
 
 }  // namespace zeltor
+
+namespace zeltor {
+
+void close_store(StoreState& state) {
+  StoreSession session(state);
+  Connection& connection = session.state().connection;
+  if (!connection) return;
+  // Closing the last connection checkpoints and removes the log too; the explicit checkpoint also
+  // empties it when another process still has the store open.
+  run_batch(connection.get(), "PRAGMA wal_checkpoint(TRUNCATE)");
+  connection.reset();
+}
+
+}  // namespace zeltor

@@ -43,6 +43,11 @@ class StoreSession {
   PoisonGuard guard_;
 };
 
+// At the end of the process (window closed, the harness's input ended): the log is folded into the
+// database and the connection closed, so the last commits do not live in the log alone. Waits for
+// a command that holds the lock; later database commands answer "store not open".
+void close_store(StoreState& state);
+
 inline constexpr std::string_view kStoreLockPoisoned = "store lock poisoned";
 inline constexpr std::string_view kStoreNotOpen = "store not open";
 
