@@ -15,6 +15,7 @@
 #include "platform/unique_fd.h"
 #include "store/secret_text.h"
 #include "store/sql_values.h"
+#include "store/leftover_temporaries.h"
 #include "store/statements.h"
 #include "store/store_guard.h"
 #include "store/store_commands.h"
@@ -334,6 +335,7 @@ Opened open_store(const fs::path& folder, const StepHook& conversion_step) {
   }
   const UniqueFd folder_lock = lock_folder(folder);
   const fs::path database = folder / kDatabaseFileName;
+  remove_leftover_temporaries(folder);
 
   KeyOutcome key = obtain_database_key(folder);
   if (!key.error.empty()) return {nullptr, std::move(key.error)};

@@ -1,7 +1,9 @@
 // Opening the store: creating, keying, converting and refusing, one data folder per case.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +31,12 @@ using nlohmann::json;
 using zeltor::CommandOutcome;
 using zeltor::testing::ScopedEnv;
 using zeltor::testing::TempFolder;
+
+struct UniqueFdForTest {
+  explicit UniqueFdForTest(int f) : fd(f) {}
+  ~UniqueFdForTest() { if (fd >= 0) ::close(fd); }
+  int fd;
+};
 
 const std::string kPlainHeader("SQLite format 3\0", 16);
 
@@ -247,6 +255,52 @@ TEST_F(StoreOpen, a_conversion_killed_at_any_step_leaves_a_store_the_next_start_
     EXPECT_NE(read_file(database()).substr(0, 16), kPlainHeader);
     EXPECT_FALSE(fs::exists(data / "zeltor.db.sqlcipher-tmp"));
   }
+}
+
+// A process id that no process has any more.
+pid_t dead_pid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST_F(StoreOpen, opening_removes_the_temporaries_of_dead_writers_and_nothing_else) {
+  const std::string dead = std::to_string(dead_pid());
+  const std::string alive = std::to_string(::getpid());
+  const fs::path blobs = data / "blobs" / "ab";
+  fs::create_directories(data / "keys");
+  fs::create_directories(blobs);
+  struct Case {
+    fs::path path;
+    bool removed;
+  };
+  const Case cases[] = {
+      {data / "keys" / (".db_key.dpapi.tmp." + dead + ".3"), true},
+      {blobs / (".ab12.tmp." + dead + ".17"), true},
+      {data / "keys" / (".other.dpapi.tmp." + alive + ".1"), false},  // a live writer's
+      {blobs / (".ab34.tmp." + dead + ".x"), false},                   // not the writer's pattern
+      {blobs / ("ab56.tmp." + dead + ".1"), false},
+      {blobs / (".tmp." + dead + ".1"), false},
+      {data / (".zeltor.db.tmp." + dead + ".1"), false},  // only keys and blobs hold temporaries
+      {data / "blobs" / (".ab78.tmp." + dead + ".1"), true},
+  };
+  for (const Case& c : cases) write_file(c.path, "partial");
+  // One held locked by a writer whose process id this process cannot see.
+  const fs::path held = blobs / (".ab90.tmp." + dead + ".2");
+  write_file(held, "partial");
+  UniqueFdForTest lock(::open(held.c_str(), O_RDONLY));
+  ASSERT_EQ(::flock(lock.fd, LOCK_EX), 0);
+  // A link in the writer's pattern is not a temporary, and its target stays.
+  write_file(root.path() / "elsewhere", "kept");
+  fs::create_symlink(root.path() / "elsewhere", data / "keys" / (".link.tmp." + dead + ".1"));
+
+  Store store(data);
+  ASSERT_TRUE(store.call("db_open").ok);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(c.path), !c.removed) << c.path;
+  EXPECT_TRUE(fs::exists(held));
+  EXPECT_TRUE(fs::is_symlink(data / "keys" / (".link.tmp." + dead + ".1")));
+  EXPECT_EQ(read_file(root.path() / "elsewhere"), "kept");
 }
 
 TEST_F(StoreOpen, a_leftover_conversion_copy_is_never_opened_as_the_database) {
