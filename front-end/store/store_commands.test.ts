@@ -297,3 +297,70 @@ describe("statements that would key, attach or export the register", () => {
     }
   });
 });
+
+describe("a statement sent again", () => {
+  it("follows the schema its own connection changed, by batch, by statement and by rollback", async () => {
+    await call("db_exec", { sql: "CREATE TABLE again_a(x); INSERT INTO again_a VALUES (1);" });
+    const star = { sql: "SELECT * FROM again_a" };
+    await expect(call("db_all", star)).resolves.toEqual([{ x: 1 }]);
+    await call("db_exec", { sql: "ALTER TABLE again_a ADD COLUMN y DEFAULT 2" });
+    await expect(call("db_all", star)).resolves.toEqual([{ x: 1, y: 2 }]);
+    await call("db_run", { sql: "ALTER TABLE again_a ADD COLUMN z DEFAULT 3" });
+    await expect(call("db_first", star)).resolves.toEqual({ x: 1, y: 2, z: 3 });
+    await call("db_run", { sql: "DROP TABLE again_a" });
+    await expect(call("db_first", star)).rejects.toBe("no such table: again_a");
+
+    await call("db_begin");
+    await call("db_exec", { sql: "CREATE TABLE again_b(v); INSERT INTO again_b VALUES ('in the transaction');" });
+    await expect(call("db_first", { sql: "SELECT v FROM again_b" })).resolves.toEqual({ v: "in the transaction" });
+    await call("db_rollback");
+    await expect(call("db_first", { sql: "SELECT v FROM again_b" })).rejects.toBe(
+      "no such table: again_b",
+    );
+  });
+
+  it("gives the same answers and refusals each time, whatever values it had before", async () => {
+    const sql = "SELECT ?1 AS v, typeof(?1) AS t";
+    for (const value of ["text", 7, null, { $b64: "AAE=" }, 1.5]) {
+      await expect(call("db_first", { sql, params: [value] })).resolves.toEqual({ v: value, t: expect.any(String) });
+      await expect(call("db_first", { sql, params: [] })).rejects.toBe(
+        "Wrong number of parameters passed to query. Got 0, needed 1",
+      );
+    }
+    await call("db_exec", { sql: "CREATE TABLE again_u(v UNIQUE); INSERT INTO again_u VALUES (1);" });
+    for (let i = 0; i < 2; i++) {
+      await expect(call("db_run", { sql: "INSERT INTO again_u VALUES (?)", params: [1] })).rejects.toBe(
+        "UNIQUE constraint failed: again_u.v",
+      );
+    }
+    await expect(call("db_run", { sql: "INSERT INTO again_u VALUES (?)", params: [2] })).resolves.toEqual({
+      changes: 1,
+      lastId: 2,
+    });
+  });
+
+  it("follows another process's schema change and holds no read snapshot between calls", async () => {
+    const other = startHarness({ dataDir: harness.dataDir, configHome: harness.configHome });
+    try {
+      await call("db_exec", { sql: "CREATE TABLE again_p(n); INSERT INTO again_p VALUES (1), (2), (3);" });
+      await other.invoke("db_open");
+      // Stopped after its first row: the statement must not keep the snapshot it read.
+      await expect(call("db_first", { sql: "SELECT n FROM again_p ORDER BY n" })).resolves.toEqual({ n: 1 });
+      await other.invoke("db_run", { sql: "INSERT INTO again_p VALUES (4)" });
+      await expect(other.invoke("db_first", { sql: "PRAGMA wal_checkpoint(TRUNCATE)" })).resolves.toMatchObject({
+        busy: 0,
+      });
+      await expect(call("db_all", { sql: "SELECT n FROM again_p ORDER BY n" })).resolves.toHaveLength(4);
+      await other.invoke("db_exec", { sql: "ALTER TABLE again_p ADD COLUMN m DEFAULT 'm'" });
+      await expect(call("db_first", { sql: "SELECT n FROM again_p ORDER BY n" })).resolves.toEqual({ n: 1 });
+      await expect(call("db_all", { sql: "SELECT * FROM again_p WHERE n = 4" })).resolves.toEqual([{ n: 4, m: "m" }]);
+      await call("db_all", { sql: "SELECT n FROM again_p WHERE n = 4" });
+      await other.invoke("db_exec", { sql: "ALTER TABLE again_p RENAME COLUMN n TO k" });
+      await expect(call("db_all", { sql: "SELECT n FROM again_p WHERE n = 4" })).rejects.toBe(
+        "no such column: n in SELECT n FROM again_p WHERE n = 4 at offset 7",
+      );
+    } finally {
+      await other.close({ keep: true });
+    }
+  });
+});

@@ -279,6 +279,9 @@ std::string key_and_configure(sqlite3* db, const fs::path& database, const Secre
   if (std::string failure = run_batch(db, "PRAGMA foreign_keys = ON; PRAGMA busy_timeout = 5000;"); !failure.empty()) {
     return failure;
   }
+  // A page cache sized for the register (the engine's default is 2 MiB): it fills only as pages
+  // are read, so a small register costs no more.
+  if (std::string failure = run_batch(db, "PRAGMA cache_size = -262144;"); !failure.empty()) return failure;
   install_store_guard(db);
   return {};
 }
