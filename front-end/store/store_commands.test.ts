@@ -317,6 +317,16 @@ describe("a statement sent again", () => {
     await expect(call("db_first", { sql: "SELECT v FROM again_b" })).rejects.toBe(
       "no such table: again_b",
     );
+
+    // Savepoints as the sync engine sends them, one statement each; a rollback to one undoes a table.
+    await call("db_begin");
+    await call("db_run", { sql: "SAVEPOINT one_change" });
+    await call("db_run", { sql: "CREATE TABLE again_c(v)" });
+    await expect(call("db_all", { sql: "SELECT v FROM again_c" })).resolves.toEqual([]);
+    await call("db_run", { sql: "ROLLBACK TO one_change" });
+    await call("db_run", { sql: "RELEASE one_change" });
+    await expect(call("db_all", { sql: "SELECT v FROM again_c" })).rejects.toBe("no such table: again_c");
+    await call("db_commit");
   });
 
   it("gives the same answers and refusals each time, whatever values it had before", async () => {

@@ -40,6 +40,12 @@ int authorize(void* data, int action, const char* arg1, const char* arg2, const 
     case SQLITE_DELETE:
     case SQLITE_RECURSIVE:
       return SQLITE_OK;
+    case SQLITE_TRANSACTION:  // BEGIN and COMMIT keep the schema; ROLLBACK may undo a change of it
+    case SQLITE_SAVEPOINT:    // likewise SAVEPOINT and RELEASE against ROLLBACK TO
+      if (!same_name(arg1, "BEGIN") && !same_name(arg1, "COMMIT") && !same_name(arg1, "RELEASE")) {
+        guard->plain_access = false;
+      }
+      return SQLITE_OK;
     case SQLITE_FUNCTION:
       if (same_name(arg2, "sqlcipher_export")) what = "sqlcipher_export";
       break;

@@ -11,7 +11,7 @@ namespace zeltor {
 // What the store connection's authorizer saw while the last statement was being prepared.
 struct StoreGuard {
   std::string refusal;       // why the statement was refused; empty when it was not
-  bool plain_access = true;  // only reads, writes and function calls: no schema, pragma or transaction work
+  bool plain_access = true;  // only reads, writes, function calls, begins and commits: nothing that may change the schema
   std::chrono::steady_clock::time_point deadline{};  // a statement still running then is stopped
   bool timed_out = false;
   std::chrono::steady_clock::time_point busy_since{};  // when the current wait for another writer began
