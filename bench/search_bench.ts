@@ -136,14 +136,15 @@ async function benchmarkSize(size: number): Promise<SizeReport> {
 
     let floor: Record<string, number[]> = {};
     if (floorProgram) {
-      const copy = join(work, "copy.db");
-      const keyHex = Buffer.from(seededRandomBytes(size)(32)).toString("hex");
-      await db.exec(`ATTACH DATABASE '${copy}' AS bench KEY "x'${keyHex}'"`);
-      await db.first("SELECT sqlcipher_export('bench') AS done");
-      await db.exec("DETACH DATABASE bench");
+      // The floor opens the same store with its sealed key, beside the harness.
       const searches = join(work, "searches.json");
       writeFileSync(searches, JSON.stringify(recorded));
-      floor = JSON.parse(execFileSync(floorProgram, [copy, keyHex, searches, String(FLOOR_REPETITIONS)], { encoding: "utf8" }));
+      floor = JSON.parse(
+        execFileSync(floorProgram, [harness.dataDir, searches, String(FLOOR_REPETITIONS)], {
+          encoding: "utf8",
+          env: { ...process.env, XDG_CONFIG_HOME: harness.configHome },
+        }),
+      );
     }
     return {
       size,

@@ -1,8 +1,9 @@
 // The floor of a search: the exact statements a search sent through the command layer, replayed
-// in-process on the same SQLCipher build against a keyed copy of the same store. Each statement is
-// prepared, bound, stepped to its end and finalized, as a command body does.
+// in-process on the same SQLCipher build against the same store, keyed with its own sealed key
+// (the page may not export the register). Each statement is prepared, bound, stepped to its end
+// and finalized, as a command body does.
 //
-//   zeltor-search-bench <store copy> <key hex> <searches.json> <repetitions>
+//   zeltor-search-bench <data folder> <searches.json> <repetitions>
 //
 // searches.json: [{"class": "...", "statements": [{"sql": "...", "params": [...]}, ...]}, ...]
 // Prints one JSON object: class -> list of milliseconds, one per search and repetition.
@@ -19,6 +20,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "files_and_dpapi/key_sealer.h"
 
 namespace {
 
@@ -76,20 +79,23 @@ void run(sqlite3* db, const std::string& sql, const nlohmann::json& params) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::cerr << "usage: zeltor-search-bench <store copy> <key hex> <searches.json> <repetitions>\n";
+  if (argc != 4) {
+    std::cerr << "usage: zeltor-search-bench <data folder> <searches.json> <repetitions>\n";
     return 2;
   }
   try {
+    const std::filesystem::path folder = argv[1];
+    const zeltor::OpenKeyHexResult sealed = zeltor::open_key_hex(folder, zeltor::kDatabaseKeyName);
+    if (!sealed.ok()) throw std::runtime_error("database key: " + sealed.error);
     Database store;
-    check(store.db, sqlite3_open_v2(argv[1], &store.db, SQLITE_OPEN_READWRITE, nullptr), "open");
-    const std::string key = std::string("PRAGMA key = \"x'") + argv[2] + "'\"";
+    check(store.db, sqlite3_open_v2((folder / "zeltor.db").c_str(), &store.db, SQLITE_OPEN_READWRITE, nullptr), "open");
+    const std::string key = std::string("PRAGMA key = \"x'") + sealed.secret_hex + "'\"";
     check(store.db, sqlite3_exec(store.db, key.c_str(), nullptr, nullptr, nullptr), "key");
     check(store.db, sqlite3_exec(store.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr), "first read");
 
-    std::ifstream in(argv[3]);
+    std::ifstream in(argv[2]);
     const nlohmann::json searches = nlohmann::json::parse(in);
-    const int repetitions = std::max(1, std::stoi(argv[4]));
+    const int repetitions = std::max(1, std::stoi(argv[3]));
 
     // One untimed pass warms the page cache, as a running app's would be.
     for (const auto& search : searches) {

@@ -1,4 +1,5 @@
-// Store benchmark: 10,000 inserts in one transaction and db_all of 10,000 rows x 20 columns, on the
+// Store benchmark: 10,000 inserts in one transaction, db_all of 10,000 rows x 20 columns and 2,000
+// db_first of one small row by key, on the
 // command bodies in-process, through the command harness and through the real window's bridge.
 // Prints figures side by side; asserts nothing. Run by bench/store_bench.sh.
 
@@ -14,25 +15,30 @@ type RawInvoke = (cmd: string, args: Record<string, unknown>) => Promise<unknown
 interface Figures {
   insertMs: number;
   allMs: number;
+  firstMs: number;
 }
+type Part = "setup" | "insert" | "all" | "first";
+const FIRST_CALLS = 2000;
 
-// Self-contained: the window run hands this very function to the page, so it may use nothing
-// from outside its own body.
-async function storeWorkload(invoke: RawInvoke, reps: number): Promise<Figures> {
-  const median = (ms: number[]) => [...ms].sort((a, b) => a - b)[Math.floor(ms.length / 2)];
-  await invoke("db_open", {});
-  await invoke("db_exec", {
-    sql:
-      "DROP TABLE IF EXISTS bench_insert; DROP TABLE IF EXISTS bench_wide;" +
-      "CREATE TABLE bench_insert(id INTEGER PRIMARY KEY, n INTEGER, t TEXT, r REAL);" +
-      "CREATE TABLE bench_wide(c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13, c14, c15, c16, c17, c18, c19, c20);" +
-      "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 10000) " +
-      "INSERT INTO bench_wide SELECT i, 'text ' || i, i * 0.25, i % 7, 'Surat kuasa nomor ' || i, i * 3, " +
-      "'2026-12-21', i * 1.5, 'windows', NULL, i, 'abc', i / 3.0, 'folder-' || i, i % 2, 'x', i * 10, " +
-      "'deskripsi panjang ' || i, i + 0.5, 'end' FROM s;",
-  });
-  const inserts: number[] = [];
-  for (let rep = 0; rep < reps; rep++) {
+// One part of the workload, timed; the setup answers 0. Self-contained: the window run hands this
+// very function to the page, one part per script call, so no call comes near WebDriver's 30 s
+// script limit; it may use nothing from outside its own body.
+async function storePart(invoke: RawInvoke, part: Part): Promise<number> {
+  if (part === "setup") {
+    await invoke("db_open", {});
+    await invoke("db_exec", {
+      sql:
+        "DROP TABLE IF EXISTS bench_insert; DROP TABLE IF EXISTS bench_wide;" +
+        "CREATE TABLE bench_insert(id INTEGER PRIMARY KEY, n INTEGER, t TEXT, r REAL);" +
+        "CREATE TABLE bench_wide(c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13, c14, c15, c16, c17, c18, c19, c20);" +
+        "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 10000) " +
+        "INSERT INTO bench_wide SELECT i, 'text ' || i, i * 0.25, i % 7, 'Surat kuasa nomor ' || i, i * 3, " +
+        "'2026-12-21', i * 1.5, 'windows', NULL, i, 'abc', i / 3.0, 'folder-' || i, i % 2, 'x', i * 10, " +
+        "'deskripsi panjang ' || i, i + 0.5, 'end' FROM s;",
+    });
+    return 0;
+  }
+  if (part === "insert") {
     // In the window the page's own boot may still hold a transaction; wait for it to end.
     for (let tries = 0; ; tries++) {
       try {
@@ -48,16 +54,35 @@ async function storeWorkload(invoke: RawInvoke, reps: number): Promise<Figures> 
       await invoke("db_run", { sql: "INSERT INTO bench_insert(n, t, r) VALUES (?, ?, ?)", params: [i, "row " + i, i / 4] });
     }
     await invoke("db_commit", {});
-    inserts.push(performance.now() - start);
+    return performance.now() - start;
   }
-  const reads: number[] = [];
-  for (let rep = 0; rep < reps; rep++) {
+  if (part === "all") {
     const start = performance.now();
     const rows = (await invoke("db_all", { sql: "SELECT * FROM bench_wide", params: [] })) as unknown[];
     if (rows.length !== 10000) throw new Error(`db_all answered ${rows.length} rows`);
-    reads.push(performance.now() - start);
+    return performance.now() - start;
   }
-  return { insertMs: median(inserts), allMs: median(reads) };
+  const start = performance.now();
+  for (let i = 1; i <= 2000; i++) {
+    const row = await invoke("db_first", { sql: "SELECT n, t FROM bench_insert WHERE id = ?", params: [i] });
+    if (row === null) throw new Error(`db_first found no row ${i}`);
+  }
+  return performance.now() - start;
+}
+
+// The setup once, then each timed part `reps` times; the median of each.
+async function storeWorkload(runPart: (part: Part) => Promise<number>, reps: number): Promise<Figures> {
+  const median = (ms: number[]) => [...ms].sort((a, b) => a - b)[Math.floor(ms.length / 2)];
+  await runPart("setup");
+  const timed = async (part: Part) => {
+    const ms: number[] = [];
+    for (let rep = 0; rep < reps; rep++) ms.push(await runPart(part));
+    return median(ms);
+  };
+  const insertMs = await timed("insert");
+  const allMs = await timed("all");
+  const firstMs = await timed("first");
+  return { insertMs, allMs, firstMs };
 }
 
 const [inProcessProgram, appPath] = process.argv.slice(2);
@@ -68,7 +93,7 @@ function inProcess(): Figures {
   try {
     const lines = execFileSync(inProcessProgram, [folder, String(reps)], { encoding: "utf8" }).trim().split("\n");
     const byCase = Object.fromEntries(lines.map((l) => JSON.parse(l)).map((r) => [r.case, r.ms as number]));
-    return { insertMs: byCase.insert, allMs: byCase.all };
+    return { insertMs: byCase.insert, allMs: byCase.all, firstMs: byCase.first };
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
@@ -77,7 +102,7 @@ function inProcess(): Figures {
 async function throughHarness(): Promise<Figures> {
   const harness = startHarness();
   try {
-    return await storeWorkload(harness.invoke, reps);
+    return await storeWorkload((part) => storePart(harness.invoke, part), reps);
   } finally {
     await harness.close();
   }
@@ -103,13 +128,13 @@ async function throughWindow(): Promise<Figures | string> {
       }
       await new Promise((r) => setTimeout(r, 1000));
     });
-    // The workload's own source runs in the page, over the page's bridge.
-    const inPage = `async (reps) => {
-      const storeWorkload = ${storeWorkload.toString()};
+    // The workload's own source runs in the page, over the page's bridge, one part per script.
+    const inPage = `async (part) => {
+      const storePart = ${storePart.toString()};
       const bridge = window.__ZELTOR_BRIDGE__;
-      return storeWorkload((cmd, args) => bridge.invoke(cmd, JSON.stringify(args)), reps);
+      return storePart((cmd, args) => bridge.invoke(cmd, JSON.stringify(args)), part);
     }`;
-    return (await app.session.executeAsync(inPage, reps)) as Figures;
+    return await storeWorkload((part) => app.session.executeAsync(inPage, part) as Promise<number>, reps);
   } finally {
     await app.close();
   }
@@ -133,5 +158,9 @@ const row = (name: string, key: keyof Figures) => ({
   "harness / in-process": ratio(harness[key], floor[key]),
   "bridge / in-process": typeof window_ === "string" ? "-" : ratio(window_[key], floor[key]),
 });
-console.table([row("10,000 inserts in one transaction", "insertMs"), row("db_all 10,000 rows x 20 columns", "allMs")]);
+console.table([
+  row("10,000 inserts in one transaction", "insertMs"),
+  row("db_all 10,000 rows x 20 columns", "allMs"),
+  row(`${FIRST_CALLS} db_first of one small row`, "firstMs"),
+]);
 if (typeof window_ === "string") console.log(`bridge: ${window_}`);

@@ -39,6 +39,8 @@ void must(const zeltor::CommandOutcome& outcome) {
 
 }  // namespace
 
+constexpr int kFirstCalls = 2000;
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s <empty folder> [repetitions]\n", argv[0]);
@@ -86,7 +88,19 @@ int main(int argc, char** argv) {
     if (json::parse(rows.payload).size() != kRows) return 1;
     bytes = rows.payload.size();
   }
+  std::vector<double> firsts;
+  for (int rep = 0; rep < reps; ++rep) {
+    const auto start = Clock::now();
+    for (int i = 1; i <= kFirstCalls; ++i) {
+      json args = json::parse(json({{"sql", "SELECT n, t FROM bench_insert WHERE id = ?"}, {"params", {i}}}).dump());
+      const zeltor::CommandOutcome row = zeltor::db_first(args, env);
+      must(row);
+      if (row.payload == "null") return 1;
+    }
+    firsts.push_back(since(start));
+  }
   std::printf("{\"case\":\"insert\",\"ms\":%.3f}\n", median(inserts));
+  std::printf("{\"case\":\"first\",\"ms\":%.3f}\n", median(firsts));
   std::printf("{\"case\":\"all\",\"ms\":%.3f,\"bytes\":%zu}\n", median(reads), bytes);
   return 0;
 }

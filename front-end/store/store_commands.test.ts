@@ -234,3 +234,143 @@ describe("transactions", () => {
     await expect(call("db_all", { sql: "SELECT v FROM tx_rows" })).resolves.toEqual([{ v: 2 }]);
   });
 });
+
+describe("statements that would key, attach or export the register", () => {
+  const refusedTail = " is refused: the register's key, attachments and exports are not open to page SQL";
+  // The statement and the name its refusal gives; every one is tried through each command.
+  const cases = (copy: string): [string, string][] => [
+    ["PRAGMA rekey = 'x''00000000000000000000000000000000000000000000000000000000000000ff'''", "PRAGMA rekey"],
+    ["PRAGMA key = 'anything'", "PRAGMA key"],
+    ["PRAGMA main.REKEY = 'new'", "PRAGMA REKEY"],
+    ["PRAGMA hexrekey = '00ff'", "PRAGMA hexrekey"],
+    ["PRAGMA cipher_page_size = 1024", "PRAGMA cipher_page_size"],
+    ["PRAGMA cipher_compatibility = 3", "PRAGMA cipher_compatibility"],
+    ["PRAGMA cipher_migrate", "PRAGMA cipher_migrate"],
+    ["PRAGMA kdf_iter = 1", "PRAGMA kdf_iter"],
+    ["PRAGMA page_size = 8192", "PRAGMA page_size"],
+    [`ATTACH DATABASE '${copy}' AS plain KEY ''`, "ATTACH"],
+    [`ATTACH DATABASE '${copy}' AS other`, "ATTACH"],
+    ["DETACH DATABASE other", "DETACH"],
+    ["SELECT sqlcipher_export('plain')", "sqlcipher_export"],
+    ["SELECT length(sqlcipher_export('plain', 'main')) AS n", "sqlcipher_export"],
+    // VACUUM INTO writes a copy through an attachment made while it runs.
+    [`VACUUM INTO '${copy}'`, "ATTACH"],
+  ];
+
+  it("refuses each through db_exec, db_run and db_all, and the next process reads every row", async () => {
+    const first = startHarness();
+    const copy = `${first.root}/copy.db`;
+    try {
+      await first.invoke("db_open");
+      await first.invoke("db_exec", { sql: "CREATE TABLE kept(v); INSERT INTO kept VALUES (1), (2), (3);" });
+      for (const [sql, what] of cases(copy)) {
+        for (const cmd of ["db_exec", "db_run", "db_all"]) {
+          await expect(first.invoke(cmd, { sql }), `${cmd} ${sql}`).rejects.toBe(what + refusedTail);
+        }
+      }
+      // Mixed into a batch: what came before stays, the refused statement and what follows do not run.
+      await expect(
+        first.invoke("db_exec", { sql: "INSERT INTO kept VALUES (4); PRAGMA rekey = 'x'; INSERT INTO kept VALUES (5);" }),
+      ).rejects.toBe("PRAGMA rekey" + refusedTail);
+      // Reports and ordinary pragmas stay open.
+      await expect(first.invoke("db_first", { sql: "PRAGMA cipher_version" })).resolves.toHaveProperty("cipher_version");
+      await expect(first.invoke("db_first", { sql: "PRAGMA page_size" })).resolves.toEqual({ cipher_page_size: "4096" });
+      await expect(first.invoke("db_first", { sql: "PRAGMA foreign_keys" })).resolves.toEqual({ foreign_keys: 1 });
+      await expect(first.invoke("db_all", { sql: "PRAGMA database_list" })).resolves.toHaveLength(1);
+    } finally {
+      await first.close({ keep: true });
+    }
+    const { existsSync, rmSync } = await import("node:fs");
+    expect(existsSync(copy)).toBe(false);
+    const later = startHarness({ dataDir: first.dataDir, configHome: first.configHome });
+    try {
+      await expect(later.invoke("db_open")).resolves.toHaveProperty("encrypted", true);
+      await expect(later.invoke("db_all", { sql: "SELECT v FROM kept ORDER BY v" })).resolves.toEqual([
+        { v: 1 },
+        { v: 2 },
+        { v: 3 },
+        { v: 4 },
+      ]);
+    } finally {
+      await later.close();
+      rmSync(first.root, { recursive: true, force: true });
+    }
+  });
+});
+
+describe("a statement sent again", () => {
+  it("follows the schema its own connection changed, by batch, by statement and by rollback", async () => {
+    await call("db_exec", { sql: "CREATE TABLE again_a(x); INSERT INTO again_a VALUES (1);" });
+    const star = { sql: "SELECT * FROM again_a" };
+    await expect(call("db_all", star)).resolves.toEqual([{ x: 1 }]);
+    await call("db_exec", { sql: "ALTER TABLE again_a ADD COLUMN y DEFAULT 2" });
+    await expect(call("db_all", star)).resolves.toEqual([{ x: 1, y: 2 }]);
+    await call("db_run", { sql: "ALTER TABLE again_a ADD COLUMN z DEFAULT 3" });
+    await expect(call("db_first", star)).resolves.toEqual({ x: 1, y: 2, z: 3 });
+    await call("db_run", { sql: "DROP TABLE again_a" });
+    await expect(call("db_first", star)).rejects.toBe("no such table: again_a");
+
+    await call("db_begin");
+    await call("db_exec", { sql: "CREATE TABLE again_b(v); INSERT INTO again_b VALUES ('in the transaction');" });
+    await expect(call("db_first", { sql: "SELECT v FROM again_b" })).resolves.toEqual({ v: "in the transaction" });
+    await call("db_rollback");
+    await expect(call("db_first", { sql: "SELECT v FROM again_b" })).rejects.toBe(
+      "no such table: again_b",
+    );
+
+    // Savepoints as the sync engine sends them, one statement each; a rollback to one undoes a table.
+    await call("db_begin");
+    await call("db_run", { sql: "SAVEPOINT one_change" });
+    await call("db_run", { sql: "CREATE TABLE again_c(v)" });
+    await expect(call("db_all", { sql: "SELECT v FROM again_c" })).resolves.toEqual([]);
+    await call("db_run", { sql: "ROLLBACK TO one_change" });
+    await call("db_run", { sql: "RELEASE one_change" });
+    await expect(call("db_all", { sql: "SELECT v FROM again_c" })).rejects.toBe("no such table: again_c");
+    await call("db_commit");
+  });
+
+  it("gives the same answers and refusals each time, whatever values it had before", async () => {
+    const sql = "SELECT ?1 AS v, typeof(?1) AS t";
+    for (const value of ["text", 7, null, { $b64: "AAE=" }, 1.5]) {
+      await expect(call("db_first", { sql, params: [value] })).resolves.toEqual({ v: value, t: expect.any(String) });
+      await expect(call("db_first", { sql, params: [] })).rejects.toBe(
+        "Wrong number of parameters passed to query. Got 0, needed 1",
+      );
+    }
+    await call("db_exec", { sql: "CREATE TABLE again_u(v UNIQUE); INSERT INTO again_u VALUES (1);" });
+    for (let i = 0; i < 2; i++) {
+      await expect(call("db_run", { sql: "INSERT INTO again_u VALUES (?)", params: [1] })).rejects.toBe(
+        "UNIQUE constraint failed: again_u.v",
+      );
+    }
+    await expect(call("db_run", { sql: "INSERT INTO again_u VALUES (?)", params: [2] })).resolves.toEqual({
+      changes: 1,
+      lastId: 2,
+    });
+  });
+
+  it("follows another process's schema change and holds no read snapshot between calls", async () => {
+    const other = startHarness({ dataDir: harness.dataDir, configHome: harness.configHome });
+    try {
+      await call("db_exec", { sql: "CREATE TABLE again_p(n); INSERT INTO again_p VALUES (1), (2), (3);" });
+      await other.invoke("db_open");
+      // Stopped after its first row: the statement must not keep the snapshot it read.
+      await expect(call("db_first", { sql: "SELECT n FROM again_p ORDER BY n" })).resolves.toEqual({ n: 1 });
+      await other.invoke("db_run", { sql: "INSERT INTO again_p VALUES (4)" });
+      await expect(other.invoke("db_first", { sql: "PRAGMA wal_checkpoint(TRUNCATE)" })).resolves.toMatchObject({
+        busy: 0,
+      });
+      await expect(call("db_all", { sql: "SELECT n FROM again_p ORDER BY n" })).resolves.toHaveLength(4);
+      await other.invoke("db_exec", { sql: "ALTER TABLE again_p ADD COLUMN m DEFAULT 'm'" });
+      await expect(call("db_first", { sql: "SELECT n FROM again_p ORDER BY n" })).resolves.toEqual({ n: 1 });
+      await expect(call("db_all", { sql: "SELECT * FROM again_p WHERE n = 4" })).resolves.toEqual([{ n: 4, m: "m" }]);
+      await call("db_all", { sql: "SELECT n FROM again_p WHERE n = 4" });
+      await other.invoke("db_exec", { sql: "ALTER TABLE again_p RENAME COLUMN n TO k" });
+      await expect(call("db_all", { sql: "SELECT n FROM again_p WHERE n = 4" })).rejects.toBe(
+        "no such column: n in SELECT n FROM again_p WHERE n = 4 at offset 7",
+      );
+    } finally {
+      await other.close({ keep: true });
+    }
+  });
+});

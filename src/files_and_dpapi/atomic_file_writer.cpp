@@ -1,6 +1,7 @@
 #include "files_and_dpapi/atomic_file_writer.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +72,8 @@ std::string write_file_atomically(const std::filesystem::path& target, std::span
     const int e = errno;
     return fail("cannot open temporary file " + shown(temporary) + ": " + os_error_text(e), fd);
   }
+  // Held while writing: the store's opening removes only temporaries that no writer holds.
+  ::flock(fd.get(), LOCK_EX | LOCK_NB);
 
   std::size_t written = 0;
   while (written < content.size()) {

@@ -183,7 +183,9 @@ int main(int argc, char** argv) {
 
   const zeltor::platform::WebAppResult result = app.run(window_spec(config, automation), std::move(handlers));
   switch (result.end) {
-    case zeltor::platform::WebAppEnd::Closed: leave(0);
+    case zeltor::platform::WebAppEnd::Closed:
+      if (store) zeltor::close_store(*store);
+      leave(0);
     case zeltor::platform::WebAppEnd::StartFailed: leave(kStartFailedStatus, "Zeltor could not start: " + result.error);
     case zeltor::platform::WebAppEnd::SetupFailed: leave(kStartFailedStatus, result.error);
   }

@@ -25,6 +25,7 @@ int main() {
         std::fflush(stdout);
       },
       dispatcher);
+  zeltor::close_store(*setup.store);
   std::fflush(stdout);
   // Workers may be parked in a blocking body (a relay poll); leave without joining them.
   std::_Exit(0);

@@ -7,8 +7,11 @@
 
 namespace zeltor {
 
+// Finalizes the statements the connection keeps for reuse, then closes it.
+void close_connection(sqlite3* db);
+
 struct ConnectionCloser {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+  void operator()(sqlite3* db) const { close_connection(db); }
 };
 struct StatementFinalizer {
   void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "store/store_guard.h"
+
 namespace zeltor {
 namespace {
 
@@ -15,6 +17,7 @@ struct PrepareStep {
 
 PrepareStep prepare_next(sqlite3* db, std::string_view text) {
   PrepareStep step;
+  begin_guarded_statement(db);
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
   step.rc = sqlite3_prepare_v2(db, text.data(), static_cast<int>(text.size()), &raw, &tail);
@@ -31,12 +34,22 @@ std::string_view skip_space(std::string_view text) {
 }  // namespace
 
 std::string prepare_failure(sqlite3* db, std::string_view text) {
+  if (StoreGuard* guard = store_guard(db); guard != nullptr && !guard->refusal.empty()) return guard->refusal;
   std::string message = engine_message(db);
   const int offset = sqlite3_error_offset(db);
   if (offset >= 0) {
     message.append(" in ").append(text).append(" at offset ").append(std::to_string(offset));
   }
   return message;
+}
+
+std::string step_failure(sqlite3* db) {
+  // A statement that attaches while it runs (VACUUM INTO) is refused by the guard at that point.
+  if (StoreGuard* guard = store_guard(db)) {
+    if (!guard->refusal.empty()) return guard->refusal;
+    if (guard->timed_out) return std::string(kStatementTooLong);
+  }
+  return engine_message(db);
 }
 
 PreparedStatement prepare_single(sqlite3* db, std::string_view sql) {
@@ -54,6 +67,7 @@ PreparedStatement prepare_single(sqlite3* db, std::string_view sql) {
     result.error = kSqlEmpty;
     return result;
   }
+  if (const StoreGuard* guard = store_guard(db)) result.plain_access = guard->plain_access;
   // The rest may hold only what prepares to no statement at all.
   std::string_view rest = sql.substr(first.consumed);
   while (!(rest = skip_space(rest)).empty()) {
@@ -81,7 +95,7 @@ std::string run_batch(sqlite3* db, std::string_view sql) {
     if (step.rc != SQLITE_OK) return prepare_failure(db, rest);
     if (step.statement) {
       const int rc = sqlite3_step(step.statement.get());
-      if (rc != SQLITE_ROW && rc != SQLITE_DONE) return engine_message(db);
+      if (rc != SQLITE_ROW && rc != SQLITE_DONE) return step_failure(db);
     }
     if (step.consumed == 0) break;
     rest = rest.substr(step.consumed);

@@ -14,6 +14,7 @@ inline constexpr std::string_view kMultipleStatements = "Multiple statements pro
 struct PreparedStatement {
   Statement statement;
   std::string error;
+  bool plain_access = false;  // the guard saw only reads, writes and function calls
   bool ok() const { return error.empty(); }
 };
 PreparedStatement prepare_single(sqlite3* db, std::string_view sql);
@@ -25,5 +26,8 @@ std::string run_batch(sqlite3* db, std::string_view sql);
 // The engine's message for a failed preparation of `text`, with " in <text> at offset <n>" when
 // the engine knows where in the text the fault lies.
 std::string prepare_failure(sqlite3* db, std::string_view text);
+
+// The engine's message for a failed step, or the guard's refusal when it refused the step.
+std::string step_failure(sqlite3* db);
 
 }  // namespace zeltor

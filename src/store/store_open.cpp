@@ -15,7 +15,9 @@
 #include "platform/unique_fd.h"
 #include "store/secret_text.h"
 #include "store/sql_values.h"
+#include "store/leftover_temporaries.h"
 #include "store/statements.h"
+#include "store/store_guard.h"
 #include "store/store_commands.h"
 #include "store/store_state.h"
 
@@ -173,10 +175,19 @@ std::string quoted_literal(std::string_view text) {
   return out;
 }
 
+using StepHook = std::function<void(std::string_view step)>;
+
 // Encrypts a plain database in place: an encrypted copy beside it, then a rename over it. The
 // plain file is held under an exclusive lock from before the copy until after the rename, so a
-// second copy of the app cannot commit a write that the copy would miss.
-std::string convert_plain_database(const fs::path& database, const fs::path& folder, const SecretText& key) {
+// second copy of the app cannot commit a write that the copy would miss; and before the rename
+// its log is folded back into it and removed, so no plain log or index ever lies beside the
+// encrypted file. A kill at any point leaves either the plain database or the encrypted one
+// under the name.
+std::string convert_plain_database(const fs::path& database, const fs::path& folder, const SecretText& key,
+                                   const StepHook& step) {
+  const auto reached = [&](std::string_view name) {
+    if (step) step(name);
+  };
   const fs::path copy = folder / kConversionFileName;
   ::unlink(copy.c_str());
 
@@ -201,14 +212,38 @@ std::string convert_plain_database(const fs::path& database, const fs::path& fol
   if (!run_batch(plain.db.get(), "SELECT sqlcipher_export('encrypted'); COMMIT; DETACH DATABASE encrypted;").empty()) {
     return "sqlcipher_export failed while migrating plain database";
   }
+  reached("copied");
+
+  // The log is folded into the plain file and emptied. Leaving WAL mode then removes the log and
+  // its index, and the journal lives in memory, so no file of the plain database is left but
+  // itself; the empty exclusive transaction keeps the file locked in the new mode. When another
+  // program still has the plain file open it cannot leave WAL mode, and the emptied log stays.
+  const FirstColumn folded = first_column(plain.db.get(), "PRAGMA main.wal_checkpoint(TRUNCATE)");
+  struct stat log{};
+  const fs::path log_path = database.native() + "-wal";
+  if (!folded.ok || folded.integer != 0 || (::stat(log_path.c_str(), &log) == 0 && log.st_size != 0)) {
+    return "cannot replace migrated database: the plain database's log cannot be folded in: " +
+           engine_message(plain.db.get());
+  }
+  sqlite3_busy_timeout(plain.db.get(), 0);
+  const FirstColumn mode = first_column(plain.db.get(), "PRAGMA main.journal_mode = MEMORY");
+  sqlite3_busy_timeout(plain.db.get(), kBusyTimeoutMs);
+  if (mode.ok && mode.text == "memory") {
+    if (std::string failure = run_batch(plain.db.get(), "BEGIN EXCLUSIVE; COMMIT;"); !failure.empty()) {
+      return "cannot replace migrated database: " + failure;
+    }
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) ::unlink((database.native() + suffix).c_str());
+  }
+  reached("plain log folded");
 
   if (::rename(copy.c_str(), database.c_str()) != 0) {
     const int error = errno;
     return "cannot replace migrated database: " + os_error_text(error);
   }
+  if (UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.valid()) ::fsync(dir.get());
+  reached("renamed");
   plain.db.reset();
-  ::unlink((database.native() + "-wal").c_str());
-  ::unlink((database.native() + "-shm").c_str());
+  reached("closed");
   return {};
 }
 
@@ -244,6 +279,10 @@ std::string key_and_configure(sqlite3* db, const fs::path& database, const Secre
   if (std::string failure = run_batch(db, "PRAGMA foreign_keys = ON; PRAGMA busy_timeout = 5000;"); !failure.empty()) {
     return failure;
   }
+  // A page cache sized for the register (the engine's default is 2 MiB): it fills only as pages
+  // are read, so a small register costs no more.
+  if (std::string failure = run_batch(db, "PRAGMA cache_size = -262144;"); !failure.empty()) return failure;
+  install_store_guard(db);
   return {};
 }
 
@@ -293,18 +332,19 @@ UniqueFd lock_folder(const fs::path& folder) {
 }
 
 // Creates, keys, converts and configures the database; the connection on success.
-Opened open_store(const fs::path& folder) {
+Opened open_store(const fs::path& folder, const StepHook& conversion_step) {
   if (int error = make_private_folders(folder)) {
     return {nullptr, "cannot create " + shown(folder) + ": " + os_error_text(error)};
   }
   const UniqueFd folder_lock = lock_folder(folder);
   const fs::path database = folder / kDatabaseFileName;
+  remove_leftover_temporaries(folder);
 
   KeyOutcome key = obtain_database_key(folder);
   if (!key.error.empty()) return {nullptr, std::move(key.error)};
 
   if (metadata_readable(database) && is_plain(database)) {
-    if (std::string failure = convert_plain_database(database, folder, key.key); !failure.empty()) {
+    if (std::string failure = convert_plain_database(database, folder, key.key, conversion_step); !failure.empty()) {
       return {nullptr, std::move(failure)};
     }
   }
@@ -327,13 +367,27 @@ CommandOutcome db_open(nlohmann::json&, CommandEnv& env) {
   StoreState& state = session.state();
 
   if (!state.connection) {
-    Opened opened = open_store(state.folder);
+    Opened opened = open_store(state.folder, state.conversion_step_for_tests);
     if (!opened.db) return CommandOutcome::error(std::move(opened.error));
     state.connection = std::move(opened.db);
   }
   InfoOutcome info = open_info(state.connection.get(), state.folder);
   if (!info.error.empty()) return CommandOutcome::error(std::move(info.error));
   return CommandOutcome::value(info.info);
+}
+
+}  // namespace zeltor
+
+namespace zeltor {
+
+void close_store(StoreState& state) {
+  StoreSession session(state);
+  Connection& connection = session.state().connection;
+  if (!connection) return;
+  // Closing the last connection checkpoints and removes the log too; the explicit checkpoint also
+  // empties it when another process still has the store open.
+  run_batch(connection.get(), "PRAGMA wal_checkpoint(TRUNCATE)");
+  connection.reset();
 }
 
 }  // namespace zeltor

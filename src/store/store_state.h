@@ -20,6 +20,9 @@ struct StoreState {
   // Tests only: called under the lock at the start of every database command's own work, so a
   // test can make a body fail abnormally while it holds the lock. Empty in the app.
   std::function<void(std::string_view command)> fault_for_tests;
+  // Tests only: called after each step of converting a plain database ("copied", "plain log
+  // folded", "renamed", "closed"), so a test can end the process there. Empty in the app.
+  std::function<void(std::string_view step)> conversion_step_for_tests;
 };
 
 // Holds the store lock for one command body. A body that leaves by an exception poisons the lock
@@ -39,6 +42,11 @@ class StoreSession {
   StoreState& state_;
   PoisonGuard guard_;
 };
+
+// At the end of the process (window closed, the harness's input ended): the log is folded into the
+// database and the connection closed, so the last commits do not live in the log alone. Waits for
+// a command that holds the lock; later database commands answer "store not open".
+void close_store(StoreState& state);
 
 inline constexpr std::string_view kStoreLockPoisoned = "store lock poisoned";
 inline constexpr std::string_view kStoreNotOpen = "store not open";

@@ -4,7 +4,7 @@
 // Observed from inside the page; the store is read through the bridge with read-only statements.
 
 import assert from "node:assert/strict";
-import { readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { check, finishChecks } from "./support/check_run.mjs";
 import { makeAppRoot, openZeltor } from "./support/zeltor_app.mjs";
@@ -166,6 +166,11 @@ await check("a paper trashed from its row menu on the folder screen leaves the l
 
 const firstStatus = await app.close();
 await check("closing the window ends the first run with status 0", () => assert.equal(firstStatus, 0));
+const logEmptyOrGone = () => {
+  const log = join(root, "data", "zeltor.db-wal");
+  if (existsSync(log)) assert.equal(statSync(log).size, 0);
+};
+await check("after the window closes the store's log is folded in: zeltor.db-wal is empty or gone", logEmptyOrGone);
 
 app = await openZeltor({ root });
 session = app.session;
@@ -213,6 +218,7 @@ await check("the window's picture is 1280 x 800", async () => {
 
 const secondStatus = await app.close();
 await check("closing the window ends the second run with status 0", () => assert.equal(secondStatus, 0));
+await check("after the second close the store's log is empty or gone too", logEmptyOrGone);
 rmSync(root, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
 
 finishChecks();

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <map>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -184,6 +185,71 @@ TEST(IpcHarnessExecutable, lines_with_arguments_nested_65625_deep_are_answered_a
   EXPECT_EQ(by_id[2]["error"], short_hash);
   EXPECT_EQ(by_id[3]["ok"], false) << by_id[3];
   EXPECT_EQ(by_id[4]["error"], short_hash);
+}
+
+// The harness as a child process, driven one call at a time.
+class HarnessProcess {
+ public:
+  explicit HarnessProcess(const std::filesystem::path& root) {
+    int to_child[2], from_child[2];
+    EXPECT_EQ(::pipe(to_child), 0);
+    EXPECT_EQ(::pipe(from_child), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(to_child[0], 0);
+      ::dup2(from_child[1], 1);
+      ::close(to_child[1]);
+      ::close(from_child[0]);
+      ::setenv("ZELTOR_DATA_DIR", (root / "d").c_str(), 1);
+      ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+      ::execl(ZELTOR_IPC_HARNESS, ZELTOR_IPC_HARNESS, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    in_ = to_child[1];
+    out_ = ::fdopen(from_child[0], "r");
+  }
+  json call(const std::string& cmd, const json& args = json::object()) {
+    const std::string line = json{{"id", 1}, {"cmd", cmd}, {"args", args}}.dump() + "\n";
+    EXPECT_EQ(::write(in_, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    char buffer[65536];
+    if (std::fgets(buffer, sizeof buffer, out_) == nullptr) return json();
+    return json::parse(buffer);
+  }
+  // Ends the input and answers the exit status.
+  int end() {
+    ::close(in_);
+    std::fclose(out_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    return status;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1;
+  FILE* out_ = nullptr;
+};
+
+// At the end of its input the harness folds the store's log into the database and closes it.
+TEST(IpcHarnessExecutable, closes_the_store_with_an_empty_log_at_end_of_input) {
+  zeltor::testing::TempFolder root;
+  const std::filesystem::path log = root.path() / "d" / "zeltor.db-wal";
+  HarnessProcess first(root.path());
+  EXPECT_EQ(first.call("db_open")["ok"], true);
+  EXPECT_EQ(first.call("db_exec", {{"sql", "CREATE TABLE t(v)"}})["ok"], true);
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(first.call("db_run", {{"sql", "INSERT INTO t VALUES (randomblob(3000))"}})["ok"], true);
+  }
+  ASSERT_GT(std::filesystem::file_size(log), 0u);  // the commits are in the log so far
+  EXPECT_EQ(first.end(), 0);
+  EXPECT_TRUE(!std::filesystem::exists(log) || std::filesystem::file_size(log) == 0);
+
+  HarnessProcess later(root.path());
+  EXPECT_EQ(later.call("db_open")["ok"], true);
+  EXPECT_EQ(later.call("db_first", {{"sql", "SELECT count(*) AS n FROM t"}})["value"], json::parse(R"({"n":50})"));
+  EXPECT_EQ(later.end(), 0);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // Opening the store: creating, keying, converting and refusing, one data folder per case.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -27,6 +31,12 @@ using nlohmann::json;
 using zeltor::CommandOutcome;
 using zeltor::testing::ScopedEnv;
 using zeltor::testing::TempFolder;
+
+struct UniqueFdForTest {
+  explicit UniqueFdForTest(int f) : fd(f) {}
+  ~UniqueFdForTest() { if (fd >= 0) ::close(fd); }
+  int fd;
+};
 
 const std::string kPlainHeader("SQLite format 3\0", 16);
 
@@ -188,6 +198,109 @@ TEST_F(StoreOpen, a_conversion_waits_for_a_writer_of_the_plain_file) {
     EXPECT_EQ(store.call("db_all", {{"sql", "SELECT v FROM t ORDER BY rowid"}}).payload,
               R"([{"v":"before"},{"v":"during"}])");
   }
+}
+
+// A plain database whose last commits are still in its log, as another program left it.
+void make_plain_database_with_log(const fs::path& p) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(p.c_str(), &raw), SQLITE_OK);
+  zeltor::Connection db(raw);
+  ASSERT_EQ(sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw,
+                         "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                         "CREATE TABLE t(v); INSERT INTO t VALUES ('in the file');"
+                         "PRAGMA wal_checkpoint(TRUNCATE); INSERT INTO t VALUES ('in the log');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+}
+
+// The process is killed after each step of a conversion; the next start must open at once, and
+// once the name holds the encrypted file, no plain log or journal lies beside it.
+TEST_F(StoreOpen, a_conversion_killed_at_any_step_leaves_a_store_the_next_start_opens) {
+  for (const char* step : {"copied", "plain log folded", "renamed", "closed"}) {
+    SCOPED_TRACE(step);
+    fs::remove_all(data);
+    fs::create_directories(data);
+    make_plain_database_with_log(database());
+    ASSERT_GT(fs::file_size(data / "zeltor.db-wal"), 0u);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Store store(data);
+      store.state().conversion_step_for_tests = [&](std::string_view reached) {
+        if (reached == step) ::kill(::getpid(), SIGKILL);
+      };
+      store.call("db_open");
+      ::_exit(3);  // the step was never reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    const bool renamed = std::string_view(step) == "renamed" || std::string_view(step) == "closed";
+    EXPECT_EQ(read_file(database()).substr(0, 16) == kPlainHeader, !renamed);
+    if (renamed) {
+      for (const char* beside : {"zeltor.db-wal", "zeltor.db-shm", "zeltor.db-journal"}) {
+        EXPECT_FALSE(fs::exists(data / beside)) << beside;
+      }
+    }
+
+    Store next(data);
+    const CommandOutcome opened = next.call("db_open");
+    ASSERT_TRUE(opened.ok) << opened.payload;
+    EXPECT_EQ(value_of(opened)["encrypted"], true);
+    EXPECT_EQ(next.call("db_all", {{"sql", "SELECT v FROM t ORDER BY rowid"}}).payload,
+              R"([{"v":"in the file"},{"v":"in the log"}])");
+    EXPECT_NE(read_file(database()).substr(0, 16), kPlainHeader);
+    EXPECT_FALSE(fs::exists(data / "zeltor.db.sqlcipher-tmp"));
+  }
+}
+
+// A process id that no process has any more.
+pid_t dead_pid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST_F(StoreOpen, opening_removes_the_temporaries_of_dead_writers_and_nothing_else) {
+  const std::string dead = std::to_string(dead_pid());
+  const std::string alive = std::to_string(::getpid());
+  const fs::path blobs = data / "blobs" / "ab";
+  fs::create_directories(data / "keys");
+  fs::create_directories(blobs);
+  struct Case {
+    fs::path path;
+    bool removed;
+  };
+  const Case cases[] = {
+      {data / "keys" / (".db_key.dpapi.tmp." + dead + ".3"), true},
+      {blobs / (".ab12.tmp." + dead + ".17"), true},
+      {data / "keys" / (".other.dpapi.tmp." + alive + ".1"), false},  // a live writer's
+      {blobs / (".ab34.tmp." + dead + ".x"), false},                   // not the writer's pattern
+      {blobs / ("ab56.tmp." + dead + ".1"), false},
+      {blobs / (".tmp." + dead + ".1"), false},
+      {data / (".zeltor.db.tmp." + dead + ".1"), false},  // only keys and blobs hold temporaries
+      {data / "blobs" / (".ab78.tmp." + dead + ".1"), true},
+  };
+  for (const Case& c : cases) write_file(c.path, "partial");
+  // One held locked by a writer whose process id this process cannot see.
+  const fs::path held = blobs / (".ab90.tmp." + dead + ".2");
+  write_file(held, "partial");
+  UniqueFdForTest lock(::open(held.c_str(), O_RDONLY));
+  ASSERT_EQ(::flock(lock.fd, LOCK_EX), 0);
+  // A link in the writer's pattern is not a temporary, and its target stays.
+  write_file(root.path() / "elsewhere", "kept");
+  fs::create_symlink(root.path() / "elsewhere", data / "keys" / (".link.tmp." + dead + ".1"));
+
+  Store store(data);
+  ASSERT_TRUE(store.call("db_open").ok);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(c.path), !c.removed) << c.path;
+  EXPECT_TRUE(fs::exists(held));
+  EXPECT_TRUE(fs::is_symlink(data / "keys" / (".link.tmp." + dead + ".1")));
+  EXPECT_EQ(read_file(root.path() / "elsewhere"), "kept");
 }
 
 TEST_F(StoreOpen, a_leftover_conversion_copy_is_never_opened_as_the_database) {

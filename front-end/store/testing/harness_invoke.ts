@@ -41,6 +41,8 @@ export interface Harness {
   configHome: string;
   /** Ends the process; pending calls are rejected. Removes the temporary folder unless `keep`. */
   close(options?: { keep?: boolean }): Promise<void>;
+  /** Kills the process with SIGKILL (no clean end) and waits for it; the folders stay. */
+  kill(): Promise<void>;
 }
 
 interface Answer {
@@ -137,5 +139,12 @@ export function startHarness(options: HarnessOptions = {}): Harness {
     if (!keep) rmSync(root, { recursive: true, force: true });
   };
 
-  return { invoke, invokeRaw, root, dataDir, configHome, close };
+  const kill = async () => {
+    if (exited !== null) return;
+    const done = new Promise<void>((resolveExit) => child.once("exit", () => resolveExit()));
+    child.kill("SIGKILL");
+    await done;
+  };
+
+  return { invoke, invokeRaw, root, dataDir, configHome, close, kill };
 }
