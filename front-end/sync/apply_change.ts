@@ -602,11 +602,12 @@ async function senderValue(context: MergeContext, view: PeerView, table: string,
 }
 
 /**
- * A row this device moved onto a row the sender purged, in an edit the sender had not seen when it
- * made its batch. The sender's purge never reached that row, and there the move will be dropped for
- * its purged target; so here the move is dropped as well: the row goes back to where the sender
- * holds it, written as this device's edit so both end alike, and is reported as a lost edit.
- * False, and the row is purged with the rest, when the sender may have had it where it was purged.
+ * A row this device pointed at a row the sender purged (a move, a place), in an edit the sender
+ * had not seen when it made its batch. The sender's purge never reached that row, and there the
+ * edit will be dropped for its purged target; so here the edit is dropped as well: the reference
+ * goes back to what the sender holds, written as this device's edit so both end alike, and is
+ * reported as a lost edit. False, and the purge takes or clears the row as usual, when the sender
+ * may have had the reference too.
  */
 async function keepUnseenMove(
   context: MergeContext,
@@ -720,6 +721,7 @@ export async function purgeRow(
     const softEntry = requireEntry(softTable);
     const current = await readRow(context.db, softEntry, softId);
     if (!current || !isSet(current[column])) continue;
+    if (await keepUnseenMove(context, softTable, softId, entry.name, id, clock)) continue;
     await updateColumns(context.db, softEntry, softId, new Map([[column, null]]));
     await shadowSetClock(context, softEntry.name, softId, column, clock);
     const after = await refreshSnapshot(context, softEntry, softId);

@@ -625,7 +625,7 @@ describe("hostile changes", () => {
 });
 
 describe("two stores syncing both ways", () => {
-  const tables = ["folder", "document", "tag", "tag_link", "favourite", "stored_file", "document_version", "sync_tombstone"];
+  const tables = ["location", "folder", "document", "tag", "tag_link", "favourite", "stored_file", "document_version", "sync_tombstone"];
   /** When the PC's window opened: the shell's counted stamps start here. */
   const opened = Date.parse(SHELL_CLOCK.now);
   const minutes = (n: number) => n * 60_000;
@@ -671,12 +671,15 @@ describe("two stores syncing both ways", () => {
   // A paper or folder moved into it unseen by the phone stays where the phone holds it: the phone
   // drops the move for its purged target, and purging it here would part the two registers.
   const SUB = rid("f", 3);
+  const PLACE = rid("c", 1);
   const purgedAfterEdit: {
     name: string;
     edit: (pc: TestStore, at: number) => Promise<unknown>;
     /** The phone had the PC's edit before it purged. */
     seenFirst?: boolean;
     phoneEdit?: (phone: TestStore, at: number) => Promise<unknown>;
+    /** What the phone purges; the folder with its papers unless named. */
+    phonePurge?: (phone: TestStore) => Promise<unknown>;
     lost: [string, string][];
     gone: [string, string][];
     kept: [string, string, Record<string, unknown>][];
@@ -712,6 +715,14 @@ describe("two stores syncing both ways", () => {
       kept: [["folder", SUB, { parent_id: null }], ["document", rid("d", 3), { folder_id: SUB }]],
     },
     {
+      name: "a paper placed on the screens at a place the phone purged",
+      edit: (pc, at) => pc.db.run("UPDATE document SET location_id = ?, updated_at = ?, updated_by_device = 'windows' WHERE id = ?", [PLACE, at, rid("d", 2)]),
+      phonePurge: (phone) => phone.db.run("DELETE FROM location WHERE id = ?", [PLACE]),
+      lost: [["document", rid("d", 2)]],
+      gone: [["location", PLACE]],
+      kept: [["document", rid("d", 2), { location_id: null }], ["folder", FOLDER, { name: "Tax" }]],
+    },
+    {
       name: "a paper moved into the folder that the phone had before it purged",
       edit: (pc, at) => shellOn(pc, () => at).moveDocuments([rid("d", 2)], FOLDER),
       seenFirst: true,
@@ -721,7 +732,7 @@ describe("two stores syncing both ways", () => {
     },
   ];
 
-  it.each(purgedAfterEdit)("a purge from the phone after $name ends alike on both", async ({ edit, seenFirst, phoneEdit, lost, gone, kept }) => {
+  it.each(purgedAfterEdit)("a purge from the phone after $name ends alike on both", async ({ edit, seenFirst, phoneEdit, phonePurge, lost, gone, kept }) => {
     const pc = await desktop();
     const phone = await stores.open(PHONE, DESKTOP);
     const before = opened - minutes(60);
@@ -729,6 +740,7 @@ describe("two stores syncing both ways", () => {
       ["folder", rows.folder(FOLDER, "Tax", before, "windows")],
       ["folder", rows.folder(rid("f", 2), "Rent", before, "windows")],
       ["folder", rows.folder(SUB, "Receipts", before, "windows")],
+      ["location", rows.location(PLACE, "Cabinet", before, "windows")],
       ["document", rows.document(DOC, FOLDER, "Lease", before, "windows")],
       ["document", rows.document(rid("d", 2), rid("f", 2), "Invoice", before, "windows")],
       ["document", rows.document(rid("d", 3), SUB, "Receipt", before, "windows")],
@@ -739,6 +751,7 @@ describe("two stores syncing both ways", () => {
     if (seenFirst) await exchange(pc, phone);
     await phoneEdit?.(phone, opened + minutes(5));
     await phone.db.tx(async () => {
+      if (phonePurge) return phonePurge(phone);
       await phone.db.run("DELETE FROM document WHERE folder_id = ?", [FOLDER]);
       await phone.db.run("DELETE FROM folder WHERE id = ?", [FOLDER]);
     });
