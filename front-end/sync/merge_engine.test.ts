@@ -667,6 +667,30 @@ describe("two stores syncing both ways", () => {
     expect(await syncedContent(phone.db, tables)).toEqual(await syncedContent(pc.db, tables));
   });
 
+  it("keeps the later of two openings of a paper, the PC's made on the screens, on both sides", async () => {
+    const pc = await desktop();
+    const phone = await stores.open(PHONE, DESKTOP);
+    const before = opened - minutes(60 * 24);
+    await putAll(pc.db, [
+      ["folder", rows.folder(FOLDER, "Tax", before, "windows")],
+      ["document", rows.document(DOC, FOLDER, "Lease", before, "windows")],
+    ]);
+    await exchange(pc, phone);
+
+    // The phone opens the paper ten minutes after the PC's window opened; the PC, ten minutes later.
+    const phoneOpen = opened + minutes(10);
+    await phone.db.run("UPDATE document SET last_opened_at = ?, updated_at = ?, updated_by_device = ? WHERE id = ?", [phoneOpen, phoneOpen, PHONE, DOC]);
+    await shellOn(pc, () => opened + minutes(20)).markOpened("file", DOC);
+    pc.clock.now += 10_000;
+    phone.clock.now += 10_000;
+
+    const back = await exchange(phone, pc);
+    expect(back.conflicts.map((c) => [c.caseCode, c.columnName, c.winner])).toEqual([["C-2", "last_opened_at", "local"]]);
+    await exchange(pc, phone);
+    expect(await row(pc.db, "document", DOC)).toMatchObject({ last_opened_at: opened + minutes(20) });
+    expect(await syncedContent(phone.db, tables)).toEqual(await syncedContent(pc.db, tables));
+  });
+
   // The phone purges the folder; what the PC's screens changed in it meanwhile is reported lost.
   // A paper or folder moved into it unseen by the phone stays where the phone holds it: the phone
   // drops the move for its purged target, and purging it here would part the two registers.
