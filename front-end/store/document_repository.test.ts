@@ -284,12 +284,17 @@ describe("DocumentRepository over a small store", () => {
       expect(counting.count).toBe(0);
     });
 
-    it("markOpened sets only the time of last opening", async () => {
+    it("markOpened sets the time of last opening and stamps the row with it", async () => {
       const before = await docRow("in-sub");
+      const opened = Date.parse("2026-11-24T09:30:00.000Z");
       await repo.markOpened("file", rid("in-sub"), "2026-11-24T09:30:00.000Z");
-      expect(await docRow("in-sub")).toEqual({ ...before, last_opened_at: Date.parse("2026-11-24T09:30:00.000Z") });
+      expect(await docRow("in-sub")).toEqual({ ...before, last_opened_at: opened, updated_at: opened, updated_by_device: "windows" });
       await repo.markOpened("folder", rid("child"), "2026-11-24T09:31:00.000Z");
-      expect(await repo.getFolder(rid("child"))).toMatchObject({ lastOpenedAt: "2026-11-24T09:31:00.000Z", updatedAt: iso(T0) });
+      expect(await repo.getFolder(rid("child"))).toMatchObject({
+        lastOpenedAt: "2026-11-24T09:31:00.000Z",
+        updatedAt: "2026-11-24T09:31:00.000Z",
+        updatedByDevice: "windows",
+      });
     });
 
     it.each([

@@ -232,8 +232,10 @@ const SQL = {
   addFavourite:
     "INSERT INTO favourite (id, target_type, target_id, created_at, updated_at, updated_by_device) VALUES (?, 'document', ?, ?, ?, ?)",
   dropFavourite: "UPDATE favourite SET deleted_at = ?, updated_at = ?, updated_by_device = ? WHERE id = ?",
+  // The row's stamp moves with the opening: phone sync takes a column's time from it, and an
+  // opening logged under an older stamp would lose to an earlier opening on the phone.
   markOpened: (table: "folder" | "document") =>
-    `UPDATE ${table} SET last_opened_at = ? WHERE id = ? AND deleted_at IS NULL`,
+    `UPDATE ${table} SET last_opened_at = ?, updated_at = ?, updated_by_device = ? WHERE id = ? AND deleted_at IS NULL`,
 } as const;
 
 function placeholders(count: number): string {
@@ -381,7 +383,7 @@ export class DocumentRepository implements RecordsRepository {
   async markOpened(kind: string, id: string, time: string): Promise<void> {
     const t = parseTime(time);
     const table = kind === "folder" ? "folder" : "document";
-    const result = await this.db.run(SQL.markOpened(table), [t, id]);
+    const result = await this.db.run(SQL.markOpened(table), [t, t, this.device, id]);
     if (result.changes === 0) throw new Error(`No ${kind} ${id}`);
   }
 

@@ -252,6 +252,19 @@ describe("the write actions over the store", () => {
     expect(await shell.repo.countFiles({ favouriteOnly: true })).toBe(2);
   });
 
+  it.each([
+    { clock: "the counted stamps", realNow: null, at: STAMP1 },
+    { clock: "the real clock, twenty minutes on", realNow: START_MS + 20 * 60_000, at: START_MS + 20 * 60_000 },
+  ])("an opening of a paper and a folder stamps the row with $clock", async ({ realNow, at }) => {
+    const actions = new ShellActions(shell.repo, SHELL_CLOCK, shell.effects, seededRandomBytes(7), realNow === null ? null : () => realNow);
+    await actions.markOpened("file", P.contract);
+    await actions.markOpened("folder", F.tax);
+    const next = realNow === null ? STAMP2 : at;
+    expect(await row(shell, "document", P.contract)).toMatchObject({ last_opened_at: at, updated_at: at, updated_by_device: "windows" });
+    expect(await row(shell, "folder", F.tax)).toMatchObject({ last_opened_at: next, updated_at: next, updated_by_device: "windows" });
+    expect(await shell.repo.getFile(P.contract)).toMatchObject({ lastOpenedAt: new Date(at).toISOString() });
+  });
+
   it("moves papers, sets their place and saves the viewer's details", async () => {
     shell.handle.arm(null);
     await shell.actions.moveDocuments([P.contract, P.invoice], F.tax);

@@ -466,6 +466,11 @@ export class ShellActions {
     );
   }
 
+  /** Records an opening at the time of the other writes, so the later of two openings is the one both devices keep. */
+  markOpened(kind: "file" | "folder", id: string): Promise<void> {
+    return this.repo.markOpened(kind, id, this.stamp().iso);
+  }
+
   toggleFavourites(ids: readonly string[]): Promise<boolean> {
     if (ids.length === 0) return Promise.resolve(false);
     return this.serial(() =>

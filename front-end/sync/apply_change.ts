@@ -6,6 +6,7 @@ import type { DbHandle, Row } from "../store/db_handle";
 import {
   compareClocks,
   laterClock,
+  parseChangeset,
   valueText,
   valuesEqual,
   type FieldClock,
@@ -43,8 +44,10 @@ import {
   updateColumnsReturning,
   type ColumnKinds,
   type MergeContext,
+  type PeerView,
 } from "./merge_context";
-import { markForReindex } from "./rule_writes";
+import { vectorValue } from "./knowledge_vectors";
+import { markForReindex, ruleUpdate } from "./rule_writes";
 import {
   canonicalTable,
   isTableColumn,
@@ -554,6 +557,88 @@ async function locallyEditedColumns(context: MergeContext, entry: SyncTableEntry
   return edited;
 }
 
+const UNSEEN_LOCAL_LOG = `SELECT changeset, origin_seq, schema_version FROM change_log
+  WHERE origin_device_id = ? AND origin_seq > ? AND received_from_device_id IS NULL
+    AND instr(',' || tables_touched || ',', ',' || ? || ',') > 0
+  ORDER BY origin_seq`;
+
+/** This device's logged edits of a table that the sender had not seen: (row, column) → the value before the first. */
+async function unseenLocalEdits(context: MergeContext, view: PeerView, table: string): Promise<Map<string, SyncValue>> {
+  const known = view.unseen.get(table);
+  if (known) return known;
+  const before = new Map<string, SyncValue>();
+  const seen = vectorValue(view.vector, context.localDeviceId);
+  for (const log of await context.db.all(UNSEEN_LOCAL_LOG, [context.localDeviceId, seen, table])) {
+    const changes = parseChangeset(log.changeset as Uint8Array | string, context.localDeviceId, Number(log.origin_seq), Number(log.schema_version));
+    for (const change of changes) {
+      if (canonicalTable(String(change.t)) !== table || change.op !== "U" || !change.cols) continue;
+      for (const [column, [old]] of Object.entries(change.cols)) {
+        const key = `${change.id}\u0000${column}`;
+        if (!before.has(key)) before.set(key, old);
+      }
+    }
+  }
+  view.unseen.set(table, before);
+  return before;
+}
+
+/**
+ * The value the sender holds in a column this device changed without the sender having seen it:
+ * its own latest value in the batch, else what the column held before this device's first such
+ * edit. Undefined when the sender had seen every edit of the column.
+ */
+async function senderValue(context: MergeContext, view: PeerView, table: string, id: string, column: string): Promise<SyncValue | undefined> {
+  const unseen = await unseenLocalEdits(context, view, table);
+  const key = `${id}\u0000${column}`;
+  if (!unseen.has(key)) return undefined;
+  let value: SyncValue = unseen.get(key) ?? null;
+  for (const change of view.changes) {
+    if (change.o === context.localDeviceId || change.op !== "U" || change.id !== id || canonicalTable(String(change.t)) !== table) continue;
+    const pair = change.cols?.[column];
+    // A reference is an id; anything else the sender sent here was never applied.
+    if (Array.isArray(pair) && pair.length === 2 && (typeof pair[1] === "string" || pair[1] === null)) value = pair[1];
+  }
+  return value;
+}
+
+/**
+ * A row this device pointed at a row the sender purged (a move, a place), in an edit the sender
+ * had not seen when it made its batch. The sender's purge never reached that row, and there the
+ * edit will be dropped for its purged target; so here the edit is dropped as well: the reference
+ * goes back to what the sender holds, written as this device's edit so both end alike, and is
+ * reported as a lost edit. False, and the purge takes or clears the row as usual, when the sender
+ * may have had the reference too.
+ */
+async function keepUnseenMove(
+  context: MergeContext,
+  table: string,
+  id: string,
+  purgedTable: string,
+  purgedId: string,
+  clock: FieldClock,
+): Promise<boolean> {
+  const view = context.peerView;
+  const entry = syncTableRegistry.entry(table);
+  if (!view || !entry || entry.system) return false;
+  const row = await readRow(context.db, entry, id);
+  if (!row) return false;
+  const back: Record<string, SyncValue> = {};
+  for (const [column, targetTable] of entry.fks) {
+    if (targetTable !== purgedTable || !valuesEqual(row[column], purgedId)) continue;
+    const [, device] = await context.shadow.getClock(entry.name, id, column, row);
+    if (!isLocalWriter(context, device)) return false;
+    const held = await senderValue(context, view, entry.name, id, column);
+    if (held === undefined || valuesEqual(held, purgedId)) return false;
+    if (held !== null && !(await rowExists(context.db, requireEntry(targetTable), held))) return false;
+    back[column] = held;
+  }
+  // Only a plain reference is put back; a row hanging on the purged one in another way goes with it.
+  if (Object.keys(back).length === 0) return false;
+  await ruleUpdate(context, entry.name, id, back, laterClock(clock, stampOf(row)));
+  await recordDeleteWins(context, entry, id, clock);
+  return true;
+}
+
 export interface References {
   hard: [string, string][];
   soft: [string, string, string][];
@@ -636,6 +721,7 @@ export async function purgeRow(
     const softEntry = requireEntry(softTable);
     const current = await readRow(context.db, softEntry, softId);
     if (!current || !isSet(current[column])) continue;
+    if (await keepUnseenMove(context, softTable, softId, entry.name, id, clock)) continue;
     await updateColumns(context.db, softEntry, softId, new Map([[column, null]]));
     await shadowSetClock(context, softEntry.name, softId, column, clock);
     const after = await refreshSnapshot(context, softEntry, softId);
@@ -644,7 +730,10 @@ export async function purgeRow(
   if (entry.name === "document" && (isSet(row.current_version_id) || isSet(row.merged_into_id))) {
     await updateColumns(context.db, entry, id, new Map<string, SyncValue>([["current_version_id", null], ["merged_into_id", null]]));
   }
-  for (const [hardTable, hardId] of references.hard) await purgeRow(context, hardTable, hardId, clock, null, visited);
+  for (const [hardTable, hardId] of references.hard) {
+    if (await keepUnseenMove(context, hardTable, hardId, entry.name, id, clock)) continue;
+    await purgeRow(context, hardTable, hardId, clock, null, visited);
+  }
 
   await deleteRow(context.db, entry, id);
   await shadowRemove(context, entry.name, id);

@@ -52,6 +52,18 @@ export interface MergeContext {
   screenEditsAreLocal?: boolean;
   /** Declared types of the store's columns, for checking a peer's values before they are written. */
   columnKinds?: ColumnKinds;
+  /** On the desktop: what the sender held when it made its batch, for purges it made meanwhile. */
+  peerView?: PeerView | null;
+}
+
+/**
+ * The sender's side of an import: its knowledge vector and its changes, and, read once when a
+ * purge first needs them, this device's logged edits the vector does not cover, by table.
+ */
+export interface PeerView {
+  vector: unknown;
+  changes: readonly SyncChange[];
+  unseen: Map<string, Map<string, SyncValue>>;
 }
 
 /** Table → column → declared type (upper case). */

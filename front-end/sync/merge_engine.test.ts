@@ -625,7 +625,7 @@ describe("hostile changes", () => {
 });
 
 describe("two stores syncing both ways", () => {
-  const tables = ["folder", "document", "tag", "tag_link", "favourite", "stored_file", "document_version", "sync_tombstone"];
+  const tables = ["location", "folder", "document", "tag", "tag_link", "favourite", "stored_file", "document_version", "sync_tombstone"];
   /** When the PC's window opened: the shell's counted stamps start here. */
   const opened = Date.parse(SHELL_CLOCK.now);
   const minutes = (n: number) => n * 60_000;
@@ -667,46 +667,137 @@ describe("two stores syncing both ways", () => {
     expect(await syncedContent(phone.db, tables)).toEqual(await syncedContent(pc.db, tables));
   });
 
+  it("keeps the later of two openings of a paper, the PC's made on the screens, on both sides", async () => {
+    const pc = await desktop();
+    const phone = await stores.open(PHONE, DESKTOP);
+    const before = opened - minutes(60 * 24);
+    await putAll(pc.db, [
+      ["folder", rows.folder(FOLDER, "Tax", before, "windows")],
+      ["document", rows.document(DOC, FOLDER, "Lease", before, "windows")],
+    ]);
+    await exchange(pc, phone);
+
+    // The phone opens the paper ten minutes after the PC's window opened; the PC, ten minutes later.
+    const phoneOpen = opened + minutes(10);
+    await phone.db.run("UPDATE document SET last_opened_at = ?, updated_at = ?, updated_by_device = ? WHERE id = ?", [phoneOpen, phoneOpen, PHONE, DOC]);
+    await shellOn(pc, () => opened + minutes(20)).markOpened("file", DOC);
+    pc.clock.now += 10_000;
+    phone.clock.now += 10_000;
+
+    const back = await exchange(phone, pc);
+    expect(back.conflicts.map((c) => [c.caseCode, c.columnName, c.winner])).toEqual([["C-2", "last_opened_at", "local"]]);
+    await exchange(pc, phone);
+    expect(await row(pc.db, "document", DOC)).toMatchObject({ last_opened_at: opened + minutes(20) });
+    expect(await syncedContent(phone.db, tables)).toEqual(await syncedContent(pc.db, tables));
+  });
+
   // The phone purges the folder; what the PC's screens changed in it meanwhile is reported lost.
-  const purgedAfterEdit: { name: string; edit: (pc: TestStore, at: number) => Promise<unknown>; table: string; id: string }[] = [
+  // A paper or folder moved into it unseen by the phone stays where the phone holds it: the phone
+  // drops the move for its purged target, and purging it here would part the two registers.
+  const SUB = rid("f", 3);
+  const PLACE = rid("c", 1);
+  const purgedAfterEdit: {
+    name: string;
+    edit: (pc: TestStore, at: number) => Promise<unknown>;
+    /** The phone had the PC's edit before it purged. */
+    seenFirst?: boolean;
+    phoneEdit?: (phone: TestStore, at: number) => Promise<unknown>;
+    /** What the phone purges; the folder with its papers unless named. */
+    phonePurge?: (phone: TestStore) => Promise<unknown>;
+    lost: [string, string][];
+    gone: [string, string][];
+    kept: [string, string, Record<string, unknown>][];
+  }[] = [
     {
       name: "a folder renamed on the screens",
       edit: (pc, at) => pc.db.run("UPDATE folder SET name = 'Taxes 2026', updated_at = ?, updated_by_device = 'windows' WHERE id = ?", [at, FOLDER]),
-      table: "folder",
-      id: FOLDER,
+      lost: [["folder", FOLDER]],
+      gone: [["folder", FOLDER]],
+      kept: [],
     },
     {
       name: "a paper the screens moved into the folder",
       edit: (pc, at) => shellOn(pc, () => at).moveDocuments([rid("d", 2)], FOLDER),
-      table: "document",
-      id: rid("d", 2),
+      lost: [["document", rid("d", 2)]],
+      gone: [["folder", FOLDER]],
+      kept: [["document", rid("d", 2), { folder_id: rid("f", 2) }]],
+    },
+    {
+      name: "a paper moved into the folder, and earlier elsewhere on the phone",
+      edit: (pc, at) => shellOn(pc, () => at).moveDocuments([rid("d", 2)], FOLDER),
+      phoneEdit: (phone, at) =>
+        phone.db.run("UPDATE document SET folder_id = ?, updated_at = ?, updated_by_device = ? WHERE id = ?", [SUB, at - minutes(3), PHONE, rid("d", 2)]),
+      lost: [["document", rid("d", 2)]],
+      gone: [["folder", FOLDER]],
+      kept: [["document", rid("d", 2), { folder_id: SUB }]],
+    },
+    {
+      name: "a sub-folder with its paper moved into the folder",
+      edit: (pc, at) => pc.db.run("UPDATE folder SET parent_id = ?, updated_at = ?, updated_by_device = 'windows' WHERE id = ?", [FOLDER, at, SUB]),
+      lost: [["folder", SUB]],
+      gone: [["folder", FOLDER]],
+      kept: [["folder", SUB, { parent_id: null }], ["document", rid("d", 3), { folder_id: SUB }]],
+    },
+    {
+      name: "a paper placed on the screens at a place the phone purged",
+      edit: (pc, at) => pc.db.run("UPDATE document SET location_id = ?, updated_at = ?, updated_by_device = 'windows' WHERE id = ?", [PLACE, at, rid("d", 2)]),
+      phonePurge: (phone) => phone.db.run("DELETE FROM location WHERE id = ?", [PLACE]),
+      lost: [["document", rid("d", 2)]],
+      gone: [["location", PLACE]],
+      kept: [["document", rid("d", 2), { location_id: null }], ["folder", FOLDER, { name: "Tax" }]],
+    },
+    {
+      name: "a paper moved into the folder that the phone had before it purged",
+      edit: (pc, at) => shellOn(pc, () => at).moveDocuments([rid("d", 2)], FOLDER),
+      seenFirst: true,
+      lost: [],
+      gone: [["folder", FOLDER], ["document", rid("d", 2)]],
+      kept: [],
     },
   ];
 
-  it.each(purgedAfterEdit)("a purge from the phone of $name records C-8", async ({ edit, table, id }) => {
+  it.each(purgedAfterEdit)("a purge from the phone after $name ends alike on both", async ({ edit, seenFirst, phoneEdit, phonePurge, lost, gone, kept }) => {
     const pc = await desktop();
     const phone = await stores.open(PHONE, DESKTOP);
     const before = opened - minutes(60);
     await putAll(pc.db, [
       ["folder", rows.folder(FOLDER, "Tax", before, "windows")],
       ["folder", rows.folder(rid("f", 2), "Rent", before, "windows")],
+      ["folder", rows.folder(SUB, "Receipts", before, "windows")],
+      ["location", rows.location(PLACE, "Cabinet", before, "windows")],
       ["document", rows.document(DOC, FOLDER, "Lease", before, "windows")],
       ["document", rows.document(rid("d", 2), rid("f", 2), "Invoice", before, "windows")],
+      ["document", rows.document(rid("d", 3), SUB, "Receipt", before, "windows")],
     ]);
     await exchange(pc, phone);
 
     await edit(pc, opened + minutes(5));
+    if (seenFirst) await exchange(pc, phone);
+    await phoneEdit?.(phone, opened + minutes(5));
     await phone.db.tx(async () => {
-      await phone.db.run("DELETE FROM document WHERE id = ?", [DOC]);
+      if (phonePurge) return phonePurge(phone);
+      await phone.db.run("DELETE FROM document WHERE folder_id = ?", [FOLDER]);
       await phone.db.run("DELETE FROM folder WHERE id = ?", [FOLDER]);
     });
     pc.clock.now += 10_000;
     phone.clock.now += 10_000;
 
     const back = await exchange(phone, pc);
-    expect(back.conflicts.filter((c) => c.caseCode === "C-8").map((c) => [c.tableName, c.rowId, c.winner])).toEqual([[table, id, "remote"]]);
-    expect(await row(pc.db, "folder", FOLDER)).toBeNull();
-    expect(await row(pc.db, table, id)).toBeNull();
+    expect(back.conflicts.filter((c) => c.caseCode === "C-8").map((c) => [c.tableName, c.rowId, c.winner])).toEqual(
+      lost.map(([table, id]) => [table, id, "remote"]),
+    );
+    expect(back.pending).toBe(0);
+    const forth = await exchange(pc, phone);
+    expect(forth.pending).toBe(0);
+
+    const pcRows = await syncedContent(pc.db, tables);
+    expect(await syncedContent(phone.db, tables)).toEqual(pcRows);
+    for (const [table, id] of gone) expect(await row(pc.db, table, id)).toBeNull();
+    for (const [table, id, values] of kept) expect(await row(pc.db, table, id)).toMatchObject(values);
+    // What the PC logged about it is settled: the next round changes nothing on either side.
+    const quiet = await exchange(phone, pc);
+    expect(quiet.conflicts).toEqual([]);
+    expect(await syncedContent(pc.db, tables)).toEqual(pcRows);
   });
 
   it("converges after edits on both sides, including a concurrent edit and a purge", async () => {

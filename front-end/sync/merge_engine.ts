@@ -214,6 +214,7 @@ export async function importDeltaBatch(db: DbHandle, batch: DeltaBatch, options:
     journal: null,
     columnKinds: await readColumnKinds(db),
     screenEditsAreLocal: identity.platform === DESKTOP_PLATFORM,
+    peerView: identity.platform === DESKTOP_PLATFORM ? { vector: batch.vector, changes: batch.changes, unseen: new Map() } : null,
   };
 
   let skipped = 0;

@@ -337,11 +337,11 @@ export function AppShell(props: AppShellProps) {
 
   const openViewer = useCallback(
     (fileId: string, returnTo: ReturnTo = "home") => {
-      void repo.markOpened("file", fileId, stamp().iso);
+      void actions.markOpened("file", fileId);
       setMenuOpen(false);
       setRoute({ kind: "viewer", fileId, returnTo });
     },
-    [repo, stamp],
+    [actions],
   );
 
   const startSigning = useCallback(
@@ -391,7 +391,7 @@ export function AppShell(props: AppShellProps) {
 
   const openFolder = useCallback(
     (folderId: string | null, smartView: SmartView | null = null) => {
-      if (folderId !== null) void repo.markOpened("folder", folderId, stamp().iso);
+      if (folderId !== null) void actions.markOpened("folder", folderId);
       setSelection(new Set());
       setFolderPreview(null);
       setMenuOpen(false);
@@ -402,7 +402,7 @@ export function AppShell(props: AppShellProps) {
         setRoute({ kind: "folder", folderId, smartView });
       }
     },
-    [repo, stamp],
+    [actions],
   );
 
   const goBack = useCallback(
