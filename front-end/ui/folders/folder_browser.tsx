@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
 import type { SmartView } from "../../store/shell_records";
 import { PreviewTop } from "../home/preview_pane";
+import { keepClear } from "../page_kit/keep_clear";
 import { BlankPage } from "../page_kit/blank_page";
 import { FolderGlyph } from "../page_kit/folder_glyph";
 import { Icon } from "../page_kit/icon";
@@ -380,7 +381,7 @@ export function FolderBrowser(props: FolderBrowserProps) {
         </div>
       </section>
       {preview && (
-        <aside className="preview open folderpreview" aria-label={s.previewSpoken}>
+        <aside className="preview open folderpreview" aria-label={s.previewSpoken} {...keepClear}>
           <PreviewTop paper={preview} closeLabel={s.closePreview} onClose={() => props.onPreviewFile(null)} />
           <dl>
             <dt>{s.paperOriginal}</dt>

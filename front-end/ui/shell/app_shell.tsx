@@ -29,6 +29,7 @@ import {
 } from "../../store/shell_records";
 import { PapersPanel, type FilesView, type ShownPaper } from "../home/papers_panel";
 import { PreviewPane } from "../home/preview_pane";
+import { keepClear } from "../page_kit/keep_clear";
 import { TodayCard } from "../home/today_card";
 import { BackupRestoreDialog } from "../backup/backup_restore_dialog";
 import { shellWorkspaceCounts, type BackupAdapter } from "../backup/backup_rules";
@@ -734,6 +735,7 @@ export function AppShell(props: AppShellProps) {
             className={chosenPaper ? "preview open" : "preview"}
             aria-label={model.preview.spoken}
             aria-hidden={chosenPaper ? undefined : true}
+            {...(chosenPaper ? keepClear : {})}
           >
             <PreviewPane
               m={model}

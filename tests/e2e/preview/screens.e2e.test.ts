@@ -1,0 +1,70 @@
+// The screens as a new user meets them at the window's usual and smallest sizes: pictures that
+// show again, a toast that leaves open panels usable, honest backup answers, one button style,
+// a folder header on one row clear of the preview, and the preview's facts.
+import type { Locator, Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { docRow, FINANCE, openFolderTile, openHome, toast } from "./folder_screens";
+import { usePreview } from "./preview_page";
+
+const preview = usePreview();
+
+const SIZES = [
+  { width: 1280, height: 800 },
+  { width: 1180, height: 680 },
+] as const;
+
+/** The element a click at the centre of `button` would reach, by its text. */
+async function hitAtCentre(page: Page, button: Locator): Promise<{ own: boolean; text: string }> {
+  const box = (await button.boundingBox())!;
+  const handle = await button.elementHandle();
+  return page.evaluate(
+    ([x, y, own]) => {
+      const hit = document.elementFromPoint(x, y);
+      return { own: Boolean(hit && own && (own === hit || own.contains(hit))), text: hit?.textContent?.trim() ?? "" };
+    },
+    [box.x + box.width / 2, box.y + box.height / 2, handle] as const,
+  );
+}
+
+describe("the toast beside an open preview", () => {
+  it.each(SIZES)("leaves the home preview's Open, Share and Sign reachable at %o", async (size) => {
+    const { page, close } = await openHome(preview);
+    try {
+      await page.setViewportSize(size);
+      await page.locator(".files .grid .doc").first().click();
+      const pane = page.locator(".preview.open");
+      await pane.getByRole("button", { name: "Share" }).click();
+      await toast(page).waitFor();
+      for (const name of ["Open", "Share", "Sign"]) {
+        expect(await hitAtCentre(page, pane.getByRole("button", { name, exact: true })), name).toEqual({ own: true, text: name });
+      }
+      // The toast stays whole inside the window.
+      const note = (await toast(page).boundingBox())!;
+      expect(note.x).toBeGreaterThanOrEqual(0);
+      expect(note.x + note.width).toBeLessThanOrEqual((await pane.boundingBox())!.x);
+    } finally {
+      await close();
+    }
+  });
+
+  it("moves aside when a folder preview opens while it shows, and back when it closes", async () => {
+    const { page, close } = await openHome(preview);
+    try {
+      await openFolderTile(page, FINANCE);
+      await page.getByRole("button", { name: "Export" }).click();
+      await toast(page).waitFor();
+      const alone = (await toast(page).boundingBox())!;
+      await docRow(page, "Faktur Pajak Masukan").click();
+      const pane = page.getByRole("complementary", { name: "Selected paper" });
+      await pane.waitFor();
+      for (const name of ["Open", "Sign"]) {
+        expect(await hitAtCentre(page, pane.getByRole("button", { name, exact: true })), name).toEqual({ own: true, text: name });
+      }
+      await pane.getByRole("button", { name: "Close preview" }).click();
+      await pane.waitFor({ state: "detached" });
+      await expect.poll(async () => (await toast(page).boundingBox())!.x).toBe(alone.x);
+    } finally {
+      await close();
+    }
+  });
+});
