@@ -20,6 +20,8 @@ export interface PlaceProps {
   onOpenPaper?(fileId: string): void;
   onSignPaper?(requestId: string, fileId: string): void;
   onMailto?(address: string): void;
+  /** Opens the backup dialog on its tab: the one place where a backup is made or restored. */
+  onOpenBackup?(tab: "encrypted" | "zip" | "restore"): void;
 }
 
 export function PlaceRouter(props: PlaceProps) {

@@ -817,6 +817,7 @@ export function AppShell(props: AppShellProps) {
               void startSigning({ fileId, requestId, returnTo: route.place === "shared" ? "shared" : "home" })
             }
             onMailto={props.onMailto}
+            onOpenBackup={(tab) => openDialog({ kind: "backup", initialTab: tab })}
           />
         </main>
       )}

@@ -419,7 +419,11 @@ describe("the Settings place", () => {
       const restore = page.getByRole("dialog", { name: "Confirm backup restore" });
       await restore.getByText("All current data on this computer will be overwritten by the chosen backup file.").waitFor();
       await restore.getByRole("button", { name: "Confirm restore" }).click();
-      expect(await status(page).textContent()).toBe("Local backup verified and restored.");
+      // The restore itself is the backup dialog's: it asks for the file and the key.
+      const backup = page.getByRole("dialog", { name: "Backup & Restore" });
+      expect(await backup.getByRole("tab", { selected: true }).textContent()).toBe("Restore from Backup");
+      await backup.getByRole("button", { name: "Cancel" }).click();
+      await backup.waitFor({ state: "detached" });
       await page.getByTestId("settings-backup-restore-bar").waitFor();
       expect(problems).toEqual([]);
     } finally {

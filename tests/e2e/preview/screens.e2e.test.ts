@@ -68,3 +68,34 @@ describe("the toast beside an open preview", () => {
     }
   });
 });
+
+describe("backup from the Settings place", () => {
+  const CLAIMS = ["Encrypted backup saved to computer.", "Plain ZIP archive exported to computer.", "Local backup verified and restored."];
+
+  it.each([
+    ["Download backup", "Encrypted Backup (.zltbackup)"],
+    ["Plain ZIP export", "Plain ZIP Export (.zip)"],
+  ])("%s opens the backup dialog on its tab, which says that nothing was written", async (button, tab) => {
+    const { page, close } = await openHome(preview);
+    try {
+      await page.getByRole("button", { name: /^Zeltor menu/ }).click();
+      await page.getByRole("menuitem", { name: "Settings" }).click();
+      await page.getByRole("button", { name: button }).click();
+      const dialog = page.getByRole("dialog", { name: "Backup & Restore" });
+      expect(await dialog.getByRole("tab", { selected: true }).textContent()).toBe(tab);
+      if (button === "Download backup") {
+        await dialog.getByLabel("Backup passphrase or Recovery Key").fill("a long passphrase");
+        await dialog.getByRole("button", { name: "Export .zltbackup" }).click();
+        await dialog.getByText("Backup files cannot be written in this version: no backup was saved.").waitFor();
+      } else {
+        await dialog.getByRole("button", { name: "Export Plain ZIP (.zip)" }).click();
+        await dialog.getByText("ZIP archives cannot be written in this version: nothing was exported.").waitFor();
+      }
+      await dialog.getByRole("button", { name: "Cancel" }).click();
+      const text = await page.locator("body").textContent();
+      for (const claim of CLAIMS) expect(text).not.toContain(claim);
+    } finally {
+      await close();
+    }
+  });
+});

@@ -23,12 +23,16 @@ import {
 } from "../place_kit";
 import { ACTIVE_RECOVERY_KEY, REGENERATED_RECOVERY_KEY } from "../recovery_keys";
 import { lastSyncedTime } from "./settings_model";
+import { dialogStrings } from "../../dialog_kit/dialog_strings";
+import type { BackupTab } from "../../backup/backup_rules";
 import { AUTO_LOCK_CHOICES, EXPIRY_CHOICES, settingsStrings, type SettingsStrings } from "./settings_strings";
 
 export interface SettingsPlaceProps {
   repo?: RecordsRepository;
   clock?: AppClock;
   lang: string;
+  /** Where a backup is really made or restored; without it the buttons say that nothing was. */
+  onOpenBackup?(tab: BackupTab): void;
 }
 
 type Status = ((s: SettingsStrings) => string) | null;
@@ -60,6 +64,18 @@ export function SettingsPlace(props: SettingsPlaceProps) {
   }, [repo]);
 
   const say = (message: (texts: SettingsStrings) => string) => setStatus(() => message);
+  // The backup dialog does the work and tells how it went; with no dialog nothing happens, and
+  // these buttons say so in the dialog's own words instead of claiming a backup.
+  const backup = (tab: BackupTab) => {
+    if (props.onOpenBackup) {
+      setStatus(null);
+      props.onOpenBackup(tab);
+      return;
+    }
+    const d = dialogStrings(props.lang);
+    const unavailable = { encrypted: d.encryptedExportUnavailable, zip: d.plainZipExportUnavailable, restore: d.restoreUnavailable };
+    say(() => unavailable[tab]);
+  };
   const overlayOpen = confirmRestore || confirmRegenerate;
   const lastSynced = lastSyncedTime(sync, clock.offsetMinutes);
 
@@ -90,8 +106,8 @@ export function SettingsPlace(props: SettingsPlaceProps) {
           <SectionTitle>{s.backupTitle}</SectionTitle>
           <BodyText>{s.backupIntro}</BodyText>
           <div className="pk-buttons">
-            <SecondaryButton onClick={() => say((texts) => texts.backupSaved)}>{s.downloadBackup}</SecondaryButton>
-            <SecondaryButton onClick={() => say((texts) => texts.zipExported)}>{s.plainZip}</SecondaryButton>
+            <SecondaryButton onClick={() => backup("encrypted")}>{s.downloadBackup}</SecondaryButton>
+            <SecondaryButton onClick={() => backup("zip")}>{s.plainZip}</SecondaryButton>
             <SecondaryButton onClick={() => setConfirmRestore(true)}>{s.restoreBackup}</SecondaryButton>
           </div>
         </Card>
@@ -153,7 +169,7 @@ export function SettingsPlace(props: SettingsPlaceProps) {
             <PrimaryButton
               onClick={() => {
                 setConfirmRestore(false);
-                say((texts) => texts.restored);
+                backup("restore");
               }}
             >
               {s.confirmRestore}
