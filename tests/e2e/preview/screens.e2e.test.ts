@@ -99,3 +99,30 @@ describe("backup from the Settings place", () => {
     }
   });
 });
+
+describe("the folder of a paper in no folder", () => {
+  it("reads Home in the home preview as in the folder preview", async () => {
+    const { page, close } = await openHome(preview);
+    try {
+      const title = "Lepas";
+      await page.locator("button.upload").click();
+      const upload = page.getByRole("dialog", { name: "Upload file" });
+      const pdf = Buffer.from("%PDF-1.4\n1 0 obj << /Type /Pages >>\n2 0 obj << /Type /Page >>\n%%EOF", "latin1");
+      await page.getByTestId("upload-file-input").setInputFiles({ name: `${title}.pdf`, mimeType: "application/pdf", buffer: pdf });
+      await upload.getByRole("button", { name: "Save" }).click();
+      await upload.waitFor({ state: "detached" });
+
+      const folderOf = (pane: Locator) => pane.locator("dd").nth(1).textContent();
+      await page.locator(".files .grid .doc", { hasText: title }).click();
+      expect(await folderOf(page.locator(".preview.open"))).toBe("Home");
+      await page.locator(".preview.open").getByRole("button", { name: "Close preview" }).click();
+
+      await page.getByRole("button", { name: "Show Folder Tree" }).click();
+      await page.getByRole("region", { name: "Smart Views" }).getByRole("button", { name: /Recent/ }).click();
+      await docRow(page, title).click();
+      expect(await folderOf(page.locator(".folderpreview"))).toBe("Home");
+    } finally {
+      await close();
+    }
+  });
+});
