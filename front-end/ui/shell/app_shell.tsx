@@ -29,6 +29,7 @@ import {
 } from "../../store/shell_records";
 import { PapersPanel, type FilesView, type ShownPaper } from "../home/papers_panel";
 import { PreviewPane } from "../home/preview_pane";
+import { KitButton } from "../dialog_kit/dialog_kit";
 import { keepClear } from "../page_kit/keep_clear";
 import { TodayCard } from "../home/today_card";
 import { BackupRestoreDialog } from "../backup/backup_restore_dialog";
@@ -792,10 +793,10 @@ export function AppShell(props: AppShellProps) {
           {route.place === "settings" && (
             <div className="backupbar" data-testid="settings-backup-restore-bar">
               <span>{s.settingsBackupBarHint}</span>
-              <button type="button" onClick={() => openDialog({ kind: "backup", initialTab: "encrypted" })}>
+              <KitButton kind="secondary" onClick={() => openDialog({ kind: "backup", initialTab: "encrypted" })}>
                 <Icon name="settings" size={16} />
                 <span>{s.openBackupRestoreBtn}</span>
-              </button>
+              </KitButton>
             </div>
           )}
           {route.place === "trash" && (
@@ -918,9 +919,9 @@ export function AppShell(props: AppShellProps) {
       )}
       {dialog && !["new-folder", "upload", "move-files", "edit-place", "scan-review", "backup", "sync"].includes(dialog.kind) && (
         <ModalFrame title={dialogTitle(dialog, s, lang)} closeLabel={s.closeDialogLabel} onClose={closeDialog}>
-          <button type="button" onClick={closeDialog}>
+          <KitButton kind="secondary" onClick={closeDialog}>
             {s.cancelBtn}
-          </button>
+          </KitButton>
         </ModalFrame>
       )}
       {toast && (

@@ -2,6 +2,7 @@
 // dialog host, and the plain stand-ins for the screens and dialogs still to come.
 import { useEffect, useRef, type ReactNode } from "react";
 import type { ShellTrashEntry } from "../../store/shell_records";
+import { KitButton } from "../dialog_kit/dialog_kit";
 import { Icon } from "../page_kit/icon";
 import { useKeepClear } from "../page_kit/keep_clear";
 import type { ShellStrings } from "./shell_strings";
@@ -63,12 +64,12 @@ export function LiveTrash({
           <li key={entry.trashId} className="chip">
             <span className="t">{entry.title}</span>
             <span className="op">({entry.oldPath})</span>
-            <button type="button" onClick={() => onRestore(entry.trashId)}>
+            <KitButton kind="secondary" onClick={() => onRestore(entry.trashId)}>
               {s.restoreItemBtn}
-            </button>
-            <button type="button" className="purge" onClick={() => onPurge(entry.trashId)}>
+            </KitButton>
+            <KitButton kind="danger" className="purge" onClick={() => onPurge(entry.trashId)}>
               {s.purgeItemBtn}
-            </button>
+            </KitButton>
           </li>
         ))}
       </ul>

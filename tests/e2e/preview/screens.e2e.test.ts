@@ -3,7 +3,7 @@
 // a folder header on one row clear of the preview, and the preview's facts.
 import type { Locator, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { docRow, FINANCE, openFolderTile, openHome, toast } from "./folder_screens";
+import { docRow, FINANCE, openFolderTile, openHome, openRowMenu, rowMenu, toast } from "./folder_screens";
 import { usePreview } from "./preview_page";
 
 const preview = usePreview();
@@ -121,6 +121,47 @@ describe("the folder of a paper in no folder", () => {
       await page.getByRole("region", { name: "Smart Views" }).getByRole("button", { name: /Recent/ }).click();
       await docRow(page, title).click();
       expect(await folderOf(page.locator(".folderpreview"))).toBe("Home");
+    } finally {
+      await close();
+    }
+  });
+});
+
+/** What makes a button look like the kit's: its box and its paint. */
+function buttonLook(button: Locator) {
+  return button.evaluate((element) => {
+    const style = getComputedStyle(element);
+    return {
+      tall: element.getBoundingClientRect().height >= 36,
+      minHeight: style.minHeight,
+      borderStyle: style.borderTopStyle,
+      radius: style.borderTopLeftRadius,
+      font: `${style.fontSize} ${style.fontWeight}`,
+    };
+  });
+}
+
+describe("buttons of the shell's bars", () => {
+  it("the Settings bar's Backup & Restore and the live trash list's buttons are the kit's secondary buttons", async () => {
+    const { page, close } = await openHome(preview);
+    try {
+      await openFolderTile(page, FINANCE);
+      await openRowMenu(page, "Faktur Pajak Masukan");
+      await rowMenu(page).getByRole("menuitem", { name: "Move to Trash" }).click();
+      await toast(page).waitFor();
+      await page.getByRole("button", { name: /^Zeltor menu/ }).click();
+      await page.getByRole("menuitem", { name: "Trash" }).click();
+      const live = page.locator(".livetrash");
+      const kit = await buttonLook(page.locator(".pk-secondary").first());
+      expect(kit.tall).toBe(true);
+      expect(await buttonLook(live.getByRole("button", { name: "Restore" }))).toEqual(kit);
+      const purge = await buttonLook(live.getByRole("button", { name: "Delete permanently" }));
+      expect({ ...purge, font: kit.font }).toEqual(kit);
+
+      await page.getByRole("button", { name: /^Zeltor menu/ }).click();
+      await page.getByRole("menuitem", { name: "Settings" }).click();
+      const bar = page.getByTestId("settings-backup-restore-bar").getByRole("button", { name: "Backup & Restore" });
+      expect(await buttonLook(bar)).toEqual(await buttonLook(page.getByRole("button", { name: "Download backup" })));
     } finally {
       await close();
     }
