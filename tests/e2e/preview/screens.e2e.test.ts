@@ -167,3 +167,48 @@ describe("buttons of the shell's bars", () => {
     }
   });
 });
+
+describe("the folder screen's header beside the tree and the preview", () => {
+  /** The header's controls and the preview's box, as the page lays them out. */
+  const layout = (page: Page) =>
+    page.evaluate(() => {
+      const box = (element: Element) => {
+        const r = element.getBoundingClientRect();
+        return { left: r.left, right: r.right, top: r.top, bottom: r.bottom };
+      };
+      const head = document.querySelector(".fbhead")!;
+      const controls = [...head.querySelectorAll(".tool, .viewswitch")].map((element) => ({
+        name: element.getAttribute("aria-label") ?? element.textContent!.trim(),
+        ...box(element),
+      }));
+      const pane = document.querySelector(".folderpreview");
+      const scroll = document.querySelector(".folderfiles .scroll")!;
+      const firstTile = document.querySelector(".docgrid .doc")!;
+      return { controls, pane: pane ? box(pane) : null, scroll: box(scroll), tile: box(firstTile) };
+    });
+
+  it.each(SIZES)("keeps the tools on one row, clear of an open preview, and the rings inside the list at %o", async (size) => {
+    const { page, close } = await openHome(preview);
+    try {
+      await page.setViewportSize(size);
+      await openFolderTile(page, FINANCE);
+      await page.getByRole("button", { name: "Show Folder Tree" }).click();
+      await page.locator(".foldertree").waitFor();
+      for (const previewing of [false, true]) {
+        if (previewing) {
+          await docRow(page, "Faktur Pajak Masukan").click();
+          await page.locator(".folderpreview").waitFor();
+        }
+        const { controls, pane, scroll, tile } = await layout(page);
+        expect(controls.map((c) => c.name)).toEqual(["Show Folder Tree", "New folder", "Export", "View"]);
+        const rows = new Set(controls.map((c) => Math.round((c.top + c.bottom) / 2)));
+        expect(rows.size, JSON.stringify(controls)).toBe(1);
+        for (const c of controls) expect(c.right, c.name).toBeLessThanOrEqual(pane ? pane.left : size.width);
+        // The 2 px ring of a first-column tile lies inside the scrolling list.
+        expect(tile.left - 2).toBeGreaterThanOrEqual(scroll.left);
+      }
+    } finally {
+      await close();
+    }
+  });
+});
