@@ -212,3 +212,40 @@ describe("the folder screen's header beside the tree and the preview", () => {
     }
   });
 });
+
+describe("the signing screen's tools", () => {
+  it.each([
+    ["en", 1280, 800],
+    ["id", 1280, 800],
+    ["id", 1180, 680],
+  ] as const)("keep each label on one line inside its button (%s at %i x %i)", async (lang, width, height) => {
+    const { page, close } = await preview.open(`/index.html?at=2026-11-30T02:26:00.000Z&tz=420&lang=${lang}`);
+    try {
+      await page.setViewportSize({ width, height });
+      await page.locator(".today .sign").click();
+      await page.locator(".zlt-tools-grid").waitFor();
+      const tools = await page.locator(".zlt-tool-btn").evaluateAll((buttons) =>
+        buttons.map((button) => {
+          const label = button.querySelector("span")!;
+          const lineHeight = parseFloat(getComputedStyle(label).lineHeight) || 18;
+          return {
+            text: label.textContent,
+            lines: Math.round(label.getBoundingClientRect().height / lineHeight),
+            overflow: button.scrollWidth - button.clientWidth,
+            outside: label.getBoundingClientRect().right - button.getBoundingClientRect().right,
+          };
+        }),
+      );
+      expect(tools).toHaveLength(4);
+      const grid = await page.locator(".zlt-tools-grid").evaluate((element) => element.scrollWidth - element.clientWidth);
+      expect(grid).toBeLessThanOrEqual(0);
+      for (const tool of tools) {
+        expect(tool.lines, tool.text!).toBe(1);
+        expect(tool.overflow, tool.text!).toBeLessThanOrEqual(0);
+        expect(tool.outside, tool.text!).toBeLessThanOrEqual(0);
+      }
+    } finally {
+      await close();
+    }
+  });
+});
