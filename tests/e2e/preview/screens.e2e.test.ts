@@ -249,3 +249,41 @@ describe("the signing screen's tools", () => {
     }
   });
 });
+
+describe("page pictures put back into the page", () => {
+  // WebKitGTK shows a drawn canvas blank after it is moved, as React moves a keyed tile when a
+  // list is re-sorted, until something is drawn on it again; Chromium keeps showing it, so here
+  // the page's draw calls on a moved canvas are watched.
+  it("draws again on a drawn picture moved within the grid, and leaves the others alone", async () => {
+    const { page, close } = await preview.open(undefined, (p) =>
+      p.addInitScript(() => {
+        const touched = new WeakSet<HTMLCanvasElement>();
+        const put = CanvasRenderingContext2D.prototype.putImageData;
+        CanvasRenderingContext2D.prototype.putImageData = function (this: CanvasRenderingContext2D, ...args: unknown[]) {
+          touched.add(this.canvas);
+          return (put as (...a: unknown[]) => void).apply(this, args);
+        };
+        (window as unknown as { touched: WeakSet<HTMLCanvasElement> }).touched = touched;
+      }),
+    );
+    try {
+      await page.waitForFunction(() => {
+        const first = [...document.querySelectorAll<HTMLCanvasElement>(".files .grid .doc canvas")].slice(0, 4);
+        return first.length === 4 && first.every((c) => c.dataset.drawn === "1");
+      });
+      const touched = await page.evaluate(async () => {
+        const { touched } = window as unknown as { touched: WeakSet<HTMLCanvasElement> };
+        const tiles = [...document.querySelectorAll(".files .grid .doc")];
+        const canvasOf = (tile: Element) => tile.querySelector("canvas")!;
+        const before = tiles.slice(0, 4).map((tile) => touched.has(canvasOf(tile)));
+        // What React does to a keyed tile that a new order puts earlier.
+        tiles[0].parentElement!.insertBefore(tiles[2], tiles[0]);
+        await new Promise((resolve) => setTimeout(resolve, 50));
+        return { before, moved: touched.has(canvasOf(tiles[2])), stayed: touched.has(canvasOf(tiles[1])) };
+      });
+      expect(touched).toEqual({ before: [false, false, false, false], moved: true, stayed: false });
+    } finally {
+      await close();
+    }
+  });
+});
