@@ -24,7 +24,7 @@ function rootProperties(c: Colours): string {
 export function buildScreenStyleSheet(colours: Colours = DESKTOP_COLOURS): string {
   return `
 .zlt-sign-root,.zlt-viewer-root{${rootProperties(colours)}
-height:100%;min-height:720px;display:flex;flex-direction:column;background:var(--paper);color:var(--text);
+height:100%;min-height:680px;display:flex;flex-direction:column;background:var(--paper);color:var(--text);
 font-family:var(--font, Overpass, Carlito, Calibri, "Segoe UI", sans-serif);font-variant-numeric:tabular-nums;}
 .zlt-sign-root *,.zlt-viewer-root *{box-sizing:border-box;}
 .zlt-sign-root button,.zlt-viewer-root button,.zlt-sign-root input,.zlt-viewer-root input,.zlt-viewer-root select{font:inherit;}

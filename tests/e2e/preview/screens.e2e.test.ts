@@ -287,3 +287,24 @@ describe("page pictures put back into the page", () => {
     }
   });
 });
+
+describe("the signing screen at the window's smallest size", () => {
+  it("the signing screen leaves Reset and Apply whole inside a 1180 x 680 window", async () => {
+    const { page, close } = await preview.open();
+    try {
+      await page.setViewportSize({ width: 1180, height: 680 });
+      await page.locator(".today .sign").click();
+      await page.getByTestId("desktop-signing-screen").waitFor();
+      for (const name of ["Reset", "Apply"]) {
+        const button = page.getByRole("button", { name, exact: true });
+        const box = (await button.boundingBox())!;
+        expect(box.y + box.height, name).toBeLessThanOrEqual(680);
+        expect(await hitAtCentre(page, button), name).toEqual({ own: true, text: name });
+      }
+      const { height } = await page.evaluate(() => ({ height: document.scrollingElement!.scrollHeight }));
+      expect(height).toBeLessThanOrEqual(680);
+    } finally {
+      await close();
+    }
+  });
+});
