@@ -308,3 +308,27 @@ describe("the signing screen at the window's smallest size", () => {
     }
   });
 });
+
+describe("the sign-here label", () => {
+  it.each([
+    ["en", "Sign here"],
+    ["id", "Tanda tangan di sini"],
+  ])("stays on its sheet on Today and in the Shared place (%s)", async (lang, text) => {
+    const { page, close } = await preview.open(`/index.html?at=2026-11-30T02:26:00.000Z&tz=420&lang=${lang}`);
+    try {
+      const inside = (sheet: string, label: string) =>
+        page.locator(label).evaluate((element, sheetSelector) => {
+          const sheetBox = element.closest(sheetSelector)!.getBoundingClientRect();
+          const box = element.getBoundingClientRect();
+          return { text: element.textContent, left: box.left >= sheetBox.left, right: box.right <= sheetBox.right + 0.5 };
+        }, sheet);
+      await page.locator(".sheetpage .here span").waitFor();
+      expect(await inside(".sheetpage", ".sheetpage .here span")).toEqual({ text, left: true, right: true });
+      await page.locator("header.top nav button").nth(1).click();
+      await page.getByTestId("sign-here").first().waitFor();
+      expect(await inside(".sh-sheet", '[data-testid="sign-here"] span')).toEqual({ text, left: true, right: true });
+    } finally {
+      await close();
+    }
+  });
+});
