@@ -819,6 +819,7 @@ export function AppShell(props: AppShellProps) {
             }
             onMailto={props.onMailto}
             onOpenBackup={(tab) => openDialog({ kind: "backup", initialTab: tab })}
+            onOpenSync={openSync}
           />
         </main>
       )}

@@ -33,6 +33,8 @@ export interface SettingsPlaceProps {
   lang: string;
   /** Where a backup is really made or restored; without it the buttons say that nothing was. */
   onOpenBackup?(tab: BackupTab): void;
+  /** Where the phone is really synced or a sync file saved; without it the sync buttons are off. */
+  onOpenSync?(): void;
 }
 
 type Status = ((s: SettingsStrings) => string) | null;
@@ -90,16 +92,13 @@ export function SettingsPlace(props: SettingsPlaceProps) {
           </HeaderRow>
           <BodyText>{s.lastSynced(lastSynced)}</BodyText>
           <div className="pk-buttons">
-            <ActionButton
-              quiet={overlayOpen}
-              onClick={() => {
-                setSync((current) => ({ ...current, status: "in-sync", lastSyncedAt: clock.now }));
-                say((texts) => texts.syncDone);
-              }}
-            >
+            {/* The sync dialog syncs and saves sync files and says how it went; nothing here claims it. */}
+            <ActionButton quiet={overlayOpen} disabled={!props.onOpenSync} onClick={() => props.onOpenSync?.()}>
               {s.syncNow}
             </ActionButton>
-            <SecondaryButton onClick={() => say((texts) => texts.syncFileSaved)}>{s.saveSyncFile}</SecondaryButton>
+            <SecondaryButton disabled={!props.onOpenSync} onClick={() => props.onOpenSync?.()}>
+              {s.saveSyncFile}
+            </SecondaryButton>
           </div>
         </Card>
         <Card>

@@ -11,8 +11,6 @@ const en = {
   lastSynced: (time: string) => `Same Wi-Fi, no internet needed. Last synced at ${time}.`,
   syncNow: "Sync now",
   saveSyncFile: "Save a sync file",
-  syncDone: "Local Wi-Fi sync complete. Both devices are in sync.",
-  syncFileSaved: "Offline sync file saved to computer.",
   backupTitle: "Backup, Plain ZIP Export & Restore",
   backupIntro: "Save an encrypted full backup or export a plain ZIP archive of your PDFs and metadata with zero lock-in.",
   downloadBackup: "Download backup",
@@ -53,8 +51,6 @@ const id: SettingsStrings = {
   lastSynced: (time) => `Wi-Fi yang sama, tanpa internet. Terakhir disinkronkan pukul ${time}.`,
   syncNow: "Sinkronkan sekarang",
   saveSyncFile: "Simpan berkas sinkronisasi",
-  syncDone: "Sinkronisasi Wi-Fi lokal selesai. Seluruh perubahan cocok.",
-  syncFileSaved: "Berkas sinkronisasi lokal disimpan.",
   backupTitle: "Cadangan, Ekspor ZIP Biasa & Pemulihan",
   backupIntro:
     "Unduh cadangan penuh terenkripsi atau ekspor arsip ZIP biasa berisi seluruh PDF dan indeks terbuka tanpa penguncian format.",
