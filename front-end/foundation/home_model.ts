@@ -98,6 +98,8 @@ export interface HomeModel {
     close: string;
     paperOriginal: string;
     folder: string;
+    /** The folder value of a paper in no folder: it lies at home, as the folder preview says. */
+    noFolder: string;
     pages: string;
     open: string;
     share: string;
@@ -365,6 +367,7 @@ export async function buildHomeModel(
       close: t("preview.close"),
       paperOriginal: t("preview.paperOriginal"),
       folder: t("preview.folder"),
+      noFolder: t("nav.home"),
       pages: t("preview.pages"),
       open: t("action.open"),
       share: t("action.share"),

@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
 import type { SmartView } from "../../store/shell_records";
 import { PreviewTop } from "../home/preview_pane";
+import { keepClear } from "../page_kit/keep_clear";
 import { BlankPage } from "../page_kit/blank_page";
 import { FolderGlyph } from "../page_kit/folder_glyph";
 import { Icon } from "../page_kit/icon";
@@ -214,7 +215,7 @@ export function FolderBrowser(props: FolderBrowserProps) {
   const folderNameOf = (row: FolderPaper) => row.folderName || (row.folderId !== null ? (folderMap.get(row.folderId)?.name ?? "") : "");
 
   return (
-    <div className="folderbrowser">
+    <div className={preview ? "folderbrowser previewing" : "folderbrowser"}>
       <FolderTree
         open={props.showFolderTree}
         lang={props.lang}
@@ -228,78 +229,81 @@ export function FolderBrowser(props: FolderBrowserProps) {
       />
       <section className="files folderfiles" aria-label={label}>
         <div className="fbhead">
-          <nav className="crumbs" aria-label={s.breadcrumbSpoken}>
-            <button type="button" className="crumb" aria-current={atHome ? "page" : undefined} onClick={() => navigate(null)}>
-              <Icon name="home" size={16} />
-              <span>{s.home}</span>
-            </button>
-            {smartView ? (
-              <>
-                <span className="sep">/</span>
-                <span className="crumb here">{smartViewLabel(smartView, s)}</span>
-              </>
-            ) : (
-              chain.map((folder, index) => (
-                <span key={folder.id} className="step">
-                  <span className="sep">/</span>
-                  <button
-                    type="button"
-                    className="crumb"
-                    aria-current={index === chain.length - 1 ? "page" : undefined}
-                    onClick={() => navigate(folder.id)}
-                  >
-                    {folder.name}
-                  </button>
-                </span>
-              ))
-            )}
-          </nav>
-          {current && !smartView && (
-            <>
-              <span className="badge">
-                <FolderGlyph w={15} h={13} />
-                <span>{current.folderType}</span>
-              </span>
-              {current.place && current.place.levels.length > 0 && (
-                <span className="badge">
-                  <Icon name="locations" size={14} />
-                  <span>{levelsText(current.place)}</span>
-                </span>
-              )}
-              <span className="summary">{s.folderSummary(subFolders.length, visible.length)}</span>
-            </>
-          )}
-          <span className="sp" />
-          <button
-            type="button"
-            className="tool"
-            aria-pressed={props.showFolderTree}
-            onClick={() => props.onToggleFolderTree(!props.showFolderTree)}
-          >
-            <Icon name="folderTree" size={18} />
-            <span>{s.showFolderTree}</span>
-          </button>
-          <button type="button" className="tool blue" onClick={() => props.onNewFolder(currentFolderId)}>
-            <Icon name="folderPlus" size={19} />
-            <span>{s.newFolder}</span>
-          </button>
-          <button type="button" className="tool" onClick={() => props.onExport(currentFolderId, selectedList)}>
-            <StrokePicture name="download" size={18} />
-            <span>{s.exportLabel}</span>
-          </button>
-          <div className="viewswitch" role="group" aria-label={s.viewSpoken}>
-            {VIEWS.map(([choice, name]) => (
-              <button
-                key={choice}
-                type="button"
-                aria-pressed={view === choice}
-                aria-label={s[name]}
-                title={s[name]}
-                onClick={() => props.onViewChange(choice)}
-              >
-                <Icon name={name} size={16} />
+          <div className="fbwhere">
+            <nav className="crumbs" aria-label={s.breadcrumbSpoken}>
+              <button type="button" className="crumb" aria-current={atHome ? "page" : undefined} onClick={() => navigate(null)}>
+                <Icon name="home" size={16} />
+                <span>{s.home}</span>
               </button>
-            ))}
+              {smartView ? (
+                <>
+                  <span className="sep">/</span>
+                  <span className="crumb here">{smartViewLabel(smartView, s)}</span>
+                </>
+              ) : (
+                chain.map((folder, index) => (
+                  <span key={folder.id} className="step">
+                    <span className="sep">/</span>
+                    <button
+                      type="button"
+                      className="crumb"
+                      aria-current={index === chain.length - 1 ? "page" : undefined}
+                      onClick={() => navigate(folder.id)}
+                    >
+                      {folder.name}
+                    </button>
+                  </span>
+                ))
+              )}
+            </nav>
+            {current && !smartView && (
+              <>
+                <span className="badge">
+                  <FolderGlyph w={15} h={13} />
+                  <span>{current.folderType}</span>
+                </span>
+                {current.place && current.place.levels.length > 0 && (
+                  <span className="badge">
+                    <Icon name="locations" size={14} />
+                    <span>{levelsText(current.place)}</span>
+                  </span>
+                )}
+                <span className="summary">{s.folderSummary(subFolders.length, visible.length)}</span>
+              </>
+            )}
+          </div>
+          <div className="fbtools">
+            <button
+              type="button"
+              className="tool"
+              aria-pressed={props.showFolderTree}
+              onClick={() => props.onToggleFolderTree(!props.showFolderTree)}
+            >
+              <Icon name="folderTree" size={18} />
+              <span>{s.showFolderTree}</span>
+            </button>
+            <button type="button" className="tool blue" onClick={() => props.onNewFolder(currentFolderId)}>
+              <Icon name="folderPlus" size={19} />
+              <span>{s.newFolder}</span>
+            </button>
+            <button type="button" className="tool" onClick={() => props.onExport(currentFolderId, selectedList)}>
+              <StrokePicture name="download" size={18} />
+              <span>{s.exportLabel}</span>
+            </button>
+            <div className="viewswitch" role="group" aria-label={s.viewSpoken}>
+              {VIEWS.map(([choice, name]) => (
+                <button
+                  key={choice}
+                  type="button"
+                  aria-pressed={view === choice}
+                  aria-label={s[name]}
+                  title={s[name]}
+                  onClick={() => props.onViewChange(choice)}
+                >
+                  <Icon name={name} size={16} />
+                </button>
+              ))}
+            </div>
           </div>
         </div>
         {showBatch && (
@@ -380,7 +384,7 @@ export function FolderBrowser(props: FolderBrowserProps) {
         </div>
       </section>
       {preview && (
-        <aside className="preview open folderpreview" aria-label={s.previewSpoken}>
+        <aside className="preview open folderpreview" aria-label={s.previewSpoken} {...keepClear}>
           <PreviewTop paper={preview} closeLabel={s.closePreview} onClose={() => props.onPreviewFile(null)} />
           <dl>
             <dt>{s.paperOriginal}</dt>

@@ -54,7 +54,7 @@ export function PreviewPane({ m, paper, onClose, onOpen, onShare, onSign }: Prev
         <dt>{preview.paperOriginal}</dt>
         <dd className={paper.missing ? "none" : undefined}>{paper.line}</dd>
         <dt>{preview.folder}</dt>
-        <dd>{paper.folderName}</dd>
+        <dd>{paper.folderName || preview.noFolder}</dd>
         <dt>{preview.pages}</dt>
         <dd>{paper.pageCount}</dd>
       </dl>

@@ -2,6 +2,7 @@ import { useId } from "react";
 import type { HomeModel } from "../../foundation/home_model";
 import { Icon } from "../page_kit/icon";
 import { pageBox } from "../page_kit/page_box";
+import { SignHereLabel } from "../page_kit/sign_here_label";
 import { PaperThumb } from "../page_kit/paper_thumb";
 import { TextParts } from "./text_parts";
 import "./home.css";
@@ -40,7 +41,7 @@ function ToSign({ card, onSign, onOpenWithout }: { card: NonNullable<HomeModel["
             height: Math.round(field.h * box.h),
           }}
         >
-          <span>{card.signHere}</span>
+          <SignHereLabel text={card.signHere} />
         </div>
         <span className="pg">{card.pageChip}</span>
       </div>

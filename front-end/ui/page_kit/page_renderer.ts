@@ -28,6 +28,35 @@ interface CanvasDraw {
 
 const draws = new WeakMap<HTMLCanvasElement, CanvasDraw>();
 
+// Canvases holding a finished picture. WebKitGTK keeps a canvas's pixels when the canvas is taken
+// out of the document and put back (React moves a keyed tile so when a list is re-sorted), but
+// shows it blank until something is drawn on it again: a moved picture is touched to show again.
+const shown = new WeakSet<HTMLCanvasElement>();
+
+function touch(canvas: HTMLCanvasElement): void {
+  if (canvas.width === 0 || canvas.height === 0) return;
+  const context = canvas.getContext("2d");
+  if (!context) return;
+  context.putImageData(context.getImageData(0, 0, 1, 1), 0, 0);
+}
+
+function touchMoved(records: MutationRecord[]): void {
+  for (const record of records) {
+    for (const node of record.addedNodes) {
+      if (!(node instanceof Element)) continue;
+      if (node instanceof HTMLCanvasElement) {
+        if (shown.has(node)) touch(node);
+        continue;
+      }
+      for (const canvas of node.querySelectorAll("canvas")) if (shown.has(canvas)) touch(canvas);
+    }
+  }
+}
+
+if (typeof MutationObserver !== "undefined" && typeof document !== "undefined") {
+  new MutationObserver(touchMoved).observe(document.documentElement, { childList: true, subtree: true });
+}
+
 export function paperUrl(key: string): string {
   return `/papers/${key}.pdf`;
 }
@@ -64,6 +93,7 @@ function drawState(canvas: HTMLCanvasElement): CanvasDraw {
 /** Stops whatever is being drawn on the canvas; its pending draw rejects with DrawSuperseded. */
 export function cancelDraw(canvas: HTMLCanvasElement): void {
   const state = drawState(canvas);
+  shown.delete(canvas);
   state.generation += 1;
   state.task?.cancel();
   state.task = null;
@@ -128,4 +158,5 @@ async function render(
     if (state.task === task) state.task = null;
   }
   current();
+  shown.add(canvas);
 }

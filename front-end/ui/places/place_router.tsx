@@ -20,6 +20,10 @@ export interface PlaceProps {
   onOpenPaper?(fileId: string): void;
   onSignPaper?(requestId: string, fileId: string): void;
   onMailto?(address: string): void;
+  /** Opens the backup dialog on its tab: the one place where a backup is made or restored. */
+  onOpenBackup?(tab: "encrypted" | "zip" | "restore"): void;
+  /** Opens the sync dialog: the one place where the phone is synced or a sync file saved. */
+  onOpenSync?(): void;
 }
 
 export function PlaceRouter(props: PlaceProps) {

@@ -29,6 +29,8 @@ import {
 } from "../../store/shell_records";
 import { PapersPanel, type FilesView, type ShownPaper } from "../home/papers_panel";
 import { PreviewPane } from "../home/preview_pane";
+import { KitButton } from "../dialog_kit/dialog_kit";
+import { keepClear } from "../page_kit/keep_clear";
 import { TodayCard } from "../home/today_card";
 import { BackupRestoreDialog } from "../backup/backup_restore_dialog";
 import { shellWorkspaceCounts, type BackupAdapter } from "../backup/backup_rules";
@@ -734,6 +736,7 @@ export function AppShell(props: AppShellProps) {
             className={chosenPaper ? "preview open" : "preview"}
             aria-label={model.preview.spoken}
             aria-hidden={chosenPaper ? undefined : true}
+            {...(chosenPaper ? keepClear : {})}
           >
             <PreviewPane
               m={model}
@@ -790,10 +793,10 @@ export function AppShell(props: AppShellProps) {
           {route.place === "settings" && (
             <div className="backupbar" data-testid="settings-backup-restore-bar">
               <span>{s.settingsBackupBarHint}</span>
-              <button type="button" onClick={() => openDialog({ kind: "backup", initialTab: "encrypted" })}>
+              <KitButton kind="secondary" onClick={() => openDialog({ kind: "backup", initialTab: "encrypted" })}>
                 <Icon name="settings" size={16} />
                 <span>{s.openBackupRestoreBtn}</span>
-              </button>
+              </KitButton>
             </div>
           )}
           {route.place === "trash" && (
@@ -815,6 +818,8 @@ export function AppShell(props: AppShellProps) {
               void startSigning({ fileId, requestId, returnTo: route.place === "shared" ? "shared" : "home" })
             }
             onMailto={props.onMailto}
+            onOpenBackup={(tab) => openDialog({ kind: "backup", initialTab: tab })}
+            onOpenSync={openSync}
           />
         </main>
       )}
@@ -915,9 +920,9 @@ export function AppShell(props: AppShellProps) {
       )}
       {dialog && !["new-folder", "upload", "move-files", "edit-place", "scan-review", "backup", "sync"].includes(dialog.kind) && (
         <ModalFrame title={dialogTitle(dialog, s, lang)} closeLabel={s.closeDialogLabel} onClose={closeDialog}>
-          <button type="button" onClick={closeDialog}>
+          <KitButton kind="secondary" onClick={closeDialog}>
             {s.cancelBtn}
-          </button>
+          </KitButton>
         </ModalFrame>
       )}
       {toast && (

@@ -1,14 +1,19 @@
 // The shell's small pieces: the toast, the trash list of this window, the modal frame of the
 // dialog host, and the plain stand-ins for the screens and dialogs still to come.
-import { useEffect, type ReactNode } from "react";
+import { useEffect, useRef, type ReactNode } from "react";
 import type { ShellTrashEntry } from "../../store/shell_records";
+import { KitButton } from "../dialog_kit/dialog_kit";
 import { Icon } from "../page_kit/icon";
+import { useKeepClear } from "../page_kit/keep_clear";
 import type { ShellStrings } from "./shell_strings";
 
 export interface ShownToast {
   message: string;
   trashIds: string[] | null;
 }
+
+// The toast's distance from the window's right edge, or from an open panel's left edge.
+const TOAST_MARGIN = 24;
 
 export function ShellToast({
   toast,
@@ -21,8 +26,10 @@ export function ShellToast({
   onUndo(trashIds: string[]): void;
   onDismiss(): void;
 }) {
+  const note = useRef<HTMLDivElement>(null);
+  useKeepClear(note, TOAST_MARGIN);
   return (
-    <div className="shelltoast" role="status" aria-live="polite" data-testid="shell-toast">
+    <div ref={note} className="shelltoast" role="status" aria-live="polite" data-testid="shell-toast">
       <span className="msg">{toast.message}</span>
       {toast.trashIds && (
         <button type="button" className="undo" onClick={() => onUndo(toast.trashIds as string[])}>
@@ -57,12 +64,12 @@ export function LiveTrash({
           <li key={entry.trashId} className="chip">
             <span className="t">{entry.title}</span>
             <span className="op">({entry.oldPath})</span>
-            <button type="button" onClick={() => onRestore(entry.trashId)}>
+            <KitButton kind="secondary" onClick={() => onRestore(entry.trashId)}>
               {s.restoreItemBtn}
-            </button>
-            <button type="button" className="purge" onClick={() => onPurge(entry.trashId)}>
+            </KitButton>
+            <KitButton kind="danger" className="purge" onClick={() => onPurge(entry.trashId)}>
               {s.purgeItemBtn}
-            </button>
+            </KitButton>
           </li>
         ))}
       </ul>

@@ -54,6 +54,7 @@ import {
   type ToolKind,
 } from "./signing_geometry";
 import { signingStrings, type SigningStrings } from "./signing_strings";
+import { keepClear } from "../page_kit/keep_clear";
 
 export const DEFAULT_SIGNING_PAPER = "doc-006";
 export const DEFAULT_DATE_TEXT = "30 Nov 2026";
@@ -527,7 +528,7 @@ export function SigningScreen(props: SigningScreenProps) {
           </div>
         </section>
 
-        <aside className="zlt-panel" data-testid="signing-inspector">
+        <aside className="zlt-panel" data-testid="signing-inspector" {...keepClear}>
           {done ? (
             <div className="zlt-done" data-testid="signing-done-state">
               <h2>{t.doneHeading}</h2>

@@ -24,7 +24,7 @@ function rootProperties(c: Colours): string {
 export function buildScreenStyleSheet(colours: Colours = DESKTOP_COLOURS): string {
   return `
 .zlt-sign-root,.zlt-viewer-root{${rootProperties(colours)}
-height:100%;min-height:720px;display:flex;flex-direction:column;background:var(--paper);color:var(--text);
+height:100%;min-height:680px;display:flex;flex-direction:column;background:var(--paper);color:var(--text);
 font-family:var(--font, Overpass, Carlito, Calibri, "Segoe UI", sans-serif);font-variant-numeric:tabular-nums;}
 .zlt-sign-root *,.zlt-viewer-root *{box-sizing:border-box;}
 .zlt-sign-root button,.zlt-viewer-root button,.zlt-sign-root input,.zlt-viewer-root input,.zlt-viewer-root select{font:inherit;}
@@ -97,8 +97,8 @@ display:flex;flex-direction:column;align-items:center;justify-content:center;gap
 .zlt-pad-actions{display:flex;align-items:center;gap:4px;margin-top:6px;}
 .zlt-pad-actions button{height:32px;padding:0 8px;border:0;background:transparent;font-size:13px;font-weight:600;color:var(--mute);}
 .zlt-pad-actions .primary-link{margin-right:auto;padding-left:0;color:var(--blue);}
-.zlt-tools-grid{display:grid;grid-template-columns:1fr 1fr;gap:8px;margin:18px 0;padding-top:18px;border-top:1px solid var(--line);}
-.zlt-tool-btn{display:inline-flex;align-items:center;gap:8px;height:38px;padding:0 12px;border:1px solid var(--edge);border-radius:6px;
+.zlt-tools-grid{display:grid;grid-template-columns:minmax(max-content,1fr) minmax(max-content,1fr);gap:8px;margin:18px 0;padding-top:18px;border-top:1px solid var(--line);}
+.zlt-tool-btn{display:inline-flex;align-items:center;gap:8px;height:38px;padding:0 12px;white-space:nowrap;border:1px solid var(--edge);border-radius:6px;
 background:#fff;font-size:13px;font-weight:600;color:var(--ink);}
 .zlt-field-input{width:100%;height:34px;padding:0 10px;border:1px solid var(--edge);border-radius:6px;font-size:13px;color:var(--ink);background:#fff;}
 .zlt-hint{margin:12px 0 0;font-size:13px;line-height:1.45;color:var(--mute);}

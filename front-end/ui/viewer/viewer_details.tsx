@@ -6,6 +6,7 @@ import type { LinkedRecord, LinkedRecords } from "../../store/shell_records";
 import { FolderGlyph } from "../page_kit/folder_glyph";
 import { levelsOfPlace, placeFromLevels } from "./viewer_geometry";
 import type { ViewerStrings } from "./viewer_strings";
+import { keepClear } from "../page_kit/keep_clear";
 
 export type LinkList = "contacts" | "events" | "passwords";
 export const LINK_LISTS: readonly LinkList[] = ["contacts", "events", "passwords"];
@@ -51,7 +52,7 @@ export function ViewerDetailsPanel({ t, pageCount, folders, details, onChange }:
 
   const levelLabels = [t.level1, t.level2, t.level3];
   return (
-    <aside className="zlt-panel" data-testid="viewer-metadata-inspector">
+    <aside className="zlt-panel" data-testid="viewer-metadata-inspector" {...keepClear}>
       <div className="zlt-sec-head">
         <h2>{t.detailsHeading}</h2>
         <span className="n">

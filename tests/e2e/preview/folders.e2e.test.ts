@@ -218,7 +218,9 @@ describe("the row menu", () => {
 
       await page.keyboard.press("ContextMenu");
       await rowMenu(page).waitFor();
-      await page.mouse.click(640, 110);
+      // A press on the header's summary, which does nothing itself.
+      const summary = (await page.locator(".fbhead .summary").boundingBox())!;
+      await page.mouse.click(summary.x + summary.width / 2, summary.y + summary.height / 2);
       await rowMenu(page).waitFor({ state: "detached" });
 
       await page.keyboard.press("Escape");

@@ -395,9 +395,16 @@ describe("the Settings place", () => {
       const syncPane = pane(page, "Sync and backup settings");
       const vaultPane = pane(page, "Vault security and expiry reminders");
       await syncPane.getByText("Same Wi-Fi, no internet needed. Last synced at 08:12.").waitFor();
-      await syncPane.getByRole("button", { name: "Sync now" }).click();
-      await syncPane.getByText("Same Wi-Fi, no internet needed. Last synced at 09:26.").waitFor();
-      expect(await status(page).textContent()).toBe("Local Wi-Fi sync complete. Both devices are in sync.");
+      // Syncing and sync files are the sync dialog's, which tells how they went.
+      for (const name of ["Sync now", "Save a sync file"]) {
+        await syncPane.getByRole("button", { name }).click();
+        const sync = page.getByRole("dialog", { name: "Sync with phone" });
+        await sync.waitFor();
+        await page.keyboard.press("Escape");
+        await sync.waitFor({ state: "detached" });
+      }
+      await syncPane.getByText("Same Wi-Fi, no internet needed. Last synced at 08:12.").waitFor();
+      expect(await status(page).count()).toBe(0);
 
       await vaultPane.getByLabel("Vault auto-lock timeout").selectOption("15");
       expect(await status(page).textContent()).toBe("Vault auto-lock timeout set to 15 minutes.");
@@ -419,7 +426,11 @@ describe("the Settings place", () => {
       const restore = page.getByRole("dialog", { name: "Confirm backup restore" });
       await restore.getByText("All current data on this computer will be overwritten by the chosen backup file.").waitFor();
       await restore.getByRole("button", { name: "Confirm restore" }).click();
-      expect(await status(page).textContent()).toBe("Local backup verified and restored.");
+      // The restore itself is the backup dialog's: it asks for the file and the key.
+      const backup = page.getByRole("dialog", { name: "Backup & Restore" });
+      expect(await backup.getByRole("tab", { selected: true }).textContent()).toBe("Restore from Backup");
+      await backup.getByRole("button", { name: "Cancel" }).click();
+      await backup.waitFor({ state: "detached" });
       await page.getByTestId("settings-backup-restore-bar").waitFor();
       expect(problems).toEqual([]);
     } finally {

@@ -23,12 +23,18 @@ import {
 } from "../place_kit";
 import { ACTIVE_RECOVERY_KEY, REGENERATED_RECOVERY_KEY } from "../recovery_keys";
 import { lastSyncedTime } from "./settings_model";
+import { dialogStrings } from "../../dialog_kit/dialog_strings";
+import type { BackupTab } from "../../backup/backup_rules";
 import { AUTO_LOCK_CHOICES, EXPIRY_CHOICES, settingsStrings, type SettingsStrings } from "./settings_strings";
 
 export interface SettingsPlaceProps {
   repo?: RecordsRepository;
   clock?: AppClock;
   lang: string;
+  /** Where a backup is really made or restored; without it the buttons say that nothing was. */
+  onOpenBackup?(tab: BackupTab): void;
+  /** Where the phone is really synced or a sync file saved; without it the sync buttons are off. */
+  onOpenSync?(): void;
 }
 
 type Status = ((s: SettingsStrings) => string) | null;
@@ -60,6 +66,18 @@ export function SettingsPlace(props: SettingsPlaceProps) {
   }, [repo]);
 
   const say = (message: (texts: SettingsStrings) => string) => setStatus(() => message);
+  // The backup dialog does the work and tells how it went; with no dialog nothing happens, and
+  // these buttons say so in the dialog's own words instead of claiming a backup.
+  const backup = (tab: BackupTab) => {
+    if (props.onOpenBackup) {
+      setStatus(null);
+      props.onOpenBackup(tab);
+      return;
+    }
+    const d = dialogStrings(props.lang);
+    const unavailable = { encrypted: d.encryptedExportUnavailable, zip: d.plainZipExportUnavailable, restore: d.restoreUnavailable };
+    say(() => unavailable[tab]);
+  };
   const overlayOpen = confirmRestore || confirmRegenerate;
   const lastSynced = lastSyncedTime(sync, clock.offsetMinutes);
 
@@ -74,24 +92,21 @@ export function SettingsPlace(props: SettingsPlaceProps) {
           </HeaderRow>
           <BodyText>{s.lastSynced(lastSynced)}</BodyText>
           <div className="pk-buttons">
-            <ActionButton
-              quiet={overlayOpen}
-              onClick={() => {
-                setSync((current) => ({ ...current, status: "in-sync", lastSyncedAt: clock.now }));
-                say((texts) => texts.syncDone);
-              }}
-            >
+            {/* The sync dialog syncs and saves sync files and says how it went; nothing here claims it. */}
+            <ActionButton quiet={overlayOpen} disabled={!props.onOpenSync} onClick={() => props.onOpenSync?.()}>
               {s.syncNow}
             </ActionButton>
-            <SecondaryButton onClick={() => say((texts) => texts.syncFileSaved)}>{s.saveSyncFile}</SecondaryButton>
+            <SecondaryButton disabled={!props.onOpenSync} onClick={() => props.onOpenSync?.()}>
+              {s.saveSyncFile}
+            </SecondaryButton>
           </div>
         </Card>
         <Card>
           <SectionTitle>{s.backupTitle}</SectionTitle>
           <BodyText>{s.backupIntro}</BodyText>
           <div className="pk-buttons">
-            <SecondaryButton onClick={() => say((texts) => texts.backupSaved)}>{s.downloadBackup}</SecondaryButton>
-            <SecondaryButton onClick={() => say((texts) => texts.zipExported)}>{s.plainZip}</SecondaryButton>
+            <SecondaryButton onClick={() => backup("encrypted")}>{s.downloadBackup}</SecondaryButton>
+            <SecondaryButton onClick={() => backup("zip")}>{s.plainZip}</SecondaryButton>
             <SecondaryButton onClick={() => setConfirmRestore(true)}>{s.restoreBackup}</SecondaryButton>
           </div>
         </Card>
@@ -153,7 +168,7 @@ export function SettingsPlace(props: SettingsPlaceProps) {
             <PrimaryButton
               onClick={() => {
                 setConfirmRestore(false);
-                say((texts) => texts.restored);
+                backup("restore");
               }}
             >
               {s.confirmRestore}

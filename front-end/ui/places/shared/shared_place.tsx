@@ -6,6 +6,7 @@ import { isoDateAt } from "../../../foundation/local_dates";
 import type { RecordsRepository } from "../../../foundation/records";
 import { createTranslator, type Translator } from "../../../foundation/translator";
 import { pageBox } from "../../page_kit/page_box";
+import { SignHereLabel } from "../../page_kit/sign_here_label";
 import {
   ActionButton,
   BodyText,
@@ -288,7 +289,7 @@ function WaitingCard({
             height: Math.round(field.h * box.h),
           }}
         >
-          <span>{t.t("page.signHere")}</span>
+          <SignHereLabel text={t.t("page.signHere")} />
         </div>
       </div>
       <div className="pk-buttons">
