@@ -3,7 +3,7 @@
 
 import { readCompoundFile, type CompoundFile } from "./compound_file_reader";
 import { u16, u32 } from "./little_endian";
-import { decodeUtf16le, decodeWindows1252 } from "./text_decoders";
+import { decodeUtf16le, decodeWindows1252, wellFormed } from "./text_decoders";
 import { assemblePlainText, type DocBlock, type ParsedWordDocument, type TableCell } from "./word_document";
 
 const WORD_97 = 0xa5ec;
@@ -170,6 +170,15 @@ export function cleanControlCharacters(text: string): string {
 
 const LIST_MARKER = /^[\u2022*-]\s+/;
 
+/** Leading and trailing line feeds removed, by index: a pattern anchored at the end retries at each one. */
+function trimLineFeeds(text: string): string {
+  let start = 0;
+  let end = text.length;
+  while (start < end && text.charCodeAt(start) === 0x0a) start++;
+  while (end > start && text.charCodeAt(end - 1) === 0x0a) end--;
+  return start === 0 && end === text.length ? text : text.slice(start, end);
+}
+
 function isBlank(text: string): boolean {
   return !/\S/.test(text);
 }
@@ -197,7 +206,7 @@ export function splitDocBlocks(text: string): DocBlock[] {
   };
   const addCell = () => cells.push(plainCell(current));
   const addParagraph = () => {
-    const trimmed = current.replace(/^\n+|\n+$/g, "").trim();
+    const trimmed = trimLineFeeds(current).trim();
     if (trimmed === "") return;
     const marker = LIST_MARKER.exec(trimmed);
     if (marker) {
@@ -257,10 +266,11 @@ export function splitDocBlocks(text: string): DocBlock[] {
 
 export function readDoc(bytes: Uint8Array): ParsedWordDocument {
   const texts = extractDocTexts(readCompoundFile(bytes));
-  const blocks = splitDocBlocks(cleanControlCharacters(texts.body));
+  // UTF-16 pieces are taken as they are, and a piece or a count may cut a surrogate pair in two.
+  const blocks = splitDocBlocks(cleanControlCharacters(wellFormed(texts.body)));
   const headers: string[] = [];
   if (!isBlank(texts.headerText)) {
-    const header = assemblePlainText(splitDocBlocks(cleanControlCharacters(texts.headerText)), [], []).trim();
+    const header = assemblePlainText(splitDocBlocks(cleanControlCharacters(wellFormed(texts.headerText))), [], []).trim();
     if (header !== "") headers.push(header);
   }
   return { format: "doc", blocks, plainText: assemblePlainText(blocks, headers, []), headers, footers: [] };

@@ -2,7 +2,7 @@
 
 import { DOCUMENT_PART, isFooterPart, isHeaderPart, readDocxParts } from "./docx_zip_reader";
 import { parseXml, type XmlElement, type XmlNode } from "./lenient_xml_parser";
-import { decodeUtf8 } from "./text_decoders";
+import { decodeUtf8, wellFormed } from "./text_decoders";
 import { assemblePlainText, type DocBlock, type ParsedWordDocument, type TableCell, type TextRun } from "./word_document";
 
 const PART_CONTAINERS = new Set(["body", "document", "hdr", "ftr", "sdt", "sdtContent", "ins"]);
@@ -74,7 +74,8 @@ function runText(run: XmlElement): string {
     else if (child.localName === "tab") text += "\t";
     else if (child.localName === "br" || child.localName === "cr") text += "\n";
   }
-  return text;
+  // A character reference or a UTF-8 form may spell half a surrogate pair.
+  return wellFormed(text);
 }
 
 function collectRuns(paragraph: XmlElement, paragraphBold: boolean): TextRun[] {
@@ -146,7 +147,7 @@ function tableCell(cell: XmlElement): TableCell {
     if (!block || block.type === "table") continue;
     if (texts.length > 0) runs.push({ text: "\n", bold: false });
     texts.push(block.text);
-    runs.push(...block.runs);
+    for (const run of block.runs) runs.push(run);
   }
   return { text: texts.join("\n"), runs: mergeRuns(runs) };
 }

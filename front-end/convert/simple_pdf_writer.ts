@@ -139,7 +139,9 @@ class PageLayout {
   }
 
   private table(rows: TableCell[][]): void {
-    const columns = Math.max(1, ...rows.map((row) => row.length));
+    // Loops rather than spreads: a table may have more rows or cells than a call takes arguments.
+    let columns = 1;
+    for (const row of rows) columns = Math.max(columns, row.length);
     const columnWidth = TEXT_WIDTH / columns;
     if (!this.atTop) this.y -= TABLE_BEFORE;
     rows.forEach((row, rowIndex) => {
@@ -151,7 +153,9 @@ class PageLayout {
         if (headerRow) runs = runs.map((run) => ({ text: run.text, bold: true }));
         cellLines.push(wrapRuns(runs, TABLE_SIZE, columnWidth - 2 * CELL_INSET));
       }
-      const shown = Math.min(Math.max(...cellLines.map((lines) => lines.length)), TABLE_MAX_LINES);
+      let tallest = 0;
+      for (const lines of cellLines) tallest = Math.max(tallest, lines.length);
+      const shown = Math.min(tallest, TABLE_MAX_LINES);
       const height = shown * TABLE_STEP + TABLE_ROW_PADDING;
       if (!this.hasRoom(height) && !this.atTop) this.newPage();
       const top = this.y;
