@@ -1,13 +1,21 @@
 // Files a user's mailbox brings: text that is not well-formed, documents with very many runs,
 // cells or rows, and single tags or paragraphs far larger than any editor writes.
 
-import { describe, expect, it } from "vitest";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { buildSync } from "esbuild";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { readDoc } from "./doc_reader";
 import { parseAttributes, parseXml } from "./lenient_xml_parser";
 import { buildDocx, documentXml, docxOfBody } from "./testing/docx_fixture";
+import { contractDocx } from "./testing/contract_fixture";
+import { manyElements, manyPages, partListedManyTimes, zipBomb } from "./testing/hostile_fixtures";
 import { simpleDoc } from "./testing/word_stream_writer";
 import { convertWordToPdf, type WordConversion } from "./word_to_pdf_converter";
-import { isWorkBoundError } from "./work_bound";
+import { isWorkBoundError, WORK_BOUND, WorkBudget, type WorkLimit } from "./work_bound";
 
 const utf8 = (text: string) => new TextEncoder().encode(text);
 /** True when every surrogate is half of a pair, as the command bridge requires. */
@@ -183,3 +191,75 @@ describe("attributes read by the scan", () => {
   });
 });
 
+
+describe("the work bound", () => {
+  const workDir = mkdtempSync(join(tmpdir(), "zeltor-bound-"));
+  const runner = join(workDir, "convert_runner.mjs");
+  beforeAll(() => {
+    buildSync({
+      entryPoints: [fileURLToPath(new URL("./testing/convert_runner.ts", import.meta.url))],
+      bundle: true,
+      platform: "node",
+      format: "esm",
+      outfile: runner,
+      logLevel: "warning",
+    });
+  });
+  afterAll(() => rmSync(workDir, { recursive: true, force: true }));
+
+  /** Converts in a process of its own, so its time and peak memory are the conversion's alone. */
+  const convertApart = (name: string, bytes: Uint8Array) => {
+    const path = join(workDir, name);
+    writeFileSync(path, bytes);
+    return JSON.parse(execFileSync(process.execPath, [runner, path], { encoding: "utf8" })) as {
+      ok: boolean;
+      error?: string;
+      pages?: number;
+      ms: number;
+      maxRssMB: number;
+    };
+  };
+
+  it.each<[string, () => Promise<Uint8Array>, string]>([
+    ["a zip bomb", () => zipBomb(200), "more than 48 MiB of document content to read"],
+    ["a header part listed 100 times, and its data under 100 more names", () => partListedManyTimes(100, 100), "more than 48 MiB of document content to read"],
+    ["a document of 15,000 pages", () => manyPages(15_000), "more than 2,000 pages"],
+    ["six million empty elements", () => manyElements(6_000_000), "more than 2,000,000 document elements"],
+  ])("stops %s within a few seconds under 1 GB with the bound's message", async (_, make, reason) => {
+    const result = convertApart("hostile.docx", await make());
+    expect(result.error).toBe(`Word file exceeds the conversion bound: ${reason}`);
+    expect(result.ms).toBeLessThan(10_000);
+    expect(result.maxRssMB).toBeLessThan(1024);
+  }, 60_000);
+
+  it("leaves a 1,000-page contract untouched", async () => {
+    const result = convertApart("contract.docx", await contractDocx(1_200));
+    expect(result.ok).toBe(true);
+    expect(result.pages).toBeGreaterThan(1_000);
+    expect(result.maxRssMB).toBeLessThan(1024);
+  }, 60_000);
+
+  it("reads a header part listed 100 times under one name once", async () => {
+    const conversion = convertWordToPdf(await partListedManyTimes(100, 0), "kop.docx");
+    expect(conversion.plainText.startsWith("Kop surat kantor")).toBe(true);
+  });
+
+  const small = (figures: Partial<typeof WORK_BOUND>) => new WorkBudget({ ...WORK_BOUND, ...figures });
+  it.each<[string, () => Promise<unknown> | unknown, WorkLimit, number]>([
+    ["the file's own size", () => convertWordToPdf(simpleDoc("Isi\r"), "x.doc", small({ fileBytes: 1000 })), "fileBytes", 1000],
+    ["a .doc's streams", () => convertWordToPdf(simpleDoc("Isi\r"), "x.doc", small({ contentBytes: 500 })), "contentBytes", 500],
+    ["the plain text of a .docx", async () => convertWordToPdf(await docxOfBody(rawParagraph("dua belas kar")), "x", small({ textCharacters: 12 })), "textCharacters", 12],
+    ["the plain text of a .doc", () => convertWordToPdf(simpleDoc("dua belas kar\r"), "x.doc", small({ textCharacters: 12 })), "textCharacters", 12],
+    ["the pages of a .doc", () => convertWordToPdf(simpleDoc("Isi\u000b".repeat(200) + "\r"), "x.doc", small({ pages: 3 })), "pages", 3],
+  ])("stops on %s", async (_, convert, limit, bound) => {
+    const error = await Promise.resolve()
+      .then(convert)
+      .then(() => null, (e: unknown) => e);
+    expect(isWorkBoundError(error) && [error.limit, error.bound]).toEqual([limit, bound]);
+  });
+
+  it("converts what lies exactly at the bound", async () => {
+    expect(convertWordToPdf(await docxOfBody(rawParagraph("dua belas kar")), "x", small({ textCharacters: 13 })).plainText).toBe("dua belas kar");
+    expect(convertWordToPdf(simpleDoc("Isi\u000b".repeat(200) + "\r"), "x.doc", small({ pages: 5 })).pageCount).toBe(5);
+  });
+});

@@ -1,4 +1,7 @@
-// A forgiving XML reader: it never fails, it keeps what it could read.
+// A forgiving XML reader: damage never makes it fail, it keeps what it could read. Only the
+// conversion's work bound stops it, when a budget is given.
+
+import type { WorkBudget } from "./work_bound";
 
 export interface XmlElement {
   kind: "element";
@@ -178,10 +181,15 @@ class OpenElements {
   }
 }
 
-export function parseXml(text: string): XmlElement {
+export function parseXml(text: string, budget?: WorkBudget): XmlElement {
   const root = element("#document", NO_ATTRIBUTES, true);
   const open = new OpenElements(root);
-  const addText = (value: string) => open.innermost.children.push({ kind: "text", value });
+  // One string per distinct name: a large part repeats a few dozen names millions of times.
+  const names = new Map<string, string>();
+  const addText = (value: string) => {
+    budget?.spendNode();
+    open.innermost.children.push({ kind: "text", value });
+  };
   let at = 0;
   while (at < text.length) {
     const lt = text.indexOf("<", at);
@@ -217,7 +225,11 @@ export function parseXml(text: string): XmlElement {
     if (selfClosing) tag = tag.slice(0, -1);
     const space = tag.search(/\s/);
     const name = space < 0 ? tag : tag.slice(0, space);
-    const node = element(localNameOf(name), space < 0 ? NO_ATTRIBUTES : parseAttributes(tag.slice(space)), !selfClosing);
+    budget?.spendNode();
+    const localName = localNameOf(name);
+    let shared = names.get(localName);
+    if (shared === undefined) names.set(localName, (shared = localName));
+    const node = element(shared, space < 0 ? NO_ATTRIBUTES : parseAttributes(tag.slice(space)), !selfClosing);
     open.innermost.children.push(node);
     if (!selfClosing) open.push(node);
   }

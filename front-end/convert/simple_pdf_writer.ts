@@ -4,6 +4,7 @@
 import { wrapRuns, type WrappedLine } from "./pdf_line_wrapper";
 import { pdfStringLiteral } from "./win_ansi";
 import type { DocBlock, ParsedWordDocument, TableCell, TextRun } from "./word_document";
+import { WorkBudget } from "./work_bound";
 
 export const PAGE_WIDTH = 595.28;
 export const PAGE_HEIGHT = 841.89;
@@ -66,6 +67,8 @@ class PageLayout {
   readonly pages: string[][] = [[]];
   private y = TOP;
 
+  constructor(private readonly budget: WorkBudget) {}
+
   private get page(): string[] {
     return this.pages[this.pages.length - 1];
   }
@@ -79,6 +82,8 @@ class PageLayout {
   }
 
   private newPage(): void {
+    // Checked as each page starts, so a hostile document stops long before it is laid out.
+    this.budget.checkPages(this.pages.length + 1);
     this.pages.push([]);
     this.y = TOP;
   }
@@ -227,8 +232,8 @@ class PdfChunks {
   }
 }
 
-export function writeSimplePdf(document: ParsedWordDocument): PdfResult {
-  const layout = new PageLayout();
+export function writeSimplePdf(document: ParsedWordDocument, budget: WorkBudget = new WorkBudget()): PdfResult {
+  const layout = new PageLayout(budget);
   for (const block of document.blocks) layout.block(block);
   layout.sides(document.headers, document.footers);
   const pages = layout.pages;

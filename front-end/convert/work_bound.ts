@@ -1,7 +1,9 @@
 // The one stated bound on the work of a conversion. A Word file is outside input: a few kilobytes
 // can spell gigabytes of markup or thousands of pages. Every figure leaves real documents far
-// inside (a 1,000-page contract reads in about a second and a half and uses a few hundred MB at most)
-// and stops a hostile file within a few seconds, well under 1 GB.
+// inside (a 1,000-page contract written as Word writes it has about 13 MB of markup, 400,000
+// elements and 3.6 million characters, and converts in about two seconds in 260 MB) and stops a
+// hostile file within a few seconds, well under 1 GB. The per-entry inflate limit stays above the
+// content figure, so a bomb always stops on the bound.
 
 export type WorkLimit = "fileBytes" | "contentBytes" | "xmlNodes" | "textCharacters" | "pages";
 
@@ -9,13 +11,13 @@ export const WORK_BOUND: Readonly<Record<WorkLimit, number>> = Object.freeze({
   /** The uploaded file itself. */
   fileBytes: 268_435_456,
   /** What a .docx's text parts inflate to, together; a .doc's WordDocument and table streams. */
-  contentBytes: 67_108_864,
+  contentBytes: 50_331_648,
   /** Elements and texts of all the parts' trees together. */
   xmlNodes: 2_000_000,
   /** The plain text handed to the search index. */
   textCharacters: 10_000_000,
   /** Pages of the PDF. */
-  pages: 2_500,
+  pages: 2_000,
 });
 
 const MIB = 1_048_576;

@@ -842,6 +842,7 @@ export function AppShell(props: AppShellProps) {
               closeDialog,
               showToast: (message) => setToast({ message, trashIds: null }),
               onWordConverted: props.onWordConverted,
+              lang,
             }).catch(effects.showFailure)
           }
         />
