@@ -2,9 +2,11 @@
 // run properties, justified numbered clauses, a schedule table every few pages, a header and a
 // footer. It stands for the largest real documents the bound must leave untouched.
 
-import { buildDocx, escapeXml, footerXml, headerXml } from "./docx_fixture";
+import { escapeXml, footerXml, headerXml } from "./docx_fixture";
+import { buildZip } from "./zip_writer";
 
-const NAMESPACES = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"';
+const NAMESPACES =
+  'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"';
 const WORDS = ("pihak pertama dan pihak kedua sepakat bahwa sewa gedung kantor berlaku sejak tanggal penandatanganan " +
   "perjanjian ini dengan ketentuan pembayaran dilakukan setiap bulan melalui rekening bank yang ditunjuk oleh pemilik " +
   "termasuk pajak dan biaya pemeliharaan yang wajib ditanggung penyewa selama masa berlaku").split(" ");
@@ -58,13 +60,31 @@ export function contractDocumentXml(pages: number): string {
     for (let index = 0; index < 5; index++) body.push(clause(page, index));
     if (page % 5 === 0) body.push(schedule(page));
   }
-  return `<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<w:document ${NAMESPACES}><w:body>${body.join("")}<w:sectPr><w:pgSz w:w="11906" w:h="16838"/></w:sectPr></w:body></w:document>`;
+  return `<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<w:document ${NAMESPACES}><w:body>${body.join("")}<w:sectPr><w:headerReference w:type="default" r:id="rId1"/><w:footerReference w:type="default" r:id="rId2"/><w:pgSz w:w="11906" w:h="16838"/></w:sectPr></w:body></w:document>`;
 }
 
+const CONTENT_TYPES =
+  '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">' +
+  '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/>' +
+  '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>' +
+  '<Override PartName="/word/header1.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml"/>' +
+  '<Override PartName="/word/footer1.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml"/></Types>';
+const RELATIONSHIPS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const PACKAGE_RELS =
+  '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
+  `<Relationship Id="rId1" Type="${RELATIONSHIPS}/officeDocument" Target="word/document.xml"/></Relationships>`;
+const DOCUMENT_RELS =
+  '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
+  `<Relationship Id="rId1" Type="${RELATIONSHIPS}/header" Target="header1.xml"/><Relationship Id="rId2" Type="${RELATIONSHIPS}/footer" Target="footer1.xml"/></Relationships>`;
+
+/** A whole package, with the content types and relationships other readers need. */
 export function contractDocx(pages: number): Promise<Uint8Array> {
-  return buildDocx({
-    "word/document.xml": contractDocumentXml(pages),
-    "word/header1.xml": headerXml(`<w:p>${wordRun("PERJANJIAN SEWA GEDUNG KANTOR", 1)}</w:p>`),
-    "word/footer1.xml": footerXml(`<w:p>${wordRun("Paraf para pihak", 2)}</w:p>`),
-  });
+  return buildZip([
+    { name: "[Content_Types].xml", data: CONTENT_TYPES, method: 8 },
+    { name: "_rels/.rels", data: PACKAGE_RELS, method: 8 },
+    { name: "word/document.xml", data: contractDocumentXml(pages), method: 8 },
+    { name: "word/_rels/document.xml.rels", data: DOCUMENT_RELS, method: 8 },
+    { name: "word/header1.xml", data: headerXml(`<w:p>${wordRun("PERJANJIAN SEWA GEDUNG KANTOR", 1)}</w:p>`), method: 8 },
+    { name: "word/footer1.xml", data: footerXml(`<w:p>${wordRun("Paraf para pihak", 2)}</w:p>`), method: 8 },
+  ]);
 }
