@@ -2,6 +2,7 @@ import { deflateRawSync } from "node:zlib";
 import { describe, expect, it } from "vitest";
 import { readDocxParts } from "./docx_zip_reader";
 import { WorkBoundError } from "./work_bound";
+import { manyParts } from "./testing/hostile_fixtures";
 import { buildZip, bytesOf } from "./testing/zip_writer";
 
 const text = (bytes: Uint8Array | undefined) => (bytes ? new TextDecoder().decode(bytes) : undefined);
@@ -104,6 +105,15 @@ describe("refusing damaged containers", () => {
     ]);
     expect(() => readDocxParts(zip)).toThrow(new WorkBoundError("contentBytes"));
     expect(() => readDocxParts(zip)).toThrow("Word file exceeds the conversion bound: more than 48 MiB of document content to read");
+  });
+
+  it("bounds the number of header and footer parts, in the directory and in a scan of local headers", async () => {
+    const headers = (count: number) => Array.from({ length: count }, (_, i) => ({ name: `word/header${i}.xml`, data: "", method: 0 }));
+    const document = { name: "word/document.xml", data: "doc", method: 0 };
+    expect(readDocxParts(await buildZip([document, ...headers(1_024)])).size).toBe(1_025);
+    expect(readDocxParts(manyParts(1_024)).size).toBe(1_025);
+    await expect(buildZip([document, ...headers(1_025)]).then((zip) => readDocxParts(zip))).rejects.toThrow(new WorkBoundError("parts"));
+    expect(() => readDocxParts(manyParts(1_025))).toThrow("Word file exceeds the conversion bound: more than 1,024 header and footer parts");
   });
 
   it("reads a part listed many times once, the last record of its name", async () => {

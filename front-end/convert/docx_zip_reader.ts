@@ -63,7 +63,11 @@ function readCentralDirectory(data: Uint8Array): ZipEntry[] {
   return entries;
 }
 
-function scanLocalHeaders(data: Uint8Array): ZipEntry[] {
+/**
+ * Unlike the directory, local headers have no count: a file may hold millions of tiny entries, so
+ * only the retained ones are kept, and their number is bounded as they are found.
+ */
+function scanLocalHeaders(data: Uint8Array, budget: WorkBudget): ZipEntry[] {
   const entries: ZipEntry[] = [];
   let at = 0;
   while (at + LOCAL_HEADER_SIZE <= data.length && hasSignature(data, at, 0x03, 0x04)) {
@@ -72,12 +76,11 @@ function scanLocalHeaders(data: Uint8Array): ZipEntry[] {
     const extraLength = u16(data, at + 28);
     const dataStart = at + LOCAL_HEADER_SIZE + nameLength + extraLength;
     if (dataStart + compressedSize > data.length) break;
-    entries.push({
-      name: entryName(data, at + LOCAL_HEADER_SIZE, nameLength),
-      method: u16(data, at + 8),
-      compressedSize,
-      localHeaderOffset: at,
-    });
+    const name = entryName(data, at + LOCAL_HEADER_SIZE, nameLength);
+    if (isRetainedPart(name)) {
+      entries.push({ name, method: u16(data, at + 8), compressedSize, localHeaderOffset: at });
+      budget.checkParts(entries.length - 1);
+    }
     at = dataStart + compressedSize;
   }
   return entries;
@@ -121,13 +124,15 @@ export function readDocxParts(data: Uint8Array, budget: WorkBudget = new WorkBud
     throw new Error("Invalid PKZIP header in .docx file");
   }
   let entries = readCentralDirectory(data);
-  if (entries.length === 0) entries = scanLocalHeaders(data);
+  if (entries.length === 0) entries = scanLocalHeaders(data, budget);
 
   // A later entry of a name replaces an earlier one, so only the last of each is read at all.
   const last = new Map<string, ZipEntry>();
   for (const entry of entries) {
     if (isRetainedPart(entry.name)) last.set(entry.name, entry);
   }
+  // The document part is one of them; the bound counts headers and footers.
+  budget.checkParts(last.size - (last.has(DOCUMENT_PART) ? 1 : 0));
   const parts = new Map<string, Uint8Array>();
   for (const entry of entries) {
     if (last.get(entry.name) !== entry) continue;

@@ -12,7 +12,7 @@ import { readDoc } from "./doc_reader";
 import { parseAttributes, parseXml } from "./lenient_xml_parser";
 import { buildDocx, documentXml, docxOfBody } from "./testing/docx_fixture";
 import { contractDocx } from "./testing/contract_fixture";
-import { manyElements, manyPages, partListedManyTimes, zipBomb } from "./testing/hostile_fixtures";
+import { manyElements, manyPages, manyParts, partListedManyTimes, zipBomb } from "./testing/hostile_fixtures";
 import { simpleDoc } from "./testing/word_stream_writer";
 import { convertWordToPdf, type WordConversion } from "./word_to_pdf_converter";
 import { isWorkBoundError, WORK_BOUND, WorkBudget, type WorkLimit } from "./work_bound";
@@ -225,6 +225,7 @@ describe("the work bound", () => {
     ["a header part listed 100 times, and its data under 100 more names", () => partListedManyTimes(100, 100), "more than 48 MiB of document content to read"],
     ["a document of 15,000 pages", () => manyPages(15_000), "more than 2,000 pages"],
     ["six million empty elements", () => manyElements(6_000_000), "more than 2,000,000 document elements"],
+    ["a million empty header parts without a directory", async () => manyParts(1_000_000), "more than 1,024 header and footer parts"],
   ])("stops %s within a few seconds under 1 GB with the bound's message", async (_, make, reason) => {
     const result = convertApart("hostile.docx", await make());
     expect(result.error).toBe(`Word file exceeds the conversion bound: ${reason}`);

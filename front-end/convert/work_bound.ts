@@ -5,11 +5,13 @@
 // hostile file within a few seconds, well under 1 GB. The per-entry inflate limit stays above the
 // content figure, so a bomb always stops on the bound.
 
-export type WorkLimit = "fileBytes" | "contentBytes" | "xmlNodes" | "textCharacters" | "pages";
+export type WorkLimit = "fileBytes" | "parts" | "contentBytes" | "xmlNodes" | "textCharacters" | "pages";
 
 export const WORK_BOUND: Readonly<Record<WorkLimit, number>> = Object.freeze({
   /** The uploaded file itself. */
   fileBytes: 268_435_456,
+  /** A .docx's text parts (document, headers, footers) of distinct names; real files have a few dozen. */
+  parts: 1_024,
   /** What a .docx's text parts inflate to, together; a .doc's WordDocument and table streams. */
   contentBytes: 50_331_648,
   /** Elements and texts of all the parts' trees together. */
@@ -27,6 +29,8 @@ function described(limit: WorkLimit, bound: number): string {
   switch (limit) {
     case "fileBytes":
       return `the file is larger than ${bound / MIB} MiB`;
+    case "parts":
+      return `more than ${count} header and footer parts`;
     case "contentBytes":
       return `more than ${bound / MIB} MiB of document content to read`;
     case "xmlNodes":
@@ -83,6 +87,10 @@ export class WorkBudget {
 
   checkPages(count: number): void {
     if (count > this.bound.pages) throw this.exceeded("pages");
+  }
+
+  checkParts(count: number): void {
+    if (count > this.bound.parts) throw this.exceeded("parts");
   }
 
   checkFile(bytes: number): void {

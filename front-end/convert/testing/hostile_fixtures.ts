@@ -40,3 +40,19 @@ export function manyElements(count = 6_000_000): Promise<Uint8Array> {
   const payload = deflateRawSync(bytesOf(documentXml("<w:p/>".repeat(count))), { level: 9 });
   return buildZip([...STANDARD_PARTS, { name: "word/document.xml", method: 8, payload }]);
 }
+
+/** A document part and then `count` empty header parts, as local headers without a directory. */
+export function manyParts(count = 1_000_000): Uint8Array {
+  const document = bytesOf(documentXml("<w:p><w:r><w:t>Isi</w:t></w:r></w:p>"));
+  const local = (name: string, data: Uint8Array) => {
+    const nameBytes = bytesOf(name);
+    const header = Buffer.alloc(30);
+    header.writeUInt32LE(0x04034b50, 0);
+    header.writeUInt32LE(data.length, 18);
+    header.writeUInt16LE(nameBytes.length, 26);
+    return [header, nameBytes, data];
+  };
+  const pieces: Uint8Array[] = local("word/document.xml", document);
+  for (let i = 0; i < count; i++) pieces.push(...local(`word/header${i}.xml`, new Uint8Array(0)));
+  return Buffer.concat(pieces);
+}

@@ -148,6 +148,7 @@ describe("the upload handling", () => {
 
   const boundCases: Array<[WorkLimit, string, string]> = [
     ["fileBytes", "the file is larger than 256 MB", "file lebih besar dari 256 MB"],
+    ["parts", "more than 1,024 header and footer parts", "lebih dari 1.024 bagian header dan footer"],
     ["contentBytes", "more than 48 MB of document content", "isi dokumen lebih dari 48 MB"],
     ["xmlNodes", "more than 2,000,000 document elements", "lebih dari 2.000.000 elemen dokumen"],
     ["textCharacters", "more than 10,000,000 characters of text", "lebih dari 10.000.000 karakter teks"],
