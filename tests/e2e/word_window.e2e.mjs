@@ -9,7 +9,7 @@ import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { buildSync } from "esbuild";
 import { check, finishChecks } from "./support/check_run.mjs";
-import { openZeltor, repo } from "./support/zeltor_app.mjs";
+import { makeAppRoot, openZeltor, repo } from "./support/zeltor_app.mjs";
 
 // The fixtures are the unit tests' own, bundled for plain Node.
 const bundleDir = mkdtempSync(join(tmpdir(), "zeltor-word-e2e-"));
@@ -29,7 +29,9 @@ const runPair = "<w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t></w:r><w:r><w:t>b</w:t></
 const manyRuns = await docxOfBody(`<w:tbl><w:tr><w:tc><w:p>${runPair.repeat(100_000)}</w:p></w:tc></w:tr></w:tbl>`);
 const manyRows = await docxOfBody(`<w:tbl>${`<w:tr>${cell}</w:tr>`.repeat(200_000)}</w:tbl>`);
 
-const app = await openZeltor();
+// Our own folders, removed with retries: the web view may still be writing its shader cache.
+const root = makeAppRoot();
+const app = await openZeltor({ root });
 const session = app.session;
 
 function query(sql, params = []) {
@@ -85,4 +87,5 @@ await check("a table of 200,000 rows is refused with the page bound's message an
 
 const status = await app.close();
 await check("closing the window ends the run with status 0", () => assert.equal(status, 0));
+rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 finishChecks();
