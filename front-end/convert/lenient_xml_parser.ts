@@ -49,8 +49,31 @@ function localNameOf(name: string): string {
 const NO_ATTRIBUTES: Record<string, string> = Object.freeze({}) as Record<string, string>;
 const NO_CHILDREN: XmlNode[] = Object.freeze([]) as unknown as XmlNode[];
 
-function element(localName: string, attrs: Record<string, string>, open: boolean): XmlElement {
-  return { kind: "element", localName, attrs, children: open ? [] : NO_CHILDREN };
+/**
+ * An element whose attributes are read when first asked for: a Word part gives almost every
+ * element revision ids and properties that the block reader never looks at, and their maps
+ * were most of a large part's tree.
+ */
+class LazyElement implements XmlElement {
+  readonly kind = "element";
+  private source: string | Record<string, string>;
+
+  constructor(
+    readonly localName: string,
+    attributeText: string | Record<string, string>,
+    readonly children: XmlNode[],
+  ) {
+    this.source = attributeText;
+  }
+
+  get attrs(): Record<string, string> {
+    if (typeof this.source === "string") this.source = parseAttributes(this.source);
+    return this.source;
+  }
+}
+
+function element(localName: string, attrs: string | Record<string, string>, open: boolean): XmlElement {
+  return new LazyElement(localName, attrs, open ? [] : NO_CHILDREN);
 }
 
 function isNameStart(code: number, character: string): boolean {
@@ -229,7 +252,7 @@ export function parseXml(text: string, budget?: WorkBudget): XmlElement {
     const localName = localNameOf(name);
     let shared = names.get(localName);
     if (shared === undefined) names.set(localName, (shared = localName));
-    const node = element(shared, space < 0 ? NO_ATTRIBUTES : parseAttributes(tag.slice(space)), !selfClosing);
+    const node = element(shared, space < 0 ? NO_ATTRIBUTES : tag.slice(space), !selfClosing);
     open.innermost.children.push(node);
     if (!selfClosing) open.push(node);
   }
