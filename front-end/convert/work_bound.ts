@@ -10,7 +10,7 @@ export type WorkLimit = "fileBytes" | "parts" | "contentBytes" | "xmlNodes" | "t
 export const WORK_BOUND: Readonly<Record<WorkLimit, number>> = Object.freeze({
   /** The uploaded file itself. */
   fileBytes: 268_435_456,
-  /** A .docx's text parts (document, headers, footers) of distinct names; real files have a few dozen. */
+  /** A .docx's header and footer parts of distinct names; real files have a few dozen at most. */
   parts: 1_024,
   /** What a .docx's text parts inflate to, together; a .doc's WordDocument and table streams. */
   contentBytes: 50_331_648,
