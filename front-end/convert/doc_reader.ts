@@ -3,7 +3,8 @@
 
 import { readCompoundFile, type CompoundFile } from "./compound_file_reader";
 import { u16, u32 } from "./little_endian";
-import { decodeUtf16le, decodeWindows1252 } from "./text_decoders";
+import { decodeUtf16le, decodeWindows1252, wellFormed } from "./text_decoders";
+import { WorkBudget } from "./work_bound";
 import { assemblePlainText, type DocBlock, type ParsedWordDocument, type TableCell } from "./word_document";
 
 const WORD_97 = 0xa5ec;
@@ -77,9 +78,10 @@ function pieceText(word: Uint8Array, table: Uint8Array, offset: number, length: 
   return parts.join("");
 }
 
-export function extractDocTexts(file: CompoundFile): DocTexts {
+export function extractDocTexts(file: CompoundFile, budget: WorkBudget = new WorkBudget()): DocTexts {
   const word = file.stream("WordDocument");
   if (!word) throw new Error("Missing WordDocument stream in OLE2 .doc archive");
+  budget.spendContent(word.length);
   const identifier = word.length >= 68 ? u16(word, 0) : 0;
   if (identifier === WORD_97 || identifier === WORD_6) {
     const flags = u16(word, 10);
@@ -113,6 +115,7 @@ export function extractDocTexts(file: CompoundFile): DocTexts {
     if (pairsStart >= 0 && pairCount >= 34 && pairsStart + 272 <= word.length) {
       const preferred = flags & TABLE_1 ? "1Table" : "0Table";
       const table = file.stream(preferred) ?? file.stream(preferred === "1Table" ? "0Table" : "1Table");
+      if (table) budget.spendContent(table.length);
       const offset = u32(word, pairsStart + 264);
       const length = u32(word, pairsStart + 268);
       if (table && length > 0) text = pieceText(word, table, offset, length) ?? "";
@@ -170,6 +173,15 @@ export function cleanControlCharacters(text: string): string {
 
 const LIST_MARKER = /^[\u2022*-]\s+/;
 
+/** Leading and trailing line feeds removed, by index: a pattern anchored at the end retries at each one. */
+function trimLineFeeds(text: string): string {
+  let start = 0;
+  let end = text.length;
+  while (start < end && text.charCodeAt(start) === 0x0a) start++;
+  while (end > start && text.charCodeAt(end - 1) === 0x0a) end--;
+  return start === 0 && end === text.length ? text : text.slice(start, end);
+}
+
 function isBlank(text: string): boolean {
   return !/\S/.test(text);
 }
@@ -197,7 +209,7 @@ export function splitDocBlocks(text: string): DocBlock[] {
   };
   const addCell = () => cells.push(plainCell(current));
   const addParagraph = () => {
-    const trimmed = current.replace(/^\n+|\n+$/g, "").trim();
+    const trimmed = trimLineFeeds(current).trim();
     if (trimmed === "") return;
     const marker = LIST_MARKER.exec(trimmed);
     if (marker) {
@@ -255,13 +267,16 @@ export function splitDocBlocks(text: string): DocBlock[] {
   return blocks;
 }
 
-export function readDoc(bytes: Uint8Array): ParsedWordDocument {
-  const texts = extractDocTexts(readCompoundFile(bytes));
-  const blocks = splitDocBlocks(cleanControlCharacters(texts.body));
+export function readDoc(bytes: Uint8Array, budget: WorkBudget = new WorkBudget()): ParsedWordDocument {
+  const texts = extractDocTexts(readCompoundFile(bytes), budget);
+  // UTF-16 pieces are taken as they are, and a piece or a count may cut a surrogate pair in two.
+  const blocks = splitDocBlocks(cleanControlCharacters(wellFormed(texts.body)));
   const headers: string[] = [];
   if (!isBlank(texts.headerText)) {
-    const header = assemblePlainText(splitDocBlocks(cleanControlCharacters(texts.headerText)), [], []).trim();
+    const header = assemblePlainText(splitDocBlocks(cleanControlCharacters(wellFormed(texts.headerText))), [], []).trim();
     if (header !== "") headers.push(header);
   }
-  return { format: "doc", blocks, plainText: assemblePlainText(blocks, headers, []), headers, footers: [] };
+  const plainText = assemblePlainText(blocks, headers, []);
+  budget.checkText(plainText.length);
+  return { format: "doc", blocks, plainText, headers, footers: [] };
 }

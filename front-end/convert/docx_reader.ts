@@ -2,7 +2,8 @@
 
 import { DOCUMENT_PART, isFooterPart, isHeaderPart, readDocxParts } from "./docx_zip_reader";
 import { parseXml, type XmlElement, type XmlNode } from "./lenient_xml_parser";
-import { decodeUtf8 } from "./text_decoders";
+import { decodeUtf8, wellFormed } from "./text_decoders";
+import { WorkBudget } from "./work_bound";
 import { assemblePlainText, type DocBlock, type ParsedWordDocument, type TableCell, type TextRun } from "./word_document";
 
 const PART_CONTAINERS = new Set(["body", "document", "hdr", "ftr", "sdt", "sdtContent", "ins"]);
@@ -74,7 +75,8 @@ function runText(run: XmlElement): string {
     else if (child.localName === "tab") text += "\t";
     else if (child.localName === "br" || child.localName === "cr") text += "\n";
   }
-  return text;
+  // A character reference or a UTF-8 form may spell half a surrogate pair.
+  return wellFormed(text);
 }
 
 function collectRuns(paragraph: XmlElement, paragraphBold: boolean): TextRun[] {
@@ -146,7 +148,7 @@ function tableCell(cell: XmlElement): TableCell {
     if (!block || block.type === "table") continue;
     if (texts.length > 0) runs.push({ text: "\n", bold: false });
     texts.push(block.text);
-    runs.push(...block.runs);
+    for (const run of block.runs) runs.push(run);
   }
   return { text: texts.join("\n"), runs: mergeRuns(runs) };
 }
@@ -172,26 +174,28 @@ export function blocksOfPart(root: XmlElement): DocBlock[] {
   return blocks;
 }
 
-function partBlocks(bytes: Uint8Array): DocBlock[] {
-  return blocksOfPart(parseXml(decodeUtf8(bytes)));
+function partBlocks(bytes: Uint8Array, budget: WorkBudget): DocBlock[] {
+  return blocksOfPart(parseXml(decodeUtf8(bytes), budget));
 }
 
-function sideTexts(parts: Map<string, Uint8Array>, isSide: (name: string) => boolean): string[] {
+function sideTexts(parts: Map<string, Uint8Array>, isSide: (name: string) => boolean, budget: WorkBudget): string[] {
   const names = [...parts.keys()].filter(isSide).sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
   const texts: string[] = [];
   for (const name of names) {
-    const text = assemblePlainText(partBlocks(parts.get(name) as Uint8Array), [], []).trim();
+    const text = assemblePlainText(partBlocks(parts.get(name) as Uint8Array, budget), [], []).trim();
     if (text !== "") texts.push(text);
   }
   return texts;
 }
 
-export function readDocx(bytes: Uint8Array): ParsedWordDocument {
-  const parts = readDocxParts(bytes);
+export function readDocx(bytes: Uint8Array, budget: WorkBudget = new WorkBudget()): ParsedWordDocument {
+  const parts = readDocxParts(bytes, budget);
   const document = parts.get(DOCUMENT_PART);
   if (!document) throw new Error("Missing word/document.xml entry in .docx archive");
-  const blocks = partBlocks(document);
-  const headers = sideTexts(parts, isHeaderPart);
-  const footers = sideTexts(parts, isFooterPart);
-  return { format: "docx", blocks, plainText: assemblePlainText(blocks, headers, footers), headers, footers };
+  const blocks = partBlocks(document, budget);
+  const headers = sideTexts(parts, isHeaderPart, budget);
+  const footers = sideTexts(parts, isFooterPart, budget);
+  const plainText = assemblePlainText(blocks, headers, footers);
+  budget.checkText(plainText.length);
+  return { format: "docx", blocks, plainText, headers, footers };
 }

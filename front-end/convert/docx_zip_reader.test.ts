@@ -1,6 +1,8 @@
 import { deflateRawSync } from "node:zlib";
 import { describe, expect, it } from "vitest";
-import { MAX_RETAINED_PARTS, readDocxParts } from "./docx_zip_reader";
+import { readDocxParts } from "./docx_zip_reader";
+import { WorkBoundError } from "./work_bound";
+import { manyParts } from "./testing/hostile_fixtures";
 import { buildZip, bytesOf } from "./testing/zip_writer";
 
 const text = (bytes: Uint8Array | undefined) => (bytes ? new TextDecoder().decode(bytes) : undefined);
@@ -101,12 +103,28 @@ describe("refusing damaged containers", () => {
       { name: "word/header1.xml", method: 8, payload: bomb, localHeaderOffset: 0 },
       { name: "word/header2.xml", method: 8, payload: bomb, localHeaderOffset: 0 },
     ]);
-    expect(() => readDocxParts(zip)).toThrow(new Error("Decompressed .docx content exceeds maximum allowed total size"));
+    expect(() => readDocxParts(zip)).toThrow(new WorkBoundError("contentBytes"));
+    expect(() => readDocxParts(zip)).toThrow("Word file exceeds the conversion bound: more than 48 MiB of document content to read");
   });
 
-  it("bounds the number of header and footer parts", async () => {
-    const entries = Array.from({ length: MAX_RETAINED_PARTS + 1 }, (_, i) => ({ name: `word/header${i}.xml`, data: "", method: 0 }));
-    expect(readDocxParts(await buildZip(entries.slice(0, MAX_RETAINED_PARTS))).size).toBe(MAX_RETAINED_PARTS);
-    await expect(buildZip(entries).then(readDocxParts)).rejects.toThrow("Too many header and footer parts in .docx file");
+  it("bounds the number of header and footer parts, in the directory and in a scan of local headers", async () => {
+    const headers = (count: number) => Array.from({ length: count }, (_, i) => ({ name: `word/header${i}.xml`, data: "", method: 0 }));
+    const document = { name: "word/document.xml", data: "doc", method: 0 };
+    expect(readDocxParts(await buildZip([document, ...headers(1_024)])).size).toBe(1_025);
+    expect(readDocxParts(manyParts(1_024)).size).toBe(1_025);
+    await expect(buildZip([document, ...headers(1_025)]).then((zip) => readDocxParts(zip))).rejects.toThrow(new WorkBoundError("parts"));
+    expect(() => readDocxParts(manyParts(1_025))).toThrow("Word file exceeds the conversion bound: more than 1,024 header and footer parts");
+  });
+
+  it("reads a part listed many times once, the last record of its name", async () => {
+    const header = deflateRawSync(bytesOf("h".repeat(1024 * 1024)));
+    const zip = await buildZip([
+      { name: "word/document.xml", data: "doc", method: 0 },
+      ...Array.from({ length: 100 }, () => ({ name: "word/header1.xml", method: 8, payload: header })),
+      { name: "word/header1.xml", data: "last", method: 0 },
+    ]);
+    const parts = readDocxParts(zip);
+    expect([...parts.keys()].sort()).toEqual(["word/document.xml", "word/header1.xml"]);
+    expect(text(parts.get("word/header1.xml"))).toBe("last");
   });
 });

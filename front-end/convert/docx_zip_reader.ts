@@ -4,6 +4,7 @@
 import { inflateRaw } from "./inflate_decoder";
 import { u16, u32 } from "./little_endian";
 import { decodeUtf8 } from "./text_decoders";
+import { WorkBudget } from "./work_bound";
 
 export const DOCUMENT_PART = "word/document.xml";
 const HEADER_OR_FOOTER_PART = /^word\/(header|footer)\d*\.xml$/i;
@@ -12,11 +13,6 @@ const END_RECORD_SIZE = 22;
 const LARGEST_COMMENT = 65_535;
 const CENTRAL_RECORD_SIZE = 46;
 const LOCAL_HEADER_SIZE = 30;
-
-// A container is outside input: many directory records may point at one small, highly
-// compressed entry, so what all retained entries inflate to is bounded together.
-export const MAX_RETAINED_INFLATED_BYTES = 134_217_728;
-export const MAX_RETAINED_PARTS = 1_024;
 
 interface ZipEntry {
   name: string;
@@ -67,7 +63,11 @@ function readCentralDirectory(data: Uint8Array): ZipEntry[] {
   return entries;
 }
 
-function scanLocalHeaders(data: Uint8Array): ZipEntry[] {
+/**
+ * Unlike the directory, local headers have no count: a file may hold millions of tiny entries, so
+ * only the retained ones are kept, and their number is bounded as they are found.
+ */
+function scanLocalHeaders(data: Uint8Array, budget: WorkBudget): ZipEntry[] {
   const entries: ZipEntry[] = [];
   let at = 0;
   while (at + LOCAL_HEADER_SIZE <= data.length && hasSignature(data, at, 0x03, 0x04)) {
@@ -76,12 +76,11 @@ function scanLocalHeaders(data: Uint8Array): ZipEntry[] {
     const extraLength = u16(data, at + 28);
     const dataStart = at + LOCAL_HEADER_SIZE + nameLength + extraLength;
     if (dataStart + compressedSize > data.length) break;
-    entries.push({
-      name: entryName(data, at + LOCAL_HEADER_SIZE, nameLength),
-      method: u16(data, at + 8),
-      compressedSize,
-      localHeaderOffset: at,
-    });
+    const name = entryName(data, at + LOCAL_HEADER_SIZE, nameLength);
+    if (isRetainedPart(name)) {
+      entries.push({ name, method: u16(data, at + 8), compressedSize, localHeaderOffset: at });
+      budget.checkParts(entries.length - 1);
+    }
     at = dataStart + compressedSize;
   }
   return entries;
@@ -99,7 +98,7 @@ export function isFooterPart(name: string): boolean {
   return /^word\/footer\d*\.xml$/i.test(name);
 }
 
-function entryBytes(data: Uint8Array, entry: ZipEntry): Uint8Array {
+function entryBytes(data: Uint8Array, entry: ZipEntry, budget: WorkBudget): Uint8Array {
   const local = entry.localHeaderOffset;
   if (local + LOCAL_HEADER_SIZE > data.length || !hasSignature(data, local, 0x03, 0x04)) {
     throw new Error(`Invalid local ZIP header for entry ${entry.name}`);
@@ -107,29 +106,37 @@ function entryBytes(data: Uint8Array, entry: ZipEntry): Uint8Array {
   const start = local + LOCAL_HEADER_SIZE + u16(data, local + 26) + u16(data, local + 28);
   if (start + entry.compressedSize > data.length) throw new Error(`Truncated ZIP payload for entry ${entry.name}`);
   const payload = data.subarray(start, start + entry.compressedSize);
-  if (entry.method === 0) return payload.slice();
-  if (entry.method === 8) return inflateRaw(payload);
-  throw new Error(`Unsupported ZIP compression method ${entry.method} in ${entry.name}`);
+  if (entry.method === 0) {
+    budget.spendContent(payload.length);
+    return payload.slice();
+  }
+  if (entry.method !== 8) throw new Error(`Unsupported ZIP compression method ${entry.method} in ${entry.name}`);
+  // Many records may point at one small, highly compressed payload: the inflating itself stops
+  // where the budget all text parts share runs out.
+  const bytes = inflateRaw(payload, { bytes: budget.contentBytesLeft, exceeded: () => budget.exceeded("contentBytes") });
+  budget.spendContent(bytes.length);
+  return bytes;
 }
 
 /** Entry name → bytes of the document part and of every header and footer part. */
-export function readDocxParts(data: Uint8Array): Map<string, Uint8Array> {
+export function readDocxParts(data: Uint8Array, budget: WorkBudget = new WorkBudget()): Map<string, Uint8Array> {
   if (data.length < 4 || data[0] !== 0x50 || data[1] !== 0x4b || (data[2] !== 0x03 && data[2] !== 0x05)) {
     throw new Error("Invalid PKZIP header in .docx file");
   }
   let entries = readCentralDirectory(data);
-  if (entries.length === 0) entries = scanLocalHeaders(data);
+  if (entries.length === 0) entries = scanLocalHeaders(data, budget);
 
-  const parts = new Map<string, Uint8Array>();
-  let retained = 0;
-  let inflatedTotal = 0;
+  // A later entry of a name replaces an earlier one, so only the last of each is read at all.
+  const last = new Map<string, ZipEntry>();
   for (const entry of entries) {
-    if (!isRetainedPart(entry.name)) continue;
-    if (++retained > MAX_RETAINED_PARTS) throw new Error("Too many header and footer parts in .docx file");
-    const bytes = entryBytes(data, entry);
-    inflatedTotal += bytes.length;
-    if (inflatedTotal > MAX_RETAINED_INFLATED_BYTES) throw new Error("Decompressed .docx content exceeds maximum allowed total size");
-    parts.set(entry.name, bytes);
+    if (isRetainedPart(entry.name)) last.set(entry.name, entry);
+  }
+  // The document part is one of them; the bound counts headers and footers.
+  budget.checkParts(last.size - (last.has(DOCUMENT_PART) ? 1 : 0));
+  const parts = new Map<string, Uint8Array>();
+  for (const entry of entries) {
+    if (last.get(entry.name) !== entry) continue;
+    parts.set(entry.name, entryBytes(data, entry, budget));
   }
   return parts;
 }

@@ -86,7 +86,10 @@ class OutputBuffer {
   bytes: Uint8Array;
   length = 0;
 
-  constructor(compressedSize: number) {
+  constructor(
+    compressedSize: number,
+    private readonly allowance?: InflateAllowance,
+  ) {
     const start = Math.min(MAX_START_CAPACITY, Math.max(MIN_START_CAPACITY, compressedSize * 4));
     this.bytes = new Uint8Array(Math.min(start, MAX_INFLATED_BYTES));
   }
@@ -94,6 +97,7 @@ class OutputBuffer {
   reserve(extra: number): void {
     const needed = this.length + extra;
     if (needed > MAX_INFLATED_BYTES) throw new Error("Decompressed ZIP entry exceeds maximum allowed size");
+    if (this.allowance && needed > this.allowance.bytes) throw this.allowance.exceeded();
     if (needed <= this.bytes.length) return;
     let capacity = this.bytes.length;
     while (capacity < needed) capacity *= 2;
@@ -200,9 +204,15 @@ function inflateCodes(reader: BitReader, out: OutputBuffer, literals: HuffmanCod
   }
 }
 
-export function inflateRaw(input: Uint8Array): Uint8Array {
+/** A smaller limit than the entry's own, from a budget several entries share. */
+export interface InflateAllowance {
+  bytes: number;
+  exceeded(): Error;
+}
+
+export function inflateRaw(input: Uint8Array, allowance?: InflateAllowance): Uint8Array {
   const reader = new BitReader(input);
-  const out = new OutputBuffer(input.length);
+  const out = new OutputBuffer(input.length, allowance);
   let final = 0;
   while (!final) {
     final = reader.bits(1);

@@ -4,6 +4,7 @@
 import { wrapRuns, type WrappedLine } from "./pdf_line_wrapper";
 import { pdfStringLiteral } from "./win_ansi";
 import type { DocBlock, ParsedWordDocument, TableCell, TextRun } from "./word_document";
+import { WorkBudget } from "./work_bound";
 
 export const PAGE_WIDTH = 595.28;
 export const PAGE_HEIGHT = 841.89;
@@ -66,6 +67,8 @@ class PageLayout {
   readonly pages: string[][] = [[]];
   private y = TOP;
 
+  constructor(private readonly budget: WorkBudget) {}
+
   private get page(): string[] {
     return this.pages[this.pages.length - 1];
   }
@@ -79,6 +82,8 @@ class PageLayout {
   }
 
   private newPage(): void {
+    // Checked as each page starts, so a hostile document stops long before it is laid out.
+    this.budget.checkPages(this.pages.length + 1);
     this.pages.push([]);
     this.y = TOP;
   }
@@ -139,7 +144,9 @@ class PageLayout {
   }
 
   private table(rows: TableCell[][]): void {
-    const columns = Math.max(1, ...rows.map((row) => row.length));
+    // Loops rather than spreads: a table may have more rows or cells than a call takes arguments.
+    let columns = 1;
+    for (const row of rows) columns = Math.max(columns, row.length);
     const columnWidth = TEXT_WIDTH / columns;
     if (!this.atTop) this.y -= TABLE_BEFORE;
     rows.forEach((row, rowIndex) => {
@@ -151,7 +158,9 @@ class PageLayout {
         if (headerRow) runs = runs.map((run) => ({ text: run.text, bold: true }));
         cellLines.push(wrapRuns(runs, TABLE_SIZE, columnWidth - 2 * CELL_INSET));
       }
-      const shown = Math.min(Math.max(...cellLines.map((lines) => lines.length)), TABLE_MAX_LINES);
+      let tallest = 0;
+      for (const lines of cellLines) tallest = Math.max(tallest, lines.length);
+      const shown = Math.min(tallest, TABLE_MAX_LINES);
       const height = shown * TABLE_STEP + TABLE_ROW_PADDING;
       if (!this.hasRoom(height) && !this.atTop) this.newPage();
       const top = this.y;
@@ -223,8 +232,8 @@ class PdfChunks {
   }
 }
 
-export function writeSimplePdf(document: ParsedWordDocument): PdfResult {
-  const layout = new PageLayout();
+export function writeSimplePdf(document: ParsedWordDocument, budget: WorkBudget = new WorkBudget()): PdfResult {
+  const layout = new PageLayout(budget);
   for (const block of document.blocks) layout.block(block);
   layout.sides(document.headers, document.footers);
   const pages = layout.pages;

@@ -2,6 +2,32 @@
 
 const REPLACEMENT = 0xfffd;
 const CHUNK = 8192;
+const SURROGATE = /[\ud800-\udfff]/;
+
+/**
+ * Every unpaired surrogate replaced by U+FFFD, the repair the store applies to bad UTF-8: the
+ * command bridge refuses text that is not valid Unicode, so nothing else may leave a reader.
+ */
+export function wellFormed(text: string): string {
+  if (!SURROGATE.test(text)) return text;
+  const parts: string[] = [];
+  let kept = 0;
+  for (let i = 0; i < text.length; i++) {
+    const unit = text.charCodeAt(i);
+    if (unit < 0xd800 || unit > 0xdfff) continue;
+    if (unit <= 0xdbff) {
+      const next = text.charCodeAt(i + 1);
+      if (next >= 0xdc00 && next <= 0xdfff) {
+        i++;
+        continue;
+      }
+    }
+    parts.push(text.slice(kept, i), "\ufffd");
+    kept = i + 1;
+  }
+  parts.push(text.slice(kept));
+  return parts.join("");
+}
 
 class CodeUnitBuffer {
   private readonly chunks: string[] = [];

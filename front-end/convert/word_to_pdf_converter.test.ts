@@ -8,6 +8,7 @@ import { buildDocx, documentXml, footerXml, headerXml, p, paragraph, run, table 
 import { simpleDoc } from "./testing/word_stream_writer";
 import { buildZip } from "./testing/zip_writer";
 import { convertWordToPdf, WordToPdfConverter, type WordConversion } from "./word_to_pdf_converter";
+import { WORK_BOUND, WorkBoundError, WorkBudget } from "./work_bound";
 
 const workDir = mkdtempSync(join(tmpdir(), "zeltor-convert-"));
 afterAll(() => rmSync(workDir, { recursive: true, force: true }));
@@ -149,7 +150,10 @@ describe("choosing the reader by the first bytes", () => {
     expect(() => convertWordToPdf(truncated, "cut.docx")).toThrow(new Error("Missing word/document.xml entry in .docx archive"));
     expect(() => convertWordToPdf(simpleDoc("x", { encrypted: true }), "locked.doc")).toThrow(new Error("Encrypted .doc files are not supported"));
     const bomb = await buildZip([{ name: "word/document.xml", method: 8, payload: deflateRawSync(new Uint8Array(64 * 1024 * 1024 + 1)) }]);
-    expect(() => convertWordToPdf(bomb, "bomb.docx")).toThrow(new Error("Decompressed ZIP entry exceeds maximum allowed size"));
+    const roomier = new WorkBudget({ ...WORK_BOUND, contentBytes: 128 * 1024 * 1024 });
+    expect(() => convertWordToPdf(bomb, "bomb.docx", roomier)).toThrow(new Error("Decompressed ZIP entry exceeds maximum allowed size"));
+    // With the conversion's own bound, which lies below the entry's limit, the bound stops it first.
+    expect(() => convertWordToPdf(bomb, "bomb.docx")).toThrow(new WorkBoundError("contentBytes"));
     const spreadsheet = await buildZip([{ name: "xl/workbook.xml", data: "<workbook/>" }]);
     expect(() => convertWordToPdf(spreadsheet, "sheet.docx")).toThrow(new Error("Missing word/document.xml entry in .docx archive"));
   });

@@ -3,8 +3,8 @@ import { BASE_STRINGS, en, id, isSupportedLanguage } from "./language_tables";
 import { createTranslator, fillPlaceholders } from "./translator";
 
 describe("language tables", () => {
-  it("hold the same 109 keys in English and Indonesian", () => {
-    expect(Object.keys(en)).toHaveLength(109);
+  it("hold the same 117 keys in English and Indonesian", () => {
+    expect(Object.keys(en)).toHaveLength(117);
     expect(Object.keys(id).sort()).toEqual(Object.keys(en).sort());
   });
 
@@ -16,7 +16,7 @@ describe("language tables", () => {
     }
     expect(sizes).toEqual({
       app: 1, mark: 1, menu: 8, lang: 2, sync: 2, search: 1, today: 13, queue: 1, expiry: 3, channel: 2,
-      action: 5, page: 2, files: 7, place: 4, preview: 5, nav: 5, camera: 1, folderType: 6, date: 40,
+      action: 5, page: 2, files: 7, place: 4, preview: 5, nav: 5, camera: 1, wordIntake: 8, folderType: 6, date: 40,
     });
   });
 

@@ -1,5 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { docxOfBody, p } from "../../convert/testing/docx_fixture";
+import { manyPages } from "../../convert/testing/hostile_fixtures";
+import { WorkBoundError, type WorkLimit } from "../../convert/work_bound";
 import type { WordConversion } from "../../convert/word_to_pdf_converter";
 import type { FileIntake } from "../../store/shell_records";
 import { shellStrings } from "../shell/shell_strings";
@@ -114,16 +116,67 @@ describe("the upload handling", () => {
     expect(seen.toasts).toEqual(['Converted "Kontrak Sewa" to 1-page PDF offline; original Word file kept.']);
   });
 
-  it("files a Word file the converter cannot read as one page of its own bytes, still with the toast", async () => {
+  it.each([
+    ["en", 'Could not read "Kontrak Sewa" as a Word document; filed it as it is, as 1 page.'],
+    ["id", 'Tidak dapat membaca "Kontrak Sewa" sebagai dokumen Word; disimpan apa adanya sebagai 1 halaman.'],
+  ])("files a Word file the converter cannot read as one page of its own bytes and says so (%s)", async (lang, notice) => {
     const { shell, seen } = recordingShell();
-    await routeUpload(intake("doc", "not really a d\u00f6c"), shell);
+    await routeUpload(intake("doc", "not really a d\u00f6c"), { ...shell, lang });
     const [filed] = seen.filed;
     expect(filed.pageCount).toBe(1);
     expect(filed.plainText).toBe("not really a d\u00f6c");
     expect(new TextDecoder().decode(filed.wordOriginal?.pdfBytes)).toBe("not really a d\u00f6c");
     expect(seen.converted).toEqual([]);
-    expect(seen.toasts).toEqual(['Converted "Kontrak Sewa" to 1-page PDF offline; original Word file kept.']);
+    expect(seen.closed).toBe(1);
+    expect(seen.toasts).toEqual([notice]);
   });
+
+  it("never announces a conversion that threw, whatever it threw", async () => {
+    for (const thrown of [new RangeError("Maximum call stack size exceeded"), new Error("Invalid PKZIP header in .docx file"), "odd"]) {
+      const { shell, seen } = recordingShell({
+        convert: () => {
+          throw thrown;
+        },
+      });
+      await routeUpload(intake("docx", "PK\u0003\u0004 broken"), shell);
+      expect(seen.filed).toHaveLength(1);
+      expect(seen.converted).toEqual([]);
+      expect(seen.toasts.join()).not.toContain("Converted");
+      expect(seen.toasts).toEqual(['Could not read "Kontrak Sewa" as a Word document; filed it as it is, as 1 page.']);
+    }
+  });
+
+  const boundCases: Array<[WorkLimit, string, string]> = [
+    ["fileBytes", "the file is larger than 256 MB", "file lebih besar dari 256 MB"],
+    ["parts", "more than 1,024 header and footer parts", "lebih dari 1.024 bagian header dan footer"],
+    ["contentBytes", "more than 48 MB of document content", "isi dokumen lebih dari 48 MB"],
+    ["xmlNodes", "more than 2,000,000 document elements", "lebih dari 2.000.000 elemen dokumen"],
+    ["textCharacters", "more than 10,000,000 characters of text", "lebih dari 10.000.000 karakter teks"],
+    ["pages", "more than 2,000 pages", "lebih dari 2.000 halaman"],
+  ];
+  it.each(boundCases)("refuses a file stopped by the %s bound with the bound's message, files nothing, keeps the dialog open", async (limit, enReason, idReason) => {
+    for (const [lang, expected] of [
+      ["en", `"Kontrak Sewa" was not filed: the Word file is too large to convert (${enReason}).`],
+      ["id", `"Kontrak Sewa" tidak disimpan: file Word terlalu besar untuk dikonversi (${idReason}).`],
+    ]) {
+      const { shell, seen } = recordingShell({
+        convert: () => {
+          throw new WorkBoundError(limit);
+        },
+      });
+      await routeUpload(intake("docx", "PK\u0003\u0004"), { ...shell, lang });
+      expect(seen.filed).toEqual([]);
+      expect(seen.closed).toBe(0);
+      expect(seen.toasts).toEqual([expected]);
+    }
+  });
+
+  it("refuses a real file of 15,000 pages through the real converter", async () => {
+    const { shell, seen } = recordingShell();
+    await routeUpload(intake("docx", await manyPages(15_000)), shell);
+    expect(seen.filed).toEqual([]);
+    expect(seen.toasts).toEqual(['"Kontrak Sewa" was not filed: the Word file is too large to convert (more than 2,000 pages).']);
+  }, 30_000);
 
   it("leaves the dialog open and says nothing more when the filing fails", async () => {
     const pages = (count: number) => ({ format: "docx", pdfBytes: new Uint8Array([1]), pageCount: count, plainText: "t", blocks: [], originalPreserved: true }) as WordConversion;

@@ -2,6 +2,8 @@
 // refused, a Word file is converted, a PDF's pages are counted; then the paper is filed. Only a
 // Word upload keeps its bytes (and its PDF), in memory.
 import type { PhysicalPlace } from "../../foundation/records";
+import { createTranslator } from "../../foundation/translator";
+import { isWorkBoundError, type WorkBoundError } from "../../convert/work_bound";
 import { convertWordToPdf, type WordConversion } from "../../convert/word_to_pdf_converter";
 import type { FileIntake } from "../../store/shell_records";
 import type { ShellStrings } from "../shell/shell_strings";
@@ -27,6 +29,18 @@ export interface UploadHandling {
   showToast(message: (s: ShellStrings) => string): void;
   onWordConverted?: (documentId: string, conversion: WordConversion) => void;
   convert?: (bytes: Uint8Array, fileName: string) => WordConversion;
+  /** The language of the Word intake's own notices; English when not given. */
+  lang?: string;
+}
+
+const MIB = 1_048_576;
+
+/** Why a Word file was refused, in the user's language: the bound it passed and its figure. */
+export function overBoundNotice(lang: string, title: string, error: WorkBoundError): string {
+  const tr = createTranslator(lang);
+  const figure = error.limit === "fileBytes" || error.limit === "contentBytes" ? Math.floor(error.bound / MIB) : error.bound;
+  const n = new Intl.NumberFormat(lang === "id" ? "id-ID" : "en-US").format(figure);
+  return tr.t("wordIntake.overBound", { title, reason: tr.t(`wordIntake.bound.${error.limit}`, { n }) });
 }
 
 export async function routeUpload(intake: UploadIntake, shell: UploadHandling): Promise<void> {
@@ -65,8 +79,15 @@ export async function routeUpload(intake: UploadIntake, shell: UploadHandling): 
   let conversion: WordConversion | null = null;
   try {
     conversion = (shell.convert ?? convertWordToPdf)(bytes, intake.fileName);
-  } catch {
-    // A Word file the converter cannot read is still filed, as its own bytes.
+  } catch (error) {
+    // A file the converter stopped on for its work bound is refused, not filed as raw bytes: its
+    // bytes may be gigabytes of text once read. The dialog stays open, as for an empty file.
+    if (isWorkBoundError(error)) {
+      const lang = shell.lang ?? "en";
+      shell.showToast(() => overBoundNotice(lang, intake.title, error));
+      return;
+    }
+    // Any other failure: a Word file the converter cannot read is still filed, as its own bytes.
   }
   const pageCount = conversion?.pageCount ?? 1;
   const plainText = conversion ? conversion.plainText : new TextDecoder("utf-8").decode(bytes);
@@ -80,7 +101,12 @@ export async function routeUpload(intake: UploadIntake, shell: UploadHandling): 
   if (id === null) return;
   if (conversion) shell.onWordConverted?.(id, conversion);
   shell.closeDialog();
-  shell.showToast((s) => s.wordConvertedToast(intake.title, pageCount));
+  if (conversion) {
+    shell.showToast((s) => s.wordConvertedToast(intake.title, pageCount));
+  } else {
+    const lang = shell.lang ?? "en";
+    shell.showToast(() => createTranslator(lang).t("wordIntake.unreadableFiled", { title: intake.title }));
+  }
 }
 
 /** The scan review's result, as far as filing reads it. */

@@ -847,6 +847,7 @@ export function AppShell(props: AppShellProps) {
               closeDialog,
               showToast: (message) => setToast({ message, trashIds: null }),
               onWordConverted: props.onWordConverted,
+              lang,
             }).catch(effects.showFailure)
           }
         />
