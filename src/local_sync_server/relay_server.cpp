@@ -168,6 +168,7 @@ void serve_connection(Connection& c) {
   const std::optional<std::uint32_t> peer_address = peer_ipv4(c.peer);
   if (!peer_address || !admit_relay_peer(*peer_address, c.loopback_only)) return answer(fd, 403, true);
   if (c.stop_flag->load()) return answer(fd, 503, false);
+  c.slot->admitted.store(true);
 
   HttpStreamReader reader(fd, limits.read_timeout);
   reader.set_deadline(std::chrono::steady_clock::now() + limits.read_timeout);

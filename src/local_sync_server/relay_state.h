@@ -102,6 +102,8 @@ struct ConnectionSlot {
   std::atomic<Phase> phase{Phase::Reading};
   std::atomic<std::chrono::steady_clock::rep> last_progress{0};
   std::atomic<bool> evicted{false};
+  // Past the admission and stop checks: from here on the request is read and takes an id.
+  std::atomic<bool> admitted{false};
 };
 
 // The relay's process-wide state. Threads of the relay hold it shared, so it outlives them.

@@ -313,6 +313,13 @@ TEST(RelayRequestIds, ids_keep_increasing_across_restarts_and_a_refused_request_
   late.send("POST /v1/sync-exchange HTTP/1.1\r\n");
   for (int i = 0; i < 200 && relay.state().live_connections.load() == 0; ++i) std::this_thread::sleep_for(5ms);
   ASSERT_EQ(relay.state().live_connections.load(), 1);
+  // Only a thread past admission goes on to take an id.
+  const auto admitted = [&relay] {
+    std::lock_guard lock(relay.state().slots_lock);
+    return !relay.state().slots.empty() && relay.state().slots.front()->admitted.load();
+  };
+  for (int i = 0; i < 400 && !admitted(); ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(admitted());
   zeltor::stop_relay(relay.state());
   late.send("\r\n");
   EXPECT_EQ(status_of(late.read_all()), 503);
