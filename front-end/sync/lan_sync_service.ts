@@ -46,6 +46,7 @@ const LOOPBACK = "127.0.0.1";
 const ROUTE_PAIR = "/v1/pair";
 const ROUTE_EXCHANGE = "/v1/sync-exchange";
 const NO_PAIRED_PHONE = "No paired phone is active on this desktop";
+const UNDELIVERED = "The answer did not reach the phone in time; what it carried is offered again at the next exchange";
 
 export interface LanSyncServiceOptions {
   invoke: Invoke;
@@ -423,8 +424,15 @@ export class LanSyncService {
     }
     try {
       const answer = await relayToHandler(this.handler, request);
-      await this.invoke("sync_server_respond", { requestId: answer.requestId, status: answer.status, bodyB64: answer.bodyB64 });
+      const handedOver = await this.invoke("sync_server_respond", { requestId: answer.requestId, status: answer.status, bodyB64: answer.bodyB64 });
       if (isExchange) this.syncProgress = null;
+      if (handedOver !== true) {
+        // The relay's wait ran out or the phone went away: nothing of this answer counts as sent.
+        this.lastError = UNDELIVERED;
+        this.notify();
+        return;
+      }
+      await answer.delivered?.();
       if (answer.ok && (isPair || isExchange)) {
         this.lastError = null;
         if (isPair) {
