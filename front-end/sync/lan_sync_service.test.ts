@@ -273,6 +273,54 @@ async function pairedService(options: { invoke?: (inner: Invoke) => Invoke } = {
 const sentFiles = (db: OpenStore["db"]) =>
   db.all("SELECT transfer_ref, state FROM file_transfer WHERE direction = 'send' ORDER BY transfer_ref");
 
+describe("LanSyncService pairing with a phone the register cannot record", () => {
+  it("refuses platforms other than android and windows before the token is used, then pairs a correct answer", async () => {
+    const setup = await setUp();
+    phone = await TestPhone.open();
+    const started = await setup.service.start();
+    const tokenUsed = "SELECT used_at FROM pairing_token WHERE used_at IS NOT NULL";
+    for (const platform of ["ios", "", null]) {
+      const answer = await phone.answerOffer(started.pairingQrPayload, { responderPlatform: platform });
+      const refused = await post(started.port, "/v1/pair", JSON.stringify(answer));
+      expect([platform, refused.status, refused.json()]).toEqual([
+        platform,
+        401,
+        { ok: false, error: "invalid_token", message: "Paired peer platform must be android or windows" },
+      ]);
+      expect(await setup.pc.db.all(tokenUsed)).toEqual([]);
+      expect(setup.service.getState().sasCode).toBeNull();
+    }
+    // The same offer still takes a correct answer, and the confirmation records the phone.
+    const { sasCode } = await pairPhone(setup, started);
+    expect(await setup.pc.db.all(tokenUsed)).toHaveLength(1);
+    expect(await setup.service.confirmPairing(sasCode)).toMatchObject({ deviceId: PHONE_ID, platform: "android" });
+  });
+
+  it("shows a clear text, never the store's, when the confirmed phone cannot be recorded", async () => {
+    const checkText = "CHECK constraint failed: platform IN ('android', 'windows')";
+    const setup = await setUp({
+      db: (inner) => ({
+        exec: (sql) => inner.exec(sql),
+        run: (sql, params) => (sql.includes("INTO paired_device") ? Promise.reject(checkText) : inner.run(sql, params)),
+        all: (sql, params) => inner.all(sql, params),
+        first: (sql, params) => inner.first(sql, params),
+        tx: (work) => inner.tx(work),
+        exclusiveTx: (work) => inner.exclusiveTx(work),
+        whenIdle: () => inner.whenIdle(),
+      }),
+    });
+    phone = await TestPhone.open();
+    const started = await setup.service.start();
+    const { sasCode } = await pairPhone(setup, started);
+    const refused = await refusal(setup.service.confirmPairing(sasCode));
+    expect([refused.code, refused.message]).toEqual([
+      "server_error",
+      "The phone could not be recorded as paired. Refresh the code and pair the phone again.",
+    ]);
+    expect(await setup.pc.db.first("SELECT device_id FROM paired_device")).toBeNull();
+  });
+});
+
 describe("LanSyncService counts a file as sent only once its answer reached the phone", () => {
   type Outcome = "answered false" | "refused" | "answered after the relay's wait";
   const cases: [Outcome, number][] = [
