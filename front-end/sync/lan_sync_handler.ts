@@ -46,6 +46,7 @@ export const LAN_CLOCK_TOLERANCE_MS = 300_000;
 /** The most the relay carries back in one answer. */
 export const RELAY_MAX_ANSWER_BYTES = 67_108_864;
 const PAIR_OK_PROTOCOL = "zeltor-lan-pair-ok-v1";
+const REPLAYED_SEQUENCE = "Sequence is not above the last one accepted from this device";
 const PAIRING_KEY_BYTES = 32;
 const JSON_TYPE = "application/json";
 const BINARY_TYPE = "application/octet-stream";
@@ -438,7 +439,8 @@ export class LanSyncHandler {
     let answerKey: Uint8Array | null = null;
     try {
       const last = await storedInSeq(db, peer);
-      if (header.seq <= last) throw new LanSyncError("replay_detected", `Sequence ${header.seq} is not above ${last}`);
+      // Refused before the envelope is opened, so the text tells an unknown sender nothing stored.
+      if (header.seq <= last) throw new LanSyncError("replay_detected", REPLAYED_SEQUENCE);
       if (Math.abs(header.ts - now) > LAN_CLOCK_TOLERANCE_MS) {
         throw new LanSyncError("clock_skew", "Request timestamp outside tolerated clock skew");
       }

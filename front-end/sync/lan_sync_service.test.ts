@@ -167,8 +167,13 @@ describe("LanSyncService with a phone over the relay", () => {
     expect(setup.service.getState().syncProgress).toBeNull();
 
     // A repeated sequence is a replay, whatever it carries; the clock must agree within five minutes.
-    const replay = await phone.exchange(started.port, { seq: 1 });
-    expect(replay).toMatchObject({ status: 409, error: { error: "replay_detected", message: "Sequence 1 is not above 1" } });
+    // Refused before the envelope opens, to the phone and to a stranger without its key alike: the
+    // text gives no stored number to whoever sent it.
+    for (const key of [undefined, new Uint8Array(32).fill(8)]) {
+      const replay = await phone.exchange(started.port, { seq: 1, key });
+      expect(replay).toMatchObject({ status: 409, error: { error: "replay_detected", message: "Sequence is not above the last one accepted from this device" } });
+      expect(replay.error!.message).not.toMatch(/\d/);
+    }
     const skewed = await phone.exchange(started.port, { seq: 2, ts: Date.now() - 400_000 });
     expect(skewed).toMatchObject({ status: 401, error: { error: "clock_skew" } });
     const torn = await post(started.port, "/v1/sync-exchange", new Uint8Array(13));
