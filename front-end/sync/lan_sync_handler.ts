@@ -467,9 +467,10 @@ export class LanSyncHandler {
       );
 
       // Files the phone says it holds count as sent, whether or not an earlier answer reached it.
-      const have = new Set([...texts(head.haveSha), ...files.described]);
+      const held = new Set(texts(head.haveSha));
+      const have = new Set([...held, ...files.described]);
       for (const file of answerBatch.missingFiles) {
-        if (!have.has(file.sha256)) continue;
+        if (!held.has(file.sha256)) continue;
         await recordSent(db, peer, file.fileId, file.sha256, file.byteSize, now);
       }
       const candidates: MissingFile[] = answerBatch.missingFiles.filter((file) => !have.has(file.sha256));
