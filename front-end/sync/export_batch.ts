@@ -23,6 +23,8 @@ export interface DeltaBatch {
   vector: KnowledgeVector;
   changes: SyncChange[];
   missingFiles: MissingFile[];
+  /** The same changes in log (capture) order, where a carrier must send only a part of them. */
+  logOrder?: SyncChange[];
 }
 
 export interface BatchSelection {
@@ -75,6 +77,7 @@ export async function buildDeltaBatch(db: DbHandle, selector?: BatchSelector, op
   const sinceSeq = defined(selection.sinceSeq) ? selection.sinceSeq : null;
 
   let changes: SyncChange[] = [];
+  let logOrder: SyncChange[] = [];
   let missingFiles: MissingFile[] = [];
   let vector: KnowledgeVector = {};
   await db.exclusiveTx(async () => {
@@ -90,6 +93,7 @@ export async function buildDeltaBatch(db: DbHandle, selector?: BatchSelector, op
       if (versionOption !== null) for (const change of rowChanges) change.sv = versionOption;
       parsed.push(...rowChanges);
     }
+    logOrder = parsed;
     changes = orderChangesForApply(parsed);
     missingFiles = peerId !== null ? await filesToSend(db, peerId, selection.blobStore) : [];
     vector = await ownVector(db);
@@ -104,5 +108,34 @@ export async function buildDeltaBatch(db: DbHandle, selector?: BatchSelector, op
     vector,
     changes,
     missingFiles,
+    logOrder,
   };
+}
+
+/**
+ * The part of a batch that fits in `roomBytes`: the longest run of changes from the start of the
+ * log order whose sizes fit, cut back so that each origin keeps an unbroken run of its sequences.
+ * The receiver's vector then claims exactly what it was sent, and the rest follows next time.
+ * Answers the changes in apply order.
+ */
+export function changePrefixWithin(logOrder: readonly SyncChange[], roomBytes: number, sizeOf: (change: SyncChange) => number): SyncChange[] {
+  let used = 0;
+  let end = 0;
+  for (; end < logOrder.length; end += 1) {
+    const size = sizeOf(logOrder[end]);
+    if (used + size > roomBytes) break;
+    used += size;
+  }
+  if (end === logOrder.length) return orderChangesForApply([...logOrder]);
+  const firstLeft = new Map<string, number>();
+  for (let index = end; index < logOrder.length; index += 1) {
+    const { o, s } = logOrder[index];
+    const known = firstLeft.get(o);
+    if (known === undefined || s < known) firstLeft.set(o, s);
+  }
+  const prefix = logOrder.slice(0, end).filter((change) => {
+    const limit = firstLeft.get(change.o);
+    return limit === undefined || change.s < limit;
+  });
+  return orderChangesForApply(prefix);
 }

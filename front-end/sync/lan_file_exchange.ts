@@ -5,7 +5,7 @@
 import type { DbHandle } from "../store/db_handle";
 import type { BlobStore } from "../store/ipc_blob_store";
 import { recordFileTransfer, type MissingFile } from "./file_transfers";
-import { concatBytes, sha256HexOf } from "./sync_codecs";
+import { concatBytes, sha256HexOf, utf8Encode } from "./sync_codecs";
 
 export const DEFAULT_FILE_BUDGET_BYTES = 33_554_432;
 
@@ -135,26 +135,44 @@ export async function receiveFiles(
 
 async function readWhole(blobStore: BlobStore, sha256: string): Promise<Uint8Array | null> {
   try {
-    if (!(await blobStore.has(sha256))) return null;
     return await blobStore.getBytes(sha256);
   } catch {
     return null;
   }
 }
 
+/** The bytes a value adds to a JSON list: its text and a comma. */
+export function jsonEntryBytes(value: unknown): number {
+  return utf8Encode(JSON.stringify(value)).length + 1;
+}
+
+// Room kept in a descriptor's cost for the `alsoFileIds` member it may gain.
+const ALSO_IDS_MEMBER_BYTES = 20;
+
 /**
- * Packs the candidates' bytes in order. The first file always goes, whatever its size; a later one
- * that would pass the budget is left for a later exchange, and a smaller one after it may still fit.
+ * Packs the candidates' bytes in order. The first file goes whatever the budget, a later one that
+ * would pass the budget is left for a later exchange, and a smaller one after it may still fit. No
+ * file is ever packed past `roomBytes`, the room the answer has for files and their descriptors,
+ * so an answer never outgrows what the relay will carry; a file too big for it is left out.
  */
-export async function packFiles(blobStore: BlobStore, candidates: readonly MissingFile[], budgetBytes: number): Promise<PackedFiles> {
+export async function packFiles(
+  blobStore: BlobStore,
+  candidates: readonly MissingFile[],
+  budgetBytes: number,
+  roomBytes = Number.POSITIVE_INFINITY,
+): Promise<PackedFiles> {
   const descriptors: FileDescriptor[] = [];
   const bySha = new Map<string, FileDescriptor>();
   const parts: Uint8Array[] = [];
   let total = 0;
+  let used = 0;
   for (const candidate of candidates) {
     const packed = bySha.get(candidate.sha256);
     if (packed) {
       if (candidate.fileId !== packed.fileId && !packed.alsoFileIds?.includes(candidate.fileId)) {
+        const cost = jsonEntryBytes(candidate.fileId);
+        if (used + cost > roomBytes) continue;
+        used += cost;
         packed.alsoFileIds = [...(packed.alsoFileIds ?? []), candidate.fileId];
       }
       continue;
@@ -170,10 +188,13 @@ export async function packFiles(blobStore: BlobStore, candidates: readonly Missi
       offset: total,
       length: bytes.length,
     };
+    const cost = bytes.length + jsonEntryBytes(descriptor) + ALSO_IDS_MEMBER_BYTES;
+    if (used + cost > roomBytes) continue;
     descriptors.push(descriptor);
     bySha.set(candidate.sha256, descriptor);
     parts.push(bytes);
     total += bytes.length;
+    used += cost;
   }
   return { descriptors, body: concatBytes(...parts) };
 }

@@ -52,7 +52,7 @@ function emptyBatch(vector: Record<string, number> = {}): DeltaBatch {
 
 async function exchange(input: Parameters<TestPhone["sealRequest"]>[0]) {
   const answer = await handler.handle({ method: "POST", path: "/v1/sync-exchange?x=1", body: await phone.sealRequest(input), remoteIp: "10.0.0.7" });
-  return phone.readAnswer(answer.status, answer.body);
+  return { ...(await phone.readAnswer(answer.status, answer.body)), delivered: answer.delivered, sealedBytes: answer.body.length };
 }
 
 describe("LanSyncHandler pairing", () => {
@@ -161,7 +161,11 @@ describe("LanSyncHandler exchange", () => {
     expect(answer.body).toEqual(deskFile);
     expect(await blobs.getBytes(phoneSha)).toEqual(phoneFile);
 
-    // The received bytes count for the descriptor's id and for the stored file that has them.
+    // The received bytes count for the descriptor's id and for the stored file that has them; the
+    // file sent counts once the answer has been delivered.
+    const sent = "SELECT transfer_ref FROM file_transfer WHERE direction = 'send'";
+    expect(await desk.db.all(sent)).toEqual([]);
+    await answer.delivered!();
     expect(await desk.db.all("SELECT transfer_ref, direction, state, bytes_done FROM file_transfer ORDER BY direction, transfer_ref")).toEqual([
       { bytes_done: phoneFile.length, direction: "receive", state: "done", transfer_ref: rid("s", 2) },
       { bytes_done: phoneFile.length, direction: "receive", state: "done", transfer_ref: rid("s", 9) },
@@ -174,5 +178,49 @@ describe("LanSyncHandler exchange", () => {
     // Once sent, the file is no longer a candidate.
     const next = await exchange({ seq: 2, ts: T0, batch: emptyBatch() });
     expect(next.head!.files).toEqual([]);
+  });
+
+  it("keeps every answer within its limit: files first without forcing one over it, then a prefix of the changes", async () => {
+    const cap = 64 * 1024;
+    handler = createLanSyncHandler({ db: desk.db, blobStore: blobs, crypto: sodiumSuite(), now: () => time, answerCapBytes: cap });
+    await pairAndConfirm();
+    await phone.recordDesktop();
+    const scan = new Uint8Array(40 * 1024).fill(3);
+    const tooBig = new Uint8Array(cap).fill(4);
+    for (const [n, bytes] of [[1, scan], [2, tooBig]] as const) {
+      await blobs.putBytes(sha256HexOf(bytes), bytes);
+      await put(desk.db, "stored_file", { ...rows.storedFile(rid("s", n), sha256HexOf(bytes), T0 + n, "windows"), byte_size: bytes.length });
+    }
+    await desk.db.run(
+      `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)
+       INSERT INTO folder (id, parent_id, name, folder_type, location_id, template_key, template_node_id, sort_order, created_at, updated_at, deleted_at, updated_by_device)
+       SELECT printf('b0000000-0000-7000-8000-%012x', i), NULL, 'Backlog ' || i, 'folder', NULL, NULL, NULL, NULL, ?, ?, NULL, 'windows' FROM n`,
+      [T0, T0],
+    );
+
+    const held = new Set<string>();
+    const answers: { changes: number; files: string[] }[] = [];
+    const deskLog = "SELECT COUNT(*) AS count, MAX(origin_seq) AS highest FROM change_log WHERE origin_device_id = ?";
+    for (let seq = 1; seq <= 12; seq += 1) {
+      const answer = await exchange({ seq, ts: T0, batch: await phone.batch(), haveSha: [...held] });
+      expect(answer.status).toBe(200);
+      expect(answer.sealedBytes).toBeLessThanOrEqual(cap);
+      const files = answer.head!.files as { sha256: string }[];
+      const changes = (answer.head!.batch as { changes: unknown[] }).changes.length;
+      answers.push({ changes, files: files.map((file) => file.sha256) });
+      for (const file of files) held.add(file.sha256);
+      await phone.applyAnswer(answer.head!);
+      // What the phone holds of the desk's changes is an unbroken run from the first.
+      const log = await phone.db.first(deskLog, [phone.desktopId]);
+      expect(log?.count ?? 0).toBe(log?.highest ?? 0);
+      if (changes === 0 && files.length === 0) break;
+    }
+    expect(answers.length).toBeGreaterThan(3);
+    expect(answers.at(-1)).toEqual({ changes: 0, files: [] });
+    // The scan went once, in the first answer; the file no answer can hold never went.
+    expect(answers.flatMap((answer) => answer.files)).toEqual([sha256HexOf(scan)]);
+    expect(answers[0].files).toEqual([sha256HexOf(scan)]);
+    expect(await phone.db.first("SELECT COUNT(*) AS n FROM folder WHERE id LIKE 'b0000000-%'")).toEqual({ n: 300 });
+    expect(await phone.db.first("SELECT COUNT(*) AS n FROM sync_pending WHERE settled_at IS NULL")).toEqual({ n: 0 });
   });
 });

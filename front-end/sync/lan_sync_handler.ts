@@ -11,11 +11,18 @@ import { SYNC_STATE_KEY } from "../store/document_repository";
 import { decodeChange, encodeChange, type SyncChange } from "./change_codec";
 import { webCryptoSuite, type PacketSealCrypto } from "./crypto_suites";
 import { ensureDeviceIdentity } from "./device_identity";
-import { buildDeltaBatch, type DeltaBatch } from "./export_batch";
+import { buildDeltaBatch, changePrefixWithin, type DeltaBatch } from "./export_batch";
 import { recordFileTransfer, type MissingFile } from "./file_transfers";
 import type { ImportDeltaBatch, ImportResult } from "./import_types";
 import { recordPeerKnowledge, type KnowledgeVector } from "./knowledge_vectors";
-import { DEFAULT_FILE_BUDGET_BYTES, packFiles, packedFileIds, receiveFiles } from "./lan_file_exchange";
+import {
+  DEFAULT_FILE_BUDGET_BYTES,
+  jsonEntryBytes,
+  packFiles,
+  packedFileIds,
+  receiveFiles,
+  type FileDescriptor,
+} from "./lan_file_exchange";
 import {
   LAN_LABELS,
   LAN_PROTOCOL,
@@ -36,7 +43,10 @@ export { toBase64Padded };
 
 export const LAN_SERVICE_ID = "zltr1";
 export const LAN_CLOCK_TOLERANCE_MS = 300_000;
+/** The most the relay carries back in one answer. */
+export const RELAY_MAX_ANSWER_BYTES = 67_108_864;
 const PAIR_OK_PROTOCOL = "zeltor-lan-pair-ok-v1";
+const REPLAYED_SEQUENCE = "Sequence is not above the last one accepted from this device";
 const PAIRING_KEY_BYTES = 32;
 const JSON_TYPE = "application/json";
 const BINARY_TYPE = "application/octet-stream";
@@ -95,6 +105,8 @@ export interface LanResponse {
   status: number;
   body: Uint8Array;
   headers: Record<string, string>;
+  /** To run once the answer has reached the phone: what it carried then counts as sent. */
+  delivered?: () => Promise<void>;
 }
 
 /** A request as the relay hands it over (`sync_server_poll_requests`). */
@@ -113,6 +125,8 @@ export interface RelayAnswer {
   ok: boolean;
   headers: [string, string][];
   bodyB64: string;
+  /** As the handler's: run once `sync_server_respond` has handed the answer over. */
+  delivered?: () => Promise<void>;
 }
 
 function jsonAnswer(status: number, value: unknown): LanResponse {
@@ -205,6 +219,20 @@ function requestBatch(value: unknown, sender: string): DeltaBatch {
   };
 }
 
+// Magic, header length, nonce length byte, sealed frame's head length, and the seal's tag.
+const ENVELOPE_FIXED_BYTES = 8 + 4 + 1 + 4;
+const SEAL_TAG_BYTES = 16;
+// Kept free in every answer, so a miscount of a few bytes can never pass the relay's limit.
+const ANSWER_MARGIN_BYTES = 4096;
+
+function sealedOverheadBytes(headerBytes: number, nonceBytes: number): number {
+  return ENVELOPE_FIXED_BYTES + headerBytes + nonceBytes + SEAL_TAG_BYTES + ANSWER_MARGIN_BYTES;
+}
+
+function recordSent(db: DbHandle, peerDeviceId: string, fileId: string, sha256: string, bytes: number, now: number): Promise<string> {
+  return recordFileTransfer(db, { peerDeviceId, fileId, direction: "send", sha256, totalBytes: bytes, bytesDone: bytes, state: "done", nowMs: now });
+}
+
 async function storedInSeq(db: DbHandle, peer: string): Promise<number> {
   const text = await readSettingText(db, SETTING_KEYS.lanInSeqPrefix + peer);
   const value = text === null ? 0 : Number(text);
@@ -220,6 +248,8 @@ export interface LanSyncHandlerOptions {
   now?: SyncClock | null;
   allowLoopback?: boolean;
   fileBudgetBytes?: number;
+  /** The largest sealed answer; the relay's limit by default. */
+  answerCapBytes?: number;
   deviceName?: string | null;
   openCases?: Iterable<string> | null;
   /** The merge engine's import; the engine's own by default. */
@@ -233,6 +263,7 @@ export class LanSyncHandler {
   private readonly clock: SyncClock;
   private readonly allowLoopback: boolean;
   private readonly fileBudgetBytes: number;
+  private readonly answerCapBytes: number;
   private readonly deviceName: string | null;
   private readonly openCases: string[] | null;
   private readonly importBatch: ImportDeltaBatch;
@@ -250,6 +281,7 @@ export class LanSyncHandler {
     this.clock = clockOf(options.now ?? realTime);
     this.allowLoopback = options.allowLoopback ?? true;
     this.fileBudgetBytes = options.fileBudgetBytes ?? DEFAULT_FILE_BUDGET_BYTES;
+    this.answerCapBytes = options.answerCapBytes ?? RELAY_MAX_ANSWER_BYTES;
     this.deviceName = options.deviceName ?? null;
     this.openCases = options.openCases ? [...options.openCases] : null;
     this.importBatch = options.importBatch ?? importDeltaBatch;
@@ -407,7 +439,8 @@ export class LanSyncHandler {
     let answerKey: Uint8Array | null = null;
     try {
       const last = await storedInSeq(db, peer);
-      if (header.seq <= last) throw new LanSyncError("replay_detected", `Sequence ${header.seq} is not above ${last}`);
+      // Refused before the envelope is opened, so the text tells an unknown sender nothing stored.
+      if (header.seq <= last) throw new LanSyncError("replay_detected", REPLAYED_SEQUENCE);
       if (Math.abs(header.ts - now) > LAN_CLOCK_TOLERANCE_MS) {
         throw new LanSyncError("clock_skew", "Request timestamp outside tolerated clock skew");
       }
@@ -433,7 +466,13 @@ export class LanSyncHandler {
         { now: clock, crypto: suite },
       );
 
-      const have = new Set([...texts(head.haveSha), ...files.described]);
+      // Files the phone says it holds count as sent, whether or not an earlier answer reached it.
+      const held = new Set(texts(head.haveSha));
+      const have = new Set([...held, ...files.described]);
+      for (const file of answerBatch.missingFiles) {
+        if (!held.has(file.sha256)) continue;
+        await recordSent(db, peer, file.fileId, file.sha256, file.byteSize, now);
+      }
       const candidates: MissingFile[] = answerBatch.missingFiles.filter((file) => !have.has(file.sha256));
       const wanted = new Set(texts(head.wantSha));
       if (wanted.size > 0) {
@@ -446,45 +485,8 @@ export class LanSyncHandler {
           candidates.push({ fileId, sha256, byteSize: Number(row.byte_size), mimeType: String(row.mime_type) });
         }
       }
-      const packed = await packFiles(this.blobStore, candidates, this.fileBudgetBytes);
-
-      for (const descriptor of packed.descriptors) {
-        for (const fileId of packedFileIds(descriptor)) {
-          await recordFileTransfer(db, {
-            peerDeviceId: peer,
-            fileId,
-            direction: "send",
-            sha256: descriptor.sha256,
-            totalBytes: descriptor.length,
-            bytesDone: descriptor.length,
-            state: "done",
-            nowMs: now,
-          });
-        }
-      }
       await writeSettingJson(db, SYNC_STATE_KEY, { pairedWith: String(sender.device_name), status: "in-sync", lastSyncedAt: new Date(now).toISOString() }, now);
 
-      const responseHead = {
-        kind: "exchange-res",
-        batch: {
-          batchId: answerBatch.batchId,
-          schemaVersion: answerBatch.schemaVersion,
-          fromDeviceName: answerBatch.fromDeviceName,
-          generatedAt: answerBatch.generatedAt,
-          vector: answerBatch.vector,
-          changes: answerBatch.changes.map(encodeChange),
-        },
-        remote: {
-          received: imported?.received ?? 0,
-          applied: imported?.applied ?? 0,
-          skipped: imported?.skipped ?? 0,
-          pending: imported?.pending ?? 0,
-          filesReceived: files.received,
-          filesRejected: files.rejected,
-        },
-        remoteConflicts: imported?.conflicts ?? [],
-        files: packed.descriptors,
-      };
       const answerHeader: LanEnvelopeHeader = {
         p: LAN_PROTOCOL,
         dir: "res",
@@ -495,9 +497,51 @@ export class LanSyncHandler {
         ts: now,
         reqNonce: header.reqNonce,
       };
+      const responseHead = {
+        kind: "exchange-res",
+        batch: {
+          batchId: answerBatch.batchId,
+          schemaVersion: answerBatch.schemaVersion,
+          fromDeviceName: answerBatch.fromDeviceName,
+          generatedAt: answerBatch.generatedAt,
+          vector: answerBatch.vector,
+          changes: [] as unknown[],
+        },
+        remote: {
+          received: imported?.received ?? 0,
+          applied: imported?.applied ?? 0,
+          skipped: imported?.skipped ?? 0,
+          pending: imported?.pending ?? 0,
+          filesReceived: files.received,
+          filesRejected: files.rejected,
+        },
+        remoteConflicts: imported?.conflicts ?? [],
+        files: [] as FileDescriptor[],
+      };
+
+      // The sealed answer must stay within what the relay carries: files first, within the file
+      // budget and the room left, then as many changes as still fit, the rest next time.
+      const room =
+        this.answerCapBytes - sealedOverheadBytes(utf8Encode(JSON.stringify(answerHeader)).length, suite.nonceBytes) -
+        utf8Encode(JSON.stringify(responseHead)).length;
+      const packed = await packFiles(this.blobStore, candidates, this.fileBudgetBytes, room);
+      const filesBytes = packed.body.length + packed.descriptors.reduce((sum, descriptor) => sum + jsonEntryBytes(descriptor), 0);
+      const logOrder = answerBatch.logOrder ?? answerBatch.changes;
+      const changes = changePrefixWithin(logOrder, room - filesBytes, (change) => jsonEntryBytes(encodeChange(change)));
+      responseHead.batch.changes = changes.map(encodeChange);
+      responseHead.files = packed.descriptors;
+
       answerKey = await lanDirectionKey(suite, pairingKey, identity.deviceId, peer);
       const sealed = await sealLanEnvelope(suite, answerKey, answerHeader, responseHead, packed.body);
-      return { status: 200, body: sealed, headers: { "content-type": BINARY_TYPE } };
+      // The files count as sent only once the relay has handed the answer to the phone.
+      const delivered = async () => {
+        for (const descriptor of packed.descriptors) {
+          for (const fileId of packedFileIds(descriptor)) {
+            await recordSent(db, peer, fileId, descriptor.sha256, descriptor.length, now);
+          }
+        }
+      };
+      return { status: 200, body: sealed, headers: { "content-type": BINARY_TYPE }, delivered };
     } finally {
       wipe(pairingKey, requestKey, answerKey);
     }
@@ -539,5 +583,6 @@ export async function relayToHandler(handler: LanSyncHandler, relayed: RelayedRe
     ok: answer.status >= 200 && answer.status <= 299,
     headers: Object.entries(answer.headers),
     bodyB64: toBase64Padded(answer.body),
+    delivered: answer.delivered,
   };
 }

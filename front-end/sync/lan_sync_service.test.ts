@@ -1,17 +1,19 @@
 import { afterEach, describe, expect, it } from "vitest";
 
 import type { Invoke } from "../foundation/invoke";
+import type { DbHandle } from "../store/db_handle";
 import { currentSchemaVersion } from "../store/schema_migrator";
 import { openStoreAtVersion, type OpenStore } from "../store/testing/migrated_store";
 import { sodiumSuite } from "./crypto_suites";
 import { ensureDeviceIdentity } from "./device_identity";
+import { buildDeltaBatch } from "./export_batch";
 import { LanSyncError } from "./lan_sync_error";
 import { importDeltaBatch } from "./merge_engine";
 import { recordPairedPeer } from "./pairing";
 import { readSyncPacket, writeSyncPacket } from "./sync_packet";
 import { createLanSyncService, type LanSyncService, type LanSyncSnapshot } from "./lan_sync_service";
 import { sha256HexOf, utf8Encode } from "./sync_codecs";
-import { PHONE_ID, TestPhone, post } from "./testing/lan_phone";
+import { PHONE_ID, TestPhone, post, type ExchangeAnswer } from "./testing/lan_phone";
 import { put, rid, row, rows } from "./testing/merge_stores";
 
 let pc: OpenStore | null = null;
@@ -34,7 +36,7 @@ interface Setup {
   shift: { ms: number };
 }
 
-async function setUp(options: { invoke?: (inner: Invoke) => Invoke } = {}): Promise<Setup> {
+async function setUp(options: { invoke?: (inner: Invoke) => Invoke; db?: (inner: DbHandle) => DbHandle } = {}): Promise<Setup> {
   pc = await openStoreAtVersion(currentSchemaVersion);
   const calls: string[] = [];
   const inner = pc.harness.invoke;
@@ -45,7 +47,7 @@ async function setUp(options: { invoke?: (inner: Invoke) => Invoke } = {}): Prom
   const shift = { ms: 0 };
   service = createLanSyncService({
     invoke: options.invoke ? options.invoke(counted) : counted,
-    db: pc.db,
+    db: options.db ? options.db(pc.db) : pc.db,
     bindLoopbackOnly: true,
     pollWaitMs: 150,
     offsetMinutes: 0,
@@ -165,8 +167,13 @@ describe("LanSyncService with a phone over the relay", () => {
     expect(setup.service.getState().syncProgress).toBeNull();
 
     // A repeated sequence is a replay, whatever it carries; the clock must agree within five minutes.
-    const replay = await phone.exchange(started.port, { seq: 1 });
-    expect(replay).toMatchObject({ status: 409, error: { error: "replay_detected", message: "Sequence 1 is not above 1" } });
+    // Refused before the envelope opens, to the phone and to a stranger without its key alike: the
+    // text gives no stored number to whoever sent it.
+    for (const key of [undefined, new Uint8Array(32).fill(8)]) {
+      const replay = await phone.exchange(started.port, { seq: 1, key });
+      expect(replay).toMatchObject({ status: 409, error: { error: "replay_detected", message: "Sequence is not above the last one accepted from this device" } });
+      expect(replay.error!.message).not.toMatch(/\d/);
+    }
     const skewed = await phone.exchange(started.port, { seq: 2, ts: Date.now() - 400_000 });
     expect(skewed).toMatchObject({ status: 401, error: { error: "clock_skew" } });
     const torn = await post(started.port, "/v1/sync-exchange", new Uint8Array(13));
@@ -250,6 +257,196 @@ describe("LanSyncService with a phone over the relay", () => {
     expect(failure).toBe("address in use");
     expect(service!.getState()).toMatchObject({ running: false, lastError: "address in use" });
   });
+});
+
+/** Posts one exchange with no client time-out of its own; the relay's own waits decide. */
+async function sendExchange(port: number, envelope: Uint8Array, signal?: AbortSignal): Promise<{ status: number; bytes: Uint8Array }> {
+  const response = await fetch(`http://127.0.0.1:${port}/v1/sync-exchange`, { method: "POST", body: new Uint8Array(envelope), signal });
+  return { status: response.status, bytes: new Uint8Array(await response.arrayBuffer()) };
+}
+
+async function pairedService(options: { invoke?: (inner: Invoke) => Invoke } = {}): Promise<{ setup: Setup; port: number }> {
+  const setup = await setUp(options);
+  phone = await TestPhone.open();
+  const started = await setup.service.start();
+  const { sasCode } = await pairPhone(setup, started);
+  await setup.service.confirmPairing(sasCode);
+  await phone.recordDesktop();
+  return { setup, port: started.port };
+}
+
+const sentFiles = (db: OpenStore["db"]) =>
+  db.all("SELECT transfer_ref, state FROM file_transfer WHERE direction = 'send' ORDER BY transfer_ref");
+
+describe("LanSyncService pairing with a phone the register cannot record", () => {
+  it("refuses platforms other than android and windows before the token is used, then pairs a correct answer", async () => {
+    const setup = await setUp();
+    phone = await TestPhone.open();
+    const started = await setup.service.start();
+    const tokenUsed = "SELECT used_at FROM pairing_token WHERE used_at IS NOT NULL";
+    for (const platform of ["ios", "", null]) {
+      const answer = await phone.answerOffer(started.pairingQrPayload, { responderPlatform: platform });
+      const refused = await post(started.port, "/v1/pair", JSON.stringify(answer));
+      expect([platform, refused.status, refused.json()]).toEqual([
+        platform,
+        401,
+        { ok: false, error: "invalid_token", message: "Paired peer platform must be android or windows" },
+      ]);
+      expect(await setup.pc.db.all(tokenUsed)).toEqual([]);
+      expect(setup.service.getState().sasCode).toBeNull();
+    }
+    // The same offer still takes a correct answer, and the confirmation records the phone.
+    const { sasCode } = await pairPhone(setup, started);
+    expect(await setup.pc.db.all(tokenUsed)).toHaveLength(1);
+    expect(await setup.service.confirmPairing(sasCode)).toMatchObject({ deviceId: PHONE_ID, platform: "android" });
+  });
+
+  it("shows a clear text, never the store's, when the confirmed phone cannot be recorded", async () => {
+    const checkText = "CHECK constraint failed: platform IN ('android', 'windows')";
+    const setup = await setUp({
+      db: (inner) => ({
+        exec: (sql) => inner.exec(sql),
+        run: (sql, params) => (sql.includes("INTO paired_device") ? Promise.reject(checkText) : inner.run(sql, params)),
+        all: (sql, params) => inner.all(sql, params),
+        first: (sql, params) => inner.first(sql, params),
+        tx: (work) => inner.tx(work),
+        exclusiveTx: (work) => inner.exclusiveTx(work),
+        whenIdle: () => inner.whenIdle(),
+      }),
+    });
+    phone = await TestPhone.open();
+    const started = await setup.service.start();
+    const { sasCode } = await pairPhone(setup, started);
+    const refused = await refusal(setup.service.confirmPairing(sasCode));
+    expect([refused.code, refused.message]).toEqual([
+      "server_error",
+      "The phone could not be recorded as paired. Refresh the code and pair the phone again.",
+    ]);
+    expect(await setup.pc.db.first("SELECT device_id FROM paired_device")).toBeNull();
+  });
+});
+
+describe("LanSyncService counts a file as sent only once its answer reached the phone", () => {
+  type Outcome = "answered false" | "refused" | "answered after the relay's wait";
+  const cases: [Outcome, number][] = [
+    ["answered false", 10_000],
+    ["refused", 10_000],
+    // The real relay's 20 s wait runs out before the answer is handed over.
+    ["answered after the relay's wait", 40_000],
+  ];
+  it.each(cases)("when the first answer is %s, it sets lastError and offers the file again", async (outcome) => {
+    const phoneGone = new AbortController();
+    let firstExchange: Promise<{ status: number; bytes: Uint8Array }> | null = null;
+    // Armed for the first exchange's answer, after the pairing's.
+    let held = false;
+    const { setup, port } = await pairedService({
+      invoke: (inner) => async (cmd, args) => {
+        if (cmd !== "sync_server_respond" || !held || (args as { status: number }).status !== 200) return inner(cmd, args);
+        held = false;
+        if (outcome === "answered false") return false;
+        if (outcome === "refused") throw "response body exceeds maximum allowed size (67108865 bytes > 67108864 bytes)";
+        // Hand the answer over only once the phone has had the relay's time-out.
+        const seen = await firstExchange!;
+        expect(seen.status).toBe(504);
+        return inner(cmd, args);
+      },
+    });
+    const scan = utf8Encode("the PC's scan of a lease");
+    const scanSha = sha256HexOf(scan);
+    await setup.service.blobStore.putBytes(scanSha, scan);
+    await put(setup.pc.db, "stored_file", { ...rows.storedFile(rid("s", 1), scanSha, T, "windows"), byte_size: scan.length });
+
+    held = true;
+    firstExchange = sendExchange(port, await phone!.sealRequest({ seq: 1 }), phoneGone.signal);
+    firstExchange.catch(() => undefined);
+    const lastError = await waitFor(() => setup.service.getState().lastError, "the undelivered answer", 30_000);
+    if (outcome === "refused") expect(lastError).toContain("response body exceeds maximum allowed size");
+    else expect(lastError).toBe("The answer did not reach the phone in time; what it carried is offered again at the next exchange");
+    expect(await sentFiles(setup.pc.db)).toEqual([]);
+    phoneGone.abort();
+
+    const again = await phone!.exchange(port, { seq: 2 });
+    expect([again.status, again.error]).toEqual([200, undefined]);
+    const files = again.head!.files as { sha256: string; offset: number; length: number }[];
+    expect(files.map((file) => file.sha256)).toEqual([scanSha]);
+    expect(again.body!.subarray(files[0].offset, files[0].offset + files[0].length)).toEqual(scan);
+    await waitFor(() => setup.service.getState().lastError === null, "the delivered answer to clear the error");
+    expect(await sentFiles(setup.pc.db)).toEqual([{ state: "done", transfer_ref: rid("s", 1) }]);
+    expect((await phone!.exchange(port, { seq: 3 })).head!.files).toEqual([]);
+  }, 60_000);
+
+  it("takes a file the phone reports holding as sent, without sending it", async () => {
+    const { setup, port } = await pairedService();
+    const scan = utf8Encode("already on the phone");
+    const scanSha = sha256HexOf(scan);
+    await setup.service.blobStore.putBytes(scanSha, scan);
+    await put(setup.pc.db, "stored_file", { ...rows.storedFile(rid("s", 1), scanSha, T, "windows"), byte_size: scan.length });
+    const answer = await phone!.exchange(port, { seq: 1, haveSha: [scanSha] });
+    expect(answer.head!.files).toEqual([]);
+    expect(await sentFiles(setup.pc.db)).toEqual([{ state: "done", transfer_ref: rid("s", 1) }]);
+  });
+});
+
+describe("LanSyncService with a large backlog", () => {
+  const RELAY_CAP = 67_108_864;
+  // An import through the command harness costs milliseconds a change today, so by default the
+  // backlog is small and one answer carries it with the file; how answers are cut is shown against
+  // a small limit in the handler's tests. The office case at full size (some minutes today):
+  // ZELTOR_SYNC_BACKLOG=50000 ZELTOR_SYNC_PADDING=1000.
+  const backlog = Number(process.env.ZELTOR_SYNC_BACKLOG ?? 500);
+  const padding = "p".repeat(Number(process.env.ZELTOR_SYNC_PADDING ?? 1000));
+
+  it(`sends a 40 MiB file and ${backlog} changes in answers the relay accepts, until both stores agree`, async () => {
+    const { setup, port } = await pairedService();
+    const db = setup.pc.db;
+    const big = new Uint8Array(40 * 1024 * 1024);
+    for (let index = 0; index < big.length; index += 4096) big[index] = (index / 4096) % 251;
+    const bigSha = sha256HexOf(big);
+    await setup.service.blobStore.putBytes(bigSha, big);
+    await put(db, "stored_file", { ...rows.storedFile(rid("s", 1), bigSha, T, "windows"), byte_size: big.length });
+    await db.run(
+      `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)
+       INSERT INTO folder (id, parent_id, name, folder_type, location_id, template_key, template_node_id, sort_order, created_at, updated_at, deleted_at, updated_by_device)
+       SELECT printf('b0000000-0000-7000-8000-%012x', i), NULL, 'Backlog ' || i, 'folder', NULL, ?, NULL, NULL, ?, ?, NULL, 'windows' FROM n`,
+      [backlog, padding, T, T],
+    );
+
+    // The screens' edits are captured before the phone comes, as the previous exchange would have.
+    const began = Date.now();
+    await buildDeltaBatch(db, { peerDeviceId: PHONE_ID }, { crypto: setup.service.crypto });
+    const captureMs = Date.now() - began;
+
+    const phoneFiles = new Map<string, Uint8Array>();
+    const answers: { bytes: number; changes: number; files: number; ms: number; applyMs?: number }[] = [];
+    for (let seq = 1; seq <= 8; seq += 1) {
+      const began = Date.now();
+      const sent = await sendExchange(port, await phone!.sealRequest({ seq, haveSha: [...phoneFiles.keys()] }), AbortSignal.timeout(60_000));
+      // A refused or late answer would arrive as 500 or 504.
+      expect(sent.status).toBe(200);
+      expect(sent.bytes.length).toBeLessThanOrEqual(RELAY_CAP);
+      const answer: ExchangeAnswer = await phone!.readAnswer(sent.status, sent.bytes);
+      const changes = (answer.head!.batch as { changes: unknown[] }).changes.length;
+      const files = answer.head!.files as { sha256: string; offset: number; length: number }[];
+      answers.push({ bytes: sent.bytes.length, changes, files: files.length, ms: Date.now() - began });
+      for (const file of files) phoneFiles.set(file.sha256, answer.body!.slice(file.offset, file.offset + file.length));
+      const applyBegan = Date.now();
+      await phone!.applyAnswer(answer.head!);
+      answers.at(-1)!.applyMs = Date.now() - applyBegan;
+      if (changes === 0 && files.length === 0) break;
+    }
+    console.log(`backlog of ${backlog}: capture ${captureMs} ms, answers ${JSON.stringify(answers)}`);
+    expect(setup.service.getState().lastError).toBeNull();
+    expect(answers.length).toBeGreaterThan(1);
+    expect(answers.at(-1)).toMatchObject({ changes: 0, files: 0 });
+    expect(answers.reduce((sum, answer) => sum + answer.files, 0)).toBe(1);
+
+    // Compared by hash: a deep comparison of 40 MiB element by element takes minutes.
+    expect(sha256HexOf(phoneFiles.get(bigSha) ?? new Uint8Array(0))).toBe(bigSha);
+    const count = "SELECT COUNT(*) AS n, SUM(length(template_key)) AS bytes FROM folder WHERE id LIKE 'b0000000-%'";
+    expect(await phone!.db.first(count)).toEqual(await db.first(count));
+    expect(await phone!.db.first("SELECT COUNT(*) AS n FROM sync_pending WHERE settled_at IS NULL")).toEqual({ n: 0 });
+    expect(await phone!.db.first("SELECT sha256 FROM stored_file WHERE id = ?", [rid("s", 1)])).toEqual({ sha256: bigSha });
+  }, 600_000);
 });
 
 describe("LanSyncService views and actions without a phone", () => {

@@ -10,6 +10,7 @@ import type { DbHandle } from "../store/db_handle";
 import { IpcBlobStore, type BlobStore } from "../store/ipc_blob_store";
 import { settleConflict } from "./conflict_settlement";
 import { sodiumSuite, type PacketSealCrypto } from "./crypto_suites";
+import { SyncError } from "./sync_error";
 import { ensureDeviceIdentity } from "./device_identity";
 import { LanSyncError, toLanError } from "./lan_sync_error";
 import {
@@ -46,6 +47,8 @@ const LOOPBACK = "127.0.0.1";
 const ROUTE_PAIR = "/v1/pair";
 const ROUTE_EXCHANGE = "/v1/sync-exchange";
 const NO_PAIRED_PHONE = "No paired phone is active on this desktop";
+const PEER_NOT_RECORDED = "The phone could not be recorded as paired. Refresh the code and pair the phone again.";
+const UNDELIVERED = "The answer did not reach the phone in time; what it carried is offered again at the next exchange";
 
 export interface LanSyncServiceOptions {
   invoke: Invoke;
@@ -423,8 +426,15 @@ export class LanSyncService {
     }
     try {
       const answer = await relayToHandler(this.handler, request);
-      await this.invoke("sync_server_respond", { requestId: answer.requestId, status: answer.status, bodyB64: answer.bodyB64 });
+      const handedOver = await this.invoke("sync_server_respond", { requestId: answer.requestId, status: answer.status, bodyB64: answer.bodyB64 });
       if (isExchange) this.syncProgress = null;
+      if (handedOver !== true) {
+        // The relay's wait ran out or the phone went away: nothing of this answer counts as sent.
+        this.lastError = UNDELIVERED;
+        this.notify();
+        return;
+      }
+      await answer.delivered?.();
       if (answer.ok && (isPair || isExchange)) {
         this.lastError = null;
         if (isPair) {
@@ -484,7 +494,8 @@ export class LanSyncService {
     } catch (error) {
       release();
       this.notify();
-      throw toLanError(error);
+      // The engine's refusals say what was wrong; a store failure's own text means nothing to the user.
+      throw error instanceof SyncError ? toLanError(error) : new LanSyncError("server_error", PEER_NOT_RECORDED);
     }
     release();
     await this.reread();

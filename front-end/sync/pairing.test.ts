@@ -361,8 +361,11 @@ describe("paired peers", () => {
     expect(await db.all("SELECT * FROM paired_device")).toEqual([]);
   });
 
-  it("passes the table's refusal of an unknown platform through and writes nothing", async () => {
-    await expect(recordPairedPeer(db, peer({ platform: "ios" }))).rejects.toMatch(/CHECK constraint failed/);
+  it("refuses a platform the register cannot record with a clear text and writes nothing", async () => {
+    await expect(recordPairedPeer(db, peer({ platform: "ios" }))).rejects.toMatchObject({
+      code: "invalid_offer",
+      message: "Paired peer platform must be android or windows",
+    });
     expect(await db.all("SELECT * FROM paired_device")).toEqual([]);
     expect(await settings(db, "sync.state")).toBeNull();
   });

@@ -43,6 +43,7 @@ const MESSAGES = {
   peerIdLength: "Paired peer deviceId must be 36 characters",
   pairingKeyLength: "Pairing key must be 32 bytes",
   peerFingerprint: "Paired peer certFingerprint must be 64 hexadecimal characters",
+  peerPlatform: "Paired peer platform must be android or windows",
   notActive: (id: string) => `Peer device ${id} is not actively paired`,
 } as const;
 
@@ -324,6 +325,8 @@ export async function acceptPairing(db: DbHandle, request: PairingRequestInput, 
     const verified = constantTimeEqual(expected, proof) && wellFormed;
     wipe(expected);
     if (!verified) throw new SyncError("auth_failed", MESSAGES.proofFailed);
+    // A phone the register cannot record is refused while its token is still unused.
+    checkRecordablePlatform(request.responderPlatform);
 
     await db.tx(async () => {
       const used = await db.run(SQL.useToken, [now, phone.deviceId, tokenHash]);
@@ -381,6 +384,13 @@ function previousLastSynced(value: unknown): string | null {
 }
 
 /** The phone's own data as recording will check it, so a pairing that could never be recorded is refused early. */
+/** The platforms the paired-device register can record. */
+const RECORDABLE_PLATFORMS: readonly unknown[] = ["android", "windows"];
+
+export function checkRecordablePlatform(platform: unknown): void {
+  if (!RECORDABLE_PLATFORMS.includes(platform)) throw new SyncError("invalid_offer", MESSAGES.peerPlatform);
+}
+
 export function checkRecordablePeer(deviceId: unknown, certFingerprint: unknown): void {
   if (typeof deviceId !== "string" || deviceId.length !== 36) throw new SyncError("invalid_offer", MESSAGES.peerIdLength);
   if (certFingerprint !== undefined && certFingerprint !== null && !isFingerprintText(certFingerprint)) {
@@ -391,6 +401,7 @@ export function checkRecordablePeer(deviceId: unknown, certFingerprint: unknown)
 /** Records the phone once the user has confirmed that both screens show the same code. */
 export async function recordPairedPeer(db: DbHandle, peer: PairedPeerRecord): Promise<void> {
   checkRecordablePeer(peer.deviceId, peer.certFingerprint);
+  checkRecordablePlatform(peer.platform);
   if (!(peer.pairingKey instanceof Uint8Array) || peer.pairingKey.length !== PAIRING_KEY_BYTES) {
     throw new SyncError("invalid_offer", MESSAGES.pairingKeyLength);
   }

@@ -148,6 +148,31 @@ describe("an empty packet", () => {
   });
 });
 
+describe("overlapping sync files", () => {
+  it("two exports at once take sequences 1 and 2, and both import in turn", async () => {
+    const written = await Promise.all([writeSyncPacket(a, bId, { crypto: suite, now }), writeSyncPacket(a, bId, { crypto: suite, now })]);
+    expect(written.map((packet) => packet.manifest.packetSeq).sort()).toEqual([1, 2]);
+    expect(await a.first("SELECT value FROM setting WHERE key = ?", [`sync.zltsync.out_seq.${bId}`])).toEqual({ value: "2" });
+    const importer = new RecordingImporter();
+    for (const packet of [...written].sort((x, y) => x.manifest.packetSeq - y.manifest.packetSeq)) {
+      await readSyncPacket(b, packet.bytes, { crypto: suite, now, importBatch: importer.importBatch });
+    }
+    expect(importer.batches).toHaveLength(2);
+  });
+
+  it("two imports of one file at once give one success and one replayed_packet, and import once", async () => {
+    const written = await writeSyncPacket(a, bId, { crypto: suite, now });
+    const importer = new RecordingImporter();
+    const read = () => readSyncPacket(b, written.bytes, { crypto: suite, now, importBatch: importer.importBatch });
+    const outcomes = await Promise.allSettled([read(), read()]);
+    expect(outcomes.map((outcome) => outcome.status).sort()).toEqual(["fulfilled", "rejected"]);
+    const refused = outcomes.find((outcome) => outcome.status === "rejected") as PromiseRejectedResult;
+    expect(refused.reason).toMatchObject({ code: "replayed_packet", message: "Rejected replayed or out-of-order .zltsync packet seq 1 (last accepted: 1)" });
+    expect(importer.batches).toHaveLength(1);
+    expect(await b.all("SELECT transport FROM sync_run")).toEqual([{ transport: "sync_file_in" }]);
+  });
+});
+
 describe("beside another caller's transaction", () => {
   it("the export waits for it instead of joining it, so its rollback takes nothing the file carries", async () => {
     let release!: () => void;

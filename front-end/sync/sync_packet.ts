@@ -185,6 +185,51 @@ async function fileChunks(blobStore: BlobStore, file: MissingFile, chunkBytes: n
   return chunks;
 }
 
+/** The header and every sealed frame of one packet, joined. */
+async function sealPacket(
+  suite: PacketSealCrypto,
+  pairingKey: Uint8Array,
+  senderId: string,
+  peerId: string,
+  seq: number,
+  manifest: PacketManifest,
+  changes: readonly SyncChange[],
+  files: readonly MissingFile[],
+  blobStore: BlobStore | null,
+  chunkBytes: number,
+): Promise<Uint8Array> {
+  const salt = (await suite.randomBytes(SALT_BYTES)).slice(0, SALT_BYTES);
+  const keys = await derivePacketKeys(suite, pairingKey, senderId, peerId, salt);
+  const header = buildHeader(senderId, peerId, keys.keyId, seq, suite.nonceBytes, salt);
+  const parts: Uint8Array[] = [header];
+  try {
+    let index = 0;
+    const seal = async (type: number, content: Uint8Array, final = false) => {
+      const plaintext = concatBytes(Uint8Array.of(type), content);
+      const sealed = await suite.seal(keys.packetKey, frameNonce(salt, index, suite.nonceBytes), plaintext, frameAad(header, index, final));
+      parts.push(u32be(sealed.length), sealed);
+      index += 1;
+    };
+    const json = (value: unknown) => utf8Encode(JSON.stringify(value));
+
+    await seal(FRAME_TYPE.manifest, json(manifest));
+    for (let start = 0; start < changes.length; start += CHANGES_PER_FRAME) {
+      await seal(FRAME_TYPE.changes, json(changes.slice(start, start + CHANGES_PER_FRAME).map(encodeChange)));
+    }
+    const sent = new Set<string>();
+    for (const file of files) {
+      await seal(FRAME_TYPE.fileDescriptor, json({ fileId: file.fileId, sha256: file.sha256, byteSize: file.byteSize, mimeType: file.mimeType }));
+      if (sent.has(file.sha256)) continue;
+      sent.add(file.sha256);
+      for (const chunk of await fileChunks(blobStore!, file, chunkBytes)) await seal(FRAME_TYPE.fileChunk, chunk);
+    }
+    await seal(FRAME_TYPE.end, new Uint8Array(0), true);
+  } finally {
+    wipe(keys.packetKey);
+  }
+  return concatBytes(...parts);
+}
+
 export async function writeSyncPacket(db: DbHandle, peerId: string, options: WritePacketOptions = {}): Promise<WrittenPacket> {
   const now = clockOf(options.now)();
   const suite = suiteOf(options.crypto);
@@ -200,57 +245,29 @@ export async function writeSyncPacket(db: DbHandle, peerId: string, options: Wri
   try {
     const batch = await buildDeltaBatch(db, { peerDeviceId: peerId, schemaVersion: options.schemaVersion, blobStore }, { crypto: suite, now: clock });
     const seqKey = SETTING_KEYS.packetOutSeqPrefix + peerId;
-    const seq = (await storedSeq(db, seqKey)) + 1;
     const files: MissingFile[] = [];
     if (blobStore) for (const file of batch.missingFiles) if (await blobStore.has(file.sha256)) files.push(file);
-
-    const manifest: PacketManifest = {
-      format: PACKET_FORMAT,
-      packetId: batch.batchId,
-      packetSeq: seq,
-      schemaVersion: batch.schemaVersion,
-      senderDeviceId: identity.deviceId,
-      senderDeviceName: identity.deviceName,
-      recipientDeviceId: peerId,
-      createdAt: now,
-      vector: batch.vector,
-      changeCount: batch.changes.length,
-      files,
-    };
-
-    const salt = (await suite.randomBytes(SALT_BYTES)).slice(0, SALT_BYTES);
-    const keys = await derivePacketKeys(suite, pairingKey, identity.deviceId, peerId, salt);
-    const header = buildHeader(identity.deviceId, peerId, keys.keyId, seq, suite.nonceBytes, salt);
-    const parts: Uint8Array[] = [header];
-    try {
-      let index = 0;
-      const seal = async (type: number, content: Uint8Array, final = false) => {
-        const plaintext = concatBytes(Uint8Array.of(type), content);
-        const sealed = await suite.seal(keys.packetKey, frameNonce(salt, index, suite.nonceBytes), plaintext, frameAad(header, index, final));
-        parts.push(u32be(sealed.length), sealed);
-        index += 1;
-      };
-      const json = (value: unknown) => utf8Encode(JSON.stringify(value));
-
-      await seal(FRAME_TYPE.manifest, json(manifest));
-      for (let start = 0; start < batch.changes.length; start += CHANGES_PER_FRAME) {
-        await seal(FRAME_TYPE.changes, json(batch.changes.slice(start, start + CHANGES_PER_FRAME).map(encodeChange)));
-      }
-      const sent = new Set<string>();
-      for (const file of files) {
-        await seal(FRAME_TYPE.fileDescriptor, json({ fileId: file.fileId, sha256: file.sha256, byteSize: file.byteSize, mimeType: file.mimeType }));
-        if (sent.has(file.sha256)) continue;
-        sent.add(file.sha256);
-        for (const chunk of await fileChunks(blobStore!, file, chunkBytes)) await seal(FRAME_TYPE.fileChunk, chunk);
-      }
-      await seal(FRAME_TYPE.end, new Uint8Array(0), true);
-    } finally {
-      wipe(keys.packetKey);
-    }
-
-    const bytes = concatBytes(...parts);
     const runId = await suiteUuid7(suite, now);
+
+    // The sequence is taken inside the transaction that stores it, so two exports never share one;
+    // a failure while sealing rolls it back with everything else.
+    let written: { bytes: Uint8Array; seq: number; manifest: PacketManifest } | null = null;
     await db.exclusiveTx(async () => {
+      const seq = (await storedSeq(db, seqKey)) + 1;
+      const manifest: PacketManifest = {
+        format: PACKET_FORMAT,
+        packetId: batch.batchId,
+        packetSeq: seq,
+        schemaVersion: batch.schemaVersion,
+        senderDeviceId: identity.deviceId,
+        senderDeviceName: identity.deviceName,
+        recipientDeviceId: peerId,
+        createdAt: now,
+        vector: batch.vector,
+        changeCount: batch.changes.length,
+        files,
+      };
+      const bytes = await sealPacket(suite, pairingKey, identity.deviceId, peerId, seq, manifest, batch.changes, files, blobStore, chunkBytes);
       await writeSettingText(db, seqKey, String(seq), now);
       await db.run(SQL.insertRun, [runId, peerId, now, now, batch.changes.length, files.length]);
       if (options.advancePeerWatermarkOnExport ?? true) {
@@ -268,8 +285,9 @@ export async function writeSyncPacket(db: DbHandle, peerId: string, options: Wri
           });
         }
       }
+      written = { bytes, seq, manifest };
     });
-
+    const { bytes, seq, manifest } = written!;
     return { bytes, fileName: packetFileName(identity.deviceId, seq, now), manifest };
   } finally {
     wipe(pairingKey);
@@ -388,7 +406,21 @@ interface ArrivingFile {
   chunks: Uint8Array[];
 }
 
-export async function readSyncPacket(db: DbHandle, bytes: Uint8Array, options: ReadPacketOptions = {}): Promise<ReadPacket> {
+// Imports into one store run one after another, so the replay check of one always sees the
+// sequence the one before it stored.
+const importChains = new WeakMap<DbHandle, Promise<unknown>>();
+
+export function readSyncPacket(db: DbHandle, bytes: Uint8Array, options: ReadPacketOptions = {}): Promise<ReadPacket> {
+  const previous = importChains.get(db) ?? Promise.resolve();
+  const run = previous.then(
+    () => readOnePacket(db, bytes, options),
+    () => readOnePacket(db, bytes, options),
+  );
+  importChains.set(db, run.catch(() => undefined));
+  return run;
+}
+
+async function readOnePacket(db: DbHandle, bytes: Uint8Array, options: ReadPacketOptions): Promise<ReadPacket> {
   const importBatch = options.importBatch ?? importDeltaBatch;
   if (!(bytes instanceof Uint8Array) || bytes.length < HEADER_BYTES) throw new SyncError("invalid_packet", MESSAGES.short);
   if (!constantTimeEqual(bytes.subarray(0, 8), utf8Encode(PACKET_MAGIC)) || bytes[OFFSET.version] !== PACKET_FORMAT_VERSION) {
@@ -502,6 +534,9 @@ export async function readSyncPacket(db: DbHandle, bytes: Uint8Array, options: R
   }
 
   await db.exclusiveTx(async () => {
+    // Checked again where it is stored: another copy of the program may have taken it meanwhile.
+    const latest = await storedSeq(db, inSeqKey);
+    if (seq <= latest) throw new SyncError("replayed_packet", MESSAGES.replayed(seq, latest));
     await writeSettingText(db, inSeqKey, String(seq), now);
     await recordPeerKnowledge(db, sender, manifest.vector, now);
     await db.run(SQL.runFiles, [filesReceived, filesRejected.length, applyResult.runId]);
