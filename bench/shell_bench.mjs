@@ -10,7 +10,7 @@ import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { makeAppRoot, openZeltor } from "../tests/e2e/support/zeltor_app.mjs";
-import { BACKGROUND_COMMANDS, commandLine, COUNTS_COMMAND, floorAction, floorTimes, kib, median, ms, quantile } from "./window_probe.mjs";
+import { BACKGROUND_COMMANDS, commandLine, copyStore, COUNTS_COMMAND, floorAction, floorTimes, kib, median, ms, quantile } from "./window_probe.mjs";
 
 const [bundle, floorProgram] = process.argv.slice(2);
 if (!bundle) throw new Error("usage: node bench/shell_bench.mjs <shell_bench_papers bundle> [floor program]");
@@ -164,15 +164,19 @@ async function measure(session, work, reps) {
     [...document.querySelectorAll(".files .folders .dir")].find((b) => b.querySelector(".dn").textContent === "Finance & Accounting").click();
   });
   await session.waitFor(() => document.querySelector(".folderbrowser [data-file-id]"), { timeoutMs: 120000 });
+  // The floor replays each write on the store as it was before the writes (an undo after its trash).
+  const before = floorProgram ? await copyStore(session, work) : null;
   const writes = await session.executeAsync(trashAndUndo, reps);
-  const actions = [
+  const reads = [
     ...letters.map((l) => floorAction("keystroke", l.recorded)),
     ...letters.filter((l) => l.letters === 1).map((l) => floorAction("keystroke, one letter", l.recorded)),
     ...letters.filter((l) => l.letters === 2).map((l) => floorAction("keystroke, two letters", l.recorded)),
-    ...writes.trash.map((t) => floorAction("trash", t.recorded)),
-    ...writes.undo.map((t) => floorAction("undo", t.recorded)),
   ];
-  const floor = await floorTimes(session, floorProgram, work, actions);
+  const writeActions = [
+    ...writes.trash.map((t) => floorAction("trash", t.recorded)),
+    ...writes.undo.map((u, i) => floorAction("undo", u.recorded, writes.trash[i].recorded)),
+  ];
+  const floor = before ? floorTimes(floorProgram, work, [[before, [...reads, ...writeActions]]]) : {};
   return { papers, letters, ...writes, floor };
 }
 

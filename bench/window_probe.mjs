@@ -30,8 +30,17 @@ export const commandLine = (byCommand) =>
     .map(([cmd, n]) => `${cmd} ${n}`)
     .join(", ");
 
-/** The host's record of statement calls ([command, argument text]) as one action for the floor program. */
-export function floorAction(label, recorded) {
+/**
+ * The host's record of statement calls ([command, argument text]) as one action for the floor
+ * program; `setup` is the record of what must have happened first (replayed untimed).
+ */
+export function floorAction(label, recorded, setup) {
+  const action = floorStatements(recorded);
+  if (setup) action.setup = floorStatements(setup).statements;
+  return { class: label, ...action };
+}
+
+function floorStatements(recorded) {
   const statements = [];
   let writes = false;
   for (const [cmd, argsJson] of recorded ?? []) {
@@ -46,15 +55,11 @@ export function floorAction(label, recorded) {
       writes = true;
     }
   }
-  return { class: label, statements, rollback: writes };
+  return { statements, rollback: writes };
 }
 
-/**
- * Copies the window's open store through the bridge into a keyed file and replays the actions on
- * it in-process; answers class -> list of milliseconds.
- */
-export async function floorTimes(session, program, work, actions, repetitions = 5) {
-  if (!program || actions.length === 0) return {};
+/** Copies the window's open store through the bridge into a keyed file: { copy, keyHex }. */
+export async function copyStore(session, work) {
   const copy = join(work, `floor-${Date.now()}.db`);
   const keyHex = [...Array(64)].map(() => Math.floor(Math.random() * 16).toString(16)).join("");
   await session.executeAsync(
@@ -67,7 +72,20 @@ export async function floorTimes(session, program, work, actions, repetitions = 
     copy,
     keyHex,
   );
-  const file = join(work, "actions.json");
-  writeFileSync(file, JSON.stringify(actions));
-  return JSON.parse(execFileSync(program, [copy, keyHex, file, String(repetitions)], { encoding: "utf8", maxBuffer: 64 << 20 }));
+  return { copy, keyHex };
 }
+
+/** Replays the actions in-process on copies of the store; answers class -> list of milliseconds. */
+export function floorTimes(program, work, parts, repetitions = 5) {
+  if (!program) return {};
+  const times = {};
+  for (const [{ copy, keyHex }, actions] of parts) {
+    if (actions.length === 0) continue;
+    const file = join(work, "actions.json");
+    writeFileSync(file, JSON.stringify(actions));
+    const found = JSON.parse(execFileSync(program, [copy, keyHex, file, String(repetitions)], { encoding: "utf8", maxBuffer: 64 << 20 }));
+    for (const [label, list] of Object.entries(found)) times[label] = [...(times[label] ?? []), ...list];
+  }
+  return times;
+}
+
