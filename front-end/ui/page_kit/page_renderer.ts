@@ -8,6 +8,11 @@ import { DrawScheduler, DrawSuperseded } from "./draw_scheduler";
 export { DrawSuperseded };
 
 GlobalWorkerOptions.workerSrc = new URL(workerUrl, import.meta.url).href;
+// The one worker every paper shares starts loading with the page, so the first picture asked for
+// does not also wait for the worker's script (pdf.js would fetch it only then).
+if (typeof Worker !== "undefined") {
+  GlobalWorkerOptions.workerPort = new Worker(GlobalWorkerOptions.workerSrc, { type: "module" });
+}
 
 // Keys name files under /papers; anything else could point the request elsewhere.
 const PAPER_KEY = /^[A-Za-z0-9][A-Za-z0-9_-]*$/;

@@ -17,6 +17,7 @@ import { createRng, randomQuery, type Rng } from "../../store/random_queries";
 import { searchDocuments, searchFiles } from "../../store/search_index";
 import { ShellActions } from "../../store/shell_actions";
 import { startHarness, type Harness } from "../../store/testing/harness_invoke";
+import { CountingHandle } from "../../store/testing/record_rows";
 import { RecordedEffects } from "../../store/testing/shell_fixture";
 import { loadShellData } from "./shell_data";
 import { runShellSearch } from "./shell_search";
@@ -64,9 +65,11 @@ describe.each([
   ["a store of 5,000 papers", 5000],
 ])("the shell's desktop search on %s", (_name, size) => {
   let harness: Harness;
+  let second: Harness;
   let db: IpcDatabase;
   let repository: DocumentRepository;
   let repo: OverlayRepository;
+  let reference: { repository: DocumentRepository; repo: OverlayRepository };
   let queries: string[];
 
   beforeAll(async () => {
@@ -106,20 +109,32 @@ describe.each([
 
     const words = [...new Set(listed.flatMap((file) => file.title.toLowerCase().split(/[^\p{L}\p{N}]+/u)))].filter((w) => w.length >= 2);
     queries = queryTable(size + 1, words, ["fakturan", "anggaran", "laporan", "kuartal", "gudang", "catatan"]);
+
+    // The earlier path runs beside the new one on a second process over the same store, with the
+    // same session overlay.
+    second = startHarness({ dataDir: harness.dataDir, configHome: harness.configHome });
+    const { db: otherDb } = await openIpcDatabase(second.invoke);
+    const otherRepository = new DocumentRepository(otherDb, "windows");
+    reference = { repository: otherRepository, repo: new OverlayRepository(otherRepository, repo.store) };
   }, 300000);
 
   afterAll(async () => {
+    await second?.close();
     await harness.close();
   });
 
   it("gives the same rows in the same order as the earlier path, in both languages", async () => {
     const differing: string[] = [];
     let found = 0;
+    let mostStatements = 0;
+    const counting = new CountingHandle(db);
+    const counted = new DocumentRepository(counting, "windows");
     // The register does not change between the queries: one data load per language, and the
     // earlier path's full listing read once (each hit is still read again, as it was).
     const listing = await repo.listFiles();
-    const listedOnce = Object.assign(Object.create(repo) as OverlayRepository, {
-      listFiles: async (filter?: unknown) => (filter === undefined ? structuredClone(listing) : repo.listFiles(filter as never)),
+    const listedOnce = Object.assign(Object.create(reference.repo) as OverlayRepository, {
+      listFiles: async (filter?: unknown) =>
+        filter === undefined ? structuredClone(listing) : reference.repo.listFiles(filter as never),
     });
     const loaded = {
       en: await loadShellData({ repo, lang: "en", clock: DEMO_CLOCK, tab: "all" }),
@@ -128,26 +143,32 @@ describe.each([
     for (const [index, query] of queries.entries()) {
       const lang = index % 2 === 0 ? "en" : "id";
       const data = loaded[lang];
-      const before = await runReferenceSearch({
-        query,
-        lang,
-        repo: listedOnce,
-        folders: data.folders,
-        search: async (q) => (await searchDocuments(repository, q, "en")).desktop.map((hit) => hit.id),
-      });
-      const now = await runShellSearch({
-        query,
-        lang,
-        repo,
-        folders: data.folders,
-        searchFiles: async (q) => (await searchFiles(repository, q)).files,
-        papers: data.rows,
-      });
+      const [before, now] = await Promise.all([
+        runReferenceSearch({
+          query,
+          lang,
+          repo: listedOnce,
+          folders: data.folders,
+          search: async (q) => (await searchDocuments(reference.repository, q, "en")).desktop.map((hit) => hit.id),
+        }),
+        runShellSearch({
+          query,
+          lang,
+          repo,
+          folders: data.folders,
+          searchFiles: async (q) => (await searchFiles(counted, q)).files,
+          papers: data.rows,
+        }),
+      ]);
       if (before.length > 0) found += 1;
+      mostStatements = Math.max(mostStatements, counting.count);
+      counting.reset();
       if (JSON.stringify(now) !== JSON.stringify(before)) differing.push(JSON.stringify([lang, query]));
     }
     expect(differing.slice(0, 5)).toEqual([]);
     // The table finds something most of the time, so the rows are compared, not empty lists.
     expect(found).toBeGreaterThan(QUERIES / 2);
+    // The ranking with its records, the fragments' ranking when no word matched, and the places.
+    expect(mostStatements).toBeLessThanOrEqual(3);
   }, 600000);
 });
