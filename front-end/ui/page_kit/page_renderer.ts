@@ -76,8 +76,8 @@ export function cancelDraw(canvas: HTMLCanvasElement): void {
 
 /**
  * Draws page `pageNo` (the last page when the paper is shorter) at `width` x `height` CSS pixels,
- * once the draws asked for before it have started. A draw whose canvas has left the document or
- * was replaced before its turn never starts.
+ * once the draws asked for before it have started (`first`: once the first ones asked for before it
+ * have). A draw whose canvas has left the document or was replaced before its turn never starts.
  */
 export function drawPage(
   canvas: HTMLCanvasElement,
@@ -85,12 +85,14 @@ export function drawPage(
   pageNo: number,
   width: number,
   height: number,
+  first = false,
 ): Promise<void> {
   // pdf.js refuses two renders on one canvas: the newest draw wins, older ones stand down.
   cancelDraw(canvas);
   const state = drawState(canvas);
   const generation = state.generation;
   return scheduler.schedule({
+    first,
     live: () => state.generation === generation && canvas.isConnected,
     run: () => render(canvas, state, generation, key, pageNo, width, height),
   });
