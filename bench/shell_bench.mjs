@@ -14,7 +14,7 @@ import { BACKGROUND_COMMANDS, commandLine, copyStore, COUNTS_COMMAND, floorActio
 
 const [bundle, floorProgram] = process.argv.slice(2);
 if (!bundle) throw new Error("usage: node bench/shell_bench.mjs <shell_bench_papers bundle> [floor program]");
-const SIZES = (process.env.ZELTOR_BENCH_SIZES ?? "5000,20000").split(",").map(Number);
+const SIZES = (process.env.ZELTOR_BENCH_SIZES ?? "5000,20000").split(",").filter(Boolean).map(Number);
 const WORDS = (process.env.ZELTOR_BENCH_WORDS ?? "faktur,surat,laporan,pajak,kontrak,audit").split(",");
 const WRITE_REPS = Number(process.env.ZELTOR_BENCH_REPS ?? 10);
 const PAGES_WAIT_MS = Number(process.env.ZELTOR_BENCH_PAGES_WAIT_MS ?? 20000);
@@ -77,7 +77,15 @@ function installProbe(countsCommand, background, pagesWaitMs) {
         }
         if (!pages || now - listed > pagesWaitMs) break;
       }
-      if (now - t0 > LIMIT_MS) throw new Error("the screen did not settle");
+      if (now - t0 > LIMIT_MS) {
+        const pending = Object.entries(after.byCommand)
+          .filter(([cmd, n]) => !background.includes(cmd) && n > (after.answeredByCommand[cmd] ?? 0))
+          .map(([cmd]) => cmd);
+        throw new Error(
+          `the screen did not settle: calls open ${JSON.stringify(pending)}, quiet frames ${quiet}, ` +
+            `last change of elements ${lastList === null ? "none" : Math.round(lastList - t0)} ms, shows what it must ${Boolean(done())}`,
+        );
+      }
     }
     observer.disconnect();
     after = await counts(false);
