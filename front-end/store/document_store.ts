@@ -26,11 +26,21 @@ export const DEMO_SEED_RANDOM = 20261201;
 // The migration step that emptied the word index.
 const WORD_INDEX_STEP = 4;
 
+// The word index as the migration steps make it, and the same with prefix indexes of one and two
+// letters: the same rows and the same answers, but a search for a word's first letter or two reads
+// one prefix's list instead of merging the lists of every word that starts so.
+const WORD_INDEX_DEFINITION = "fts5(document_id UNINDEXED, title, description, tags, body, stems, tokenize = 'unicode61 remove_diacritics 2'";
+export const WORD_INDEX_PREFIXES = "prefix = '1 2'";
+
 const SQL = {
   countRows: "SELECT (SELECT count(*) FROM folder) + (SELECT count(*) FROM document) AS n",
   wordIndexState:
     "SELECT EXISTS (SELECT 1 FROM search_fts) AS indexed, EXISTS (SELECT 1 FROM document WHERE deleted_at IS NULL) AS live",
   writeSetting: "INSERT OR REPLACE INTO setting (key, value, updated_at) VALUES (?, ?, ?)",
+  wordIndexSql: "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'search_fts'",
+  copyWordRows:
+    "INSERT INTO search_fts_next (rowid, document_id, title, description, tags, body, stems) " +
+    "SELECT rowid, document_id, title, description, tags, body, stems FROM search_fts",
 } as const;
 
 export interface OpenDocumentStoreOptions {
@@ -251,12 +261,34 @@ async function wordIndexLost(db: DbHandle): Promise<boolean> {
   return row !== null && Number(row.indexed) === 0 && Number(row.live) === 1;
 }
 
+async function plainWordIndex(db: DbHandle): Promise<boolean> {
+  const row = await db.first(SQL.wordIndexSql);
+  return row !== null && String(row.sql).endsWith(`${WORD_INDEX_DEFINITION})`);
+}
+
+/**
+ * Gives the word index its prefix indexes once, copying its rows as they are (the rows only the
+ * search tables hold, such as a Word file's text, stay). Any other definition is left alone.
+ */
+export async function ensureWordIndexPrefixes(db: DbHandle): Promise<void> {
+  if (!(await plainWordIndex(db))) return;
+  await db.tx(async () => {
+    // Another process may have done it meanwhile.
+    if (!(await plainWordIndex(db))) return;
+    await db.exec(`CREATE VIRTUAL TABLE search_fts_next USING ${WORD_INDEX_DEFINITION}, ${WORD_INDEX_PREFIXES})`);
+    await db.exec(SQL.copyWordRows);
+    await db.exec("DROP TABLE search_fts");
+    await db.exec("ALTER TABLE search_fts_next RENAME TO search_fts");
+  });
+}
+
 export async function openDocumentStore(
   db: DbHandle,
   clock: AppClock,
   options: OpenDocumentStoreOptions = {},
 ): Promise<OpenedDocumentStore> {
   const migration = await new SchemaMigrator(db, schemaMigrations).run();
+  await ensureWordIndexPrefixes(db);
   let seeded = false;
   if ((await countRows(db)) === 0 && options.seed !== false) {
     seeded = await seedIfStillEmpty(db, clock);

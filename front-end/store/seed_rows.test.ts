@@ -8,9 +8,10 @@ import { generateDemoData, type DemoDataset } from "../foundation/demo_data";
 import { seededRandomBytes } from "../foundation/random_bytes";
 import { uuid7 } from "../foundation/uuid7";
 import type { DbHandle, Row } from "./db_handle";
-import { DEMO_SEED_RANDOM, openDocumentStore, seedDemoWorkspace } from "./document_store";
+import { DEMO_SEED_RANDOM, ensureWordIndexPrefixes, openDocumentStore, seedDemoWorkspace } from "./document_store";
 import { openIpcDatabase } from "./ipc_database";
 import { SchemaMigrator, schemaMigrations } from "./schema_migrator";
+import { searchDocuments } from "./search_index";
 import { startHarness, type Harness } from "./testing/harness_invoke";
 import { CountingHandle } from "./testing/record_rows";
 import { seedDemoWorkspaceByRow } from "./testing/reference_seed";
@@ -61,6 +62,7 @@ function morePapers(base: DemoDataset): DemoDataset {
 describe("the first start's seed", () => {
   it("leaves the store row for row as the row-by-row seed did, in a handful of statements", async () => {
     const byRow = await migratedStore();
+    await ensureWordIndexPrefixes(byRow);
     await seedDemoWorkspaceByRow(byRow, generateDemoData(DEMO_CLOCK), seededRandomBytes(DEMO_SEED_RANDOM));
 
     const batched = await migratedStore();
@@ -93,4 +95,49 @@ describe("the first start's seed", () => {
     await expect(seedDemoWorkspace(db, extra, seededRandomBytes(12))).rejects.toThrow("A place has at most three levels");
     expect(await db.first("SELECT count(*) AS n FROM document")).toEqual({ n: 0 });
   });
+});
+
+describe("the word index's prefix indexes", () => {
+  const definition = async (db: DbHandle) =>
+    String((await db.first("SELECT sql FROM sqlite_schema WHERE name = 'search_fts'"))?.sql);
+  const wordRows = (db: DbHandle) => db.all("SELECT rowid AS row_id, * FROM search_fts ORDER BY rowid");
+
+  it("are given to a store made without them at its next start, its rows copied as they were", async () => {
+    const db = await migratedStore();
+    await seedDemoWorkspaceByRow(db, generateDemoData(DEMO_CLOCK), seededRandomBytes(DEMO_SEED_RANDOM));
+    // A row only the search tables hold: a Word file's converted text on a paper.
+    await db.run("UPDATE search_fts SET body = 'zwavelzuur kwitansi' WHERE rowid = (SELECT min(rowid) FROM search_fts)");
+    const before = await wordRows(db);
+    const found = await searchDocuments(db, "zw", "en");
+    expect(await definition(db)).not.toContain("prefix");
+
+    const opened = await openDocumentStore(db, DEMO_CLOCK, { device: "windows" });
+    expect(opened.seeded).toBe(false);
+    expect(await definition(db)).toContain("prefix = '1 2'");
+    expect(await wordRows(db)).toEqual(before);
+    expect(found.desktop).toHaveLength(1);
+    for (const query of ["zw", "k", "su", "surat pe", "laporan "]) {
+      const [withPrefixes, reference] = [await searchDocuments(db, query, "en"), query === "zw" ? found : null];
+      if (reference) expect(withPrefixes).toEqual(reference);
+      expect(withPrefixes.matchedBy).toBe("words");
+    }
+
+    // A later start leaves them be.
+    const sql = await definition(db);
+    await openDocumentStore(db, DEMO_CLOCK, { device: "windows" });
+    expect(await definition(db)).toBe(sql);
+  }, 120000);
+
+  it("answer every query as the word index without them does", async () => {
+    const [plain, prefixed] = [await migratedStore(), await migratedStore()];
+    for (const db of [plain, prefixed]) await seedDemoWorkspaceByRow(db, generateDemoData(DEMO_CLOCK), seededRandomBytes(DEMO_SEED_RANDOM));
+    await ensureWordIndexPrefixes(prefixed);
+    const titles = (await plain.all("SELECT title FROM document")).map((row) => String(row.title).toLowerCase());
+    const words = [...new Set(titles.flatMap((title) => title.split(/[^\p{L}\p{N}]+/u)))].filter((w) => w.length > 0);
+    for (const word of words.slice(0, 150)) {
+      for (const query of [word.slice(0, 1), word.slice(0, 2), `${word} `]) {
+        expect(await searchDocuments(prefixed, query, "id")).toEqual(await searchDocuments(plain, query, "id"));
+      }
+    }
+  }, 120000);
 });
