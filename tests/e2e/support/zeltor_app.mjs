@@ -27,7 +27,8 @@ export async function openZeltor({
   if (!existsSync(app)) throw new Error(`no app at ${app}: build it first`);
   const root = givenRoot ?? makeAppRoot();
   const removeRoot = () => {
-    if (!givenRoot) rmSync(root, { recursive: true, force: true });
+    // The web process can still be writing its shader cache as the app ends: retry a busy folder.
+    if (!givenRoot) rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   };
   const home = join(root, "home");
   const exitFile = join(root, "exit-status");
