@@ -18,7 +18,7 @@ import type { DbHandle, SqlParam } from "../front-end/store/db_handle";
 import { DocumentRepository } from "../front-end/store/document_repository";
 import { DEMO_SEED_RANDOM, openDocumentStore, seedDemoWorkspace } from "../front-end/store/document_store";
 import { IpcDatabase, openIpcDatabase } from "../front-end/store/ipc_database";
-import { rebuildSearchIndex, searchDocuments, type MatchedBy } from "../front-end/store/search_index";
+import { rebuildSearchIndex, searchDocuments, searchFiles, type MatchedBy } from "../front-end/store/search_index";
 import { OverlayRepository } from "../front-end/store/overlay_repository";
 import { createOverlayStore } from "../front-end/store/overlay_store";
 import { startHarness } from "../front-end/store/testing/harness_invoke";
@@ -123,15 +123,15 @@ function countedInvoke(invoke: Invoke) {
   return { seen, counted };
 }
 
-// The desktop shell's keystroke: what the boot hands the shell as its search, and the shell's own
-// search over the overlay with the folders and rows of its data load.
+// The desktop shell's keystroke: what the boot hands the shell as its search (the hits with their
+// records), and the shell's own search over the overlay with the folders and rows of its data load.
 async function keystrokePath(db: DbHandle, lang: string) {
   const repository = new DocumentRepository(db, "windows");
   const repo = new OverlayRepository(repository, createOverlayStore());
   const clock = DEMO_CLOCK;
   const data = await loadShellData({ repo, lang, clock, tab: "all" });
-  const search = async (query: string) => (await searchDocuments(repository, query, "en")).desktop.map((hit) => hit.id);
-  return (query: string) => runShellSearch({ query, lang, repo, folders: data.folders, search });
+  const searchFilesOf = async (query: string) => (await searchFiles(repository, query)).files;
+  return (query: string) => runShellSearch({ query, lang, repo, folders: data.folders, searchFiles: searchFilesOf, papers: data.rows });
 }
 
 async function benchmarkSize(size: number): Promise<SizeReport> {
