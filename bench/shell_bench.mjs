@@ -167,14 +167,21 @@ async function homeReady(session) {
 async function measure(session, work, reps) {
   await homeReady(session);
   const papers = await session.execute(() => document.querySelectorAll(".files .grid .doc").length);
-  const letters = await session.executeAsync(typeWords, WORDS);
+  // One word, and one write below, a script call each: the driver's client waits five minutes at most.
+  const letters = [];
+  for (const word of WORDS) letters.push(...(await session.executeAsync(typeWords, [word])));
   await session.execute(() => {
     [...document.querySelectorAll(".files .folders .dir")].find((b) => b.querySelector(".dn").textContent === "Finance & Accounting").click();
   });
   await session.waitFor(() => document.querySelector(".folderbrowser [data-file-id]"), { timeoutMs: 120000 });
   // The floor replays each write on the store as it was before the writes (an undo after its trash).
   const before = floorProgram ? await copyStore(session, work) : null;
-  const writes = await session.executeAsync(trashAndUndo, reps);
+  const writes = { trash: [], undo: [] };
+  for (let i = 0; i < reps; i++) {
+    const one = await session.executeAsync(trashAndUndo, 1);
+    writes.trash.push(...one.trash);
+    writes.undo.push(...one.undo);
+  }
   const reads = [
     ...letters.map((l) => floorAction("keystroke", l.recorded)),
     ...letters.filter((l) => l.letters === 1).map((l) => floorAction("keystroke, one letter", l.recorded)),
@@ -225,7 +232,8 @@ const open = async () => {
 };
 try {
   let app = await open();
-  report("seeded store", await measure(app.session, work, WRITE_REPS));
+  if (process.env.ZELTOR_BENCH_SEEDED !== "0") report("seeded store", await measure(app.session, work, WRITE_REPS));
+  else await homeReady(app.session);
   for (const size of SIZES) {
     // Grow the same store through the bridge, then start again on it.
     const live = await app.session.executeAsync(() =>
