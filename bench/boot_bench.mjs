@@ -1,15 +1,19 @@
 // Boot benchmark: the real window from the request that starts its process to the home screen
 // with the to-sign paper drawn, on a first start (the store is made and seeded) and on later
 // starts over the same folders, with the bridge calls each start made until then.
+// starts over the same folders, with the bridge calls and bytes each start made until then; then
+// later starts on the same folders grown to ZELTOR_BENCH_LARGE (20,000) papers.
 // Prints figures; asserts nothing.
-//   node bench/boot_bench.mjs   (under xvfb-run, test build of the app in ZELTOR_APP)
+//   node bench/boot_bench.mjs [page bundle of shell_bench_papers.ts]   (under xvfb-run, test build of the app in ZELTOR_APP)
 
-import { rmSync } from "node:fs";
+import { readFileSync, rmSync } from "node:fs";
 import { makeAppRoot, openZeltor } from "../tests/e2e/support/zeltor_app.mjs";
-import { COUNTS_COMMAND, commandLine, median, ms } from "./window_probe.mjs";
+import { COUNTS_COMMAND, commandLine, kib, median, ms } from "./window_probe.mjs";
 
 const reps = Number(process.env.ZELTOR_BENCH_REPS ?? 3);
 const laterStarts = 2;
+const large = Number(process.env.ZELTOR_BENCH_LARGE ?? 20000);
+const bundle = process.argv[2];
 
 // In the page as early as the driver lets us in: marks the moment the to-sign heading appears, the
 // frame after its paper is drawn (taking the host's call count there) and the frame after the last
@@ -43,7 +47,7 @@ async function oneStart(root) {
   const app = await openZeltor({ root });
   try {
     const { late } = await app.session.execute(watchBoot, COUNTS_COMMAND);
-    const marks = await app.session.waitFor(() => window.__bootMarks.counts && window.__bootMarks.all && window.__bootMarks, { timeoutMs: 120000 });
+    const marks = await app.session.waitFor(() => window.__bootMarks.counts && window.__bootMarks.all && window.__bootMarks, { timeoutMs: 600000 });
     const papers = await app.session.execute(() => document.querySelectorAll(".files .grid .doc").length);
     return {
       late,
@@ -53,6 +57,7 @@ async function oneStart(root) {
       drawn: marks.drawn - app.requestedAt,
       all: marks.all - app.requestedAt,
       calls: marks.counts.calls,
+      bytes: marks.counts.bytesIn + marks.counts.bytesOut,
       byCommand: marks.counts.byCommand,
     };
   } finally {
@@ -80,6 +85,7 @@ function report(name, runs) {
   row("request -> home screen in the DOM", "heading", ms);
   row("request -> to-sign paper drawn", "drawn", ms);
   row("bridge calls until then", "calls", String);
+  row("answers and arguments until then", "bytes", kib);
   row("request -> every page of the screen drawn", "all", ms);
   console.log(`  papers in the home grid                      ${runs[0].papers}`);
   console.log(`  calls by command (first run)                 ${commandLine(runs[0].byCommand)}`);
@@ -89,3 +95,23 @@ function report(name, runs) {
 console.log("Boot of the real window under Xvfb: from the session request that starts the process");
 report("first start: store made and seeded", first);
 report(`later start: same folders (${laterStarts} per first start)`, later);
+
+if (bundle && large > 0) {
+  const root = makeAppRoot();
+  try {
+    const app = await openZeltor({ root });
+    await app.session.call("POST", "/timeouts", { script: 1800000 });
+    await app.session.waitFor(() => document.querySelector(".today h2"), { timeoutMs: 120000 });
+    const live = await app.session.executeAsync(() =>
+      window.__ZELTOR_BRIDGE__.invoke("db_first", JSON.stringify({ sql: "SELECT count(*) AS n FROM document WHERE deleted_at IS NULL" })),
+    );
+    await app.session.call("POST", "/execute/sync", { script: readFileSync(bundle, "utf8"), args: [] });
+    await app.session.executeAsync((n, seed) => window.__benchAddPapers(n, seed), large - live.n, live.n);
+    await app.close();
+    const grown = [];
+    for (let i = 0; i < laterStarts; i++) grown.push(await oneStart(root));
+    report(`later start: ${large} papers`, grown);
+  } finally {
+    rmSync(root, { recursive: true, force: true });
+  }
+}

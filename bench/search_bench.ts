@@ -1,7 +1,10 @@
 // Search timings over generated registers of 415, 5,000 and 20,000 papers: the seed at first
 // start, a full rebuild, and each query class end to end through IpcDatabase (the harness as
 // `invoke`) against the floor, the same statements replayed in-process in C++ on the same
-// SQLCipher build. Run through bench/search_bench.sh, which builds both programs.
+// SQLCipher build: searchDocuments alone, and a keystroke's whole path as the desktop shell runs
+// it (the search function, the overlay's result rows and the matcher of the user's own papers),
+// with its calls and the bytes of its arguments and answers. Run through bench/search_bench.sh,
+// which builds both programs.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -14,9 +17,14 @@ import { uuid7 } from "../front-end/foundation/uuid7";
 import type { DbHandle, SqlParam } from "../front-end/store/db_handle";
 import { DocumentRepository } from "../front-end/store/document_repository";
 import { DEMO_SEED_RANDOM, openDocumentStore, seedDemoWorkspace } from "../front-end/store/document_store";
-import { openIpcDatabase } from "../front-end/store/ipc_database";
-import { rebuildSearchIndex, searchDocuments, type MatchedBy } from "../front-end/store/search_index";
+import { IpcDatabase, openIpcDatabase } from "../front-end/store/ipc_database";
+import { rebuildSearchIndex, searchDocuments, searchFiles, type MatchedBy } from "../front-end/store/search_index";
+import { OverlayRepository } from "../front-end/store/overlay_repository";
+import { createOverlayStore } from "../front-end/store/overlay_store";
 import { startHarness } from "../front-end/store/testing/harness_invoke";
+import type { Invoke } from "../front-end/foundation/invoke";
+import { loadShellData } from "../front-end/ui/shell/shell_data";
+import { runShellSearch } from "../front-end/ui/shell/shell_search";
 import { CountingHandle } from "../front-end/store/testing/record_rows";
 import { benchmarkQueries, generateCorpus, QUERY_CLASSES, type Corpus, type QueryClass } from "./search_corpus";
 
@@ -88,7 +96,42 @@ interface SizeReport {
   size: number;
   seedMs: number;
   rebuildMs: number;
-  rows: { queryClass: QueryClass; matched: string; e2e: number[]; floor: number[] }[];
+  rows: {
+    queryClass: QueryClass;
+    matched: string;
+    e2e: number[];
+    floor: number[];
+    keystroke: number[];
+    keystrokeFloor: number[];
+    calls: number[];
+    bytes: number[];
+  }[];
+}
+
+// Counts the calls and the bytes of their argument and answer texts, and keeps the statements.
+function countedInvoke(invoke: Invoke) {
+  const seen = { calls: 0, bytes: 0, statements: [] as { sql: string; params: readonly SqlParam[] }[] };
+  const counted: Invoke = async (cmd, args = {}) => {
+    const answer = await invoke(cmd, args);
+    seen.calls += 1;
+    seen.bytes += JSON.stringify(args).length + (answer === undefined ? 0 : JSON.stringify(answer).length);
+    if (cmd === "db_all" || cmd === "db_first" || cmd === "db_run") {
+      seen.statements.push({ sql: args.sql as string, params: (args.params as SqlParam[] | undefined) ?? [] });
+    }
+    return answer;
+  };
+  return { seen, counted };
+}
+
+// The desktop shell's keystroke: what the boot hands the shell as its search (the hits with their
+// records), and the shell's own search over the overlay with the folders and rows of its data load.
+async function keystrokePath(db: DbHandle, lang: string) {
+  const repository = new DocumentRepository(db, "windows");
+  const repo = new OverlayRepository(repository, createOverlayStore());
+  const clock = DEMO_CLOCK;
+  const data = await loadShellData({ repo, lang, clock, tab: "all" });
+  const searchFilesOf = async (query: string) => (await searchFiles(repository, query)).files;
+  return (query: string) => runShellSearch({ query, lang, repo, folders: data.folders, searchFiles: searchFilesOf, papers: data.rows });
 }
 
 async function benchmarkSize(size: number): Promise<SizeReport> {
@@ -134,6 +177,33 @@ async function benchmarkSize(size: number): Promise<SizeReport> {
       }
     }
 
+    // The keystroke path: once counted and recorded over its own IpcDatabase, then timed.
+    const keystroke = new Map<QueryClass, number[]>(QUERY_CLASSES.map((c) => [c, []]));
+    const calls = new Map<QueryClass, number[]>(QUERY_CLASSES.map((c) => [c, []]));
+    const bytes = new Map<QueryClass, number[]>(QUERY_CLASSES.map((c) => [c, []]));
+    const { seen, counted } = countedInvoke(harness.invoke);
+    const countedType = await keystrokePath(new IpcDatabase(counted), "en");
+    for (const queryClass of QUERY_CLASSES) {
+      for (const query of queries[queryClass]) {
+        seen.calls = 0;
+        seen.bytes = 0;
+        seen.statements = [];
+        await countedType(query);
+        calls.get(queryClass)!.push(seen.calls);
+        bytes.get(queryClass)!.push(seen.bytes);
+        recorded.push({ class: `keystroke ${queryClass}` as QueryClass, statements: seen.statements });
+      }
+    }
+    const type = await keystrokePath(db, "en");
+    for (let r = 0; r < E2E_REPETITIONS; r += 1) {
+      for (const queryClass of QUERY_CLASSES) {
+        for (const query of queries[queryClass]) {
+          const [, took] = await timed(() => type(query));
+          keystroke.get(queryClass)!.push(took);
+        }
+      }
+    }
+
     let floor: Record<string, number[]> = {};
     if (floorProgram) {
       // The floor opens the same store with its sealed key, beside the harness.
@@ -155,6 +225,10 @@ async function benchmarkSize(size: number): Promise<SizeReport> {
         matched: [...matched.get(queryClass)!].map(([by, n]) => `${by} ${n}`).join(", "),
         e2e: e2e.get(queryClass)!,
         floor: floor[queryClass] ?? [],
+        keystroke: keystroke.get(queryClass)!,
+        keystrokeFloor: floor[`keystroke ${queryClass}`] ?? [],
+        calls: calls.get(queryClass)!,
+        bytes: bytes.get(queryClass)!,
       })),
     };
   } finally {
@@ -174,15 +248,25 @@ async function main(): Promise<void> {
   }
 
   console.log("");
-  console.log("| papers | query class | matched | floor median | floor p95 | end to end median | end to end p95 | ratio (medians) |");
-  console.log("|---:|---|---|---:|---:|---:|---:|---:|");
   const totals: string[] = [];
+  const keystrokes: string[] = [];
+  const searches: string[] = [];
   for (const size of sizes) {
     const report = await benchmarkSize(size);
     for (const row of report.rows) {
+      const floorMedian = row.keystrokeFloor.length > 0 ? percentile(row.keystrokeFloor, 50) : Number.NaN;
+      const e2eMedian = percentile(row.keystroke, 50);
+      keystrokes.push(
+        `| ${size} | ${row.queryClass} | ${row.keystrokeFloor.length ? ms(floorMedian) : "-"} | ` +
+          `${row.keystrokeFloor.length ? ms(percentile(row.keystrokeFloor, 95)) : "-"} | ${ms(e2eMedian)} | ${ms(percentile(row.keystroke, 95))} | ` +
+          `${row.keystrokeFloor.length ? (e2eMedian / floorMedian).toFixed(1) : "-"} | ${percentile(row.calls, 50)} / ${Math.max(...row.calls)} | ` +
+          `${(percentile(row.bytes, 50) / 1024).toFixed(1)} / ${(Math.max(...row.bytes) / 1024).toFixed(1)} |`,
+      );
+    }
+    for (const row of report.rows) {
       const floorMedian = row.floor.length > 0 ? percentile(row.floor, 50) : Number.NaN;
       const e2eMedian = percentile(row.e2e, 50);
-      console.log(
+      searches.push(
         `| ${size} | ${row.queryClass} | ${row.matched} | ${row.floor.length ? ms(floorMedian) : "-"} | ` +
           `${row.floor.length ? ms(percentile(row.floor, 95)) : "-"} | ${ms(e2eMedian)} | ${ms(percentile(row.e2e, 95))} | ` +
           `${row.floor.length ? (e2eMedian / floorMedian).toFixed(1) : "-"} |`,
@@ -190,8 +274,17 @@ async function main(): Promise<void> {
     }
     totals.push(`| ${size} | ${ms(report.seedMs)} | ${ms(report.rebuildMs)} |`);
   }
+  console.log("A keystroke of the desktop shell: its search function, result rows and own-paper matcher");
+  console.log("| papers | query class | floor median | floor p95 | end to end median | end to end p95 | ratio (medians) | calls median / max | KiB median / max |");
+  console.log("|---:|---|---:|---:|---:|---:|---:|---:|---:|");
+  for (const line of keystrokes) console.log(line);
   console.log("");
-  console.log("Times in milliseconds. Floor: the same statements in-process in C++; end to end: searchDocuments through IpcDatabase and the harness.");
+  console.log("searchDocuments alone");
+  console.log("| papers | query class | matched | floor median | floor p95 | end to end median | end to end p95 | ratio (medians) |");
+  console.log("|---:|---|---|---:|---:|---:|---:|---:|");
+  for (const line of searches) console.log(line);
+  console.log("");
+  console.log("Times in milliseconds. Floor: the same statements in-process in C++; end to end: through IpcDatabase and the harness.");
   console.log("");
   console.log("| papers | first-start seed (migrations + seed with search rows) | full rebuild (with page texts) |");
   console.log("|---:|---:|---:|");

@@ -5,7 +5,10 @@
 //
 //   zeltor-search-bench <data folder> <searches.json> <repetitions>
 //
-// searches.json: [{"class": "...", "statements": [{"sql": "...", "params": [...]}, ...]}, ...]
+// searches.json: [{"class": "...", "statements": [{"sql": "...", "params": [...]}, ...]}, ...]; a
+// statement with "batch": true runs as a batch of statements; a search with "rollback": true (an
+// action that writes) runs under a savepoint that is rolled back, so every pass starts alike, after
+// its untimed "setup" statements (what an earlier action left, such as the trash an undo takes back).
 // Prints one JSON object: class -> list of milliseconds, one per search and repetition.
 #include <sqlite3.h>
 
@@ -76,6 +79,31 @@ void run(sqlite3* db, const std::string& sql, const nlohmann::json& params) {
   check(db, finished, "step " + sql);
 }
 
+void replay_statements(sqlite3* db, const nlohmann::json& statements) {
+  for (const auto& statement : statements) {
+    if (statement.value("batch", false)) {
+      const std::string sql = statement["sql"];
+      check(db, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), "batch " + sql);
+    } else {
+      run(db, statement["sql"], statement.value("params", nlohmann::json::array()));
+    }
+  }
+}
+
+// Answers the milliseconds of the search's own statements.
+double replay(sqlite3* db, const nlohmann::json& search) {
+  const bool undo = search.value("rollback", false);
+  if (undo) check(db, sqlite3_exec(db, "SAVEPOINT floor_action", nullptr, nullptr, nullptr), "savepoint");
+  if (search.contains("setup")) replay_statements(db, search["setup"]);
+  const auto start = std::chrono::steady_clock::now();
+  replay_statements(db, search["statements"]);
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  if (undo) {
+    check(db, sqlite3_exec(db, "ROLLBACK TO floor_action; RELEASE floor_action", nullptr, nullptr, nullptr), "rollback");
+  }
+  return took.count();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,17 +126,12 @@ int main(int argc, char** argv) {
     const int repetitions = std::max(1, std::stoi(argv[3]));
 
     // One untimed pass warms the page cache, as a running app's would be.
-    for (const auto& search : searches) {
-      for (const auto& statement : search["statements"]) run(store.db, statement["sql"], statement["params"]);
-    }
+    for (const auto& search : searches) replay(store.db, search);
 
     std::map<std::string, std::vector<double>> timings;
     for (int r = 0; r < repetitions; ++r) {
       for (const auto& search : searches) {
-        const auto start = std::chrono::steady_clock::now();
-        for (const auto& statement : search["statements"]) run(store.db, statement["sql"], statement["params"]);
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        timings[search["class"].get<std::string>()].push_back(took.count());
+        timings[search["class"].get<std::string>()].push_back(replay(store.db, search));
       }
     }
     std::cout << nlohmann::json(timings).dump() << "\n";

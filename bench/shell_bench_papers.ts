@@ -9,19 +9,21 @@ import { DocumentRepository } from "../front-end/store/document_repository";
 import { seedDemoWorkspace } from "../front-end/store/document_store";
 import { IpcDatabase } from "../front-end/store/ipc_database";
 
-const BENCH_SEED = 5000;
+const COPY_TITLE = / \(\d+\)$/;
 
-async function addPapers(count: number): Promise<{ added: number; ms: number }> {
+// Each growth takes its own seed (the papers already there), so a store can be grown twice.
+async function addPapers(count: number, seed: number): Promise<{ added: number; ms: number }> {
   const db = new IpcDatabase(invoke);
   const repository = new DocumentRepository(db);
-  const originals = await repository.listFiles();
+  // The seeded papers only: a second growth copies them again, not the first growth's copies.
+  const originals = (await repository.listFiles()).filter((file) => !COPY_TITLE.test(file.title));
   const sync = await repository.getSyncState();
-  const random = seededRandomBytes(BENCH_SEED);
+  const random = seededRandomBytes(seed);
   const baseMs = Math.min(...originals.map((file) => Date.parse(file.createdAt)));
   const files: FileRecord[] = [];
   for (let i = 0; i < count; i++) {
     const original = originals[i % originals.length];
-    const copy = Math.floor(i / originals.length) + 2;
+    const copy = Math.floor((seed + i) / originals.length) + 1;
     files.push({ ...original, id: uuid7(baseMs + i, random), title: `${original.title} (${copy})`, favourite: false });
   }
   const started = performance.now();

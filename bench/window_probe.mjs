@@ -1,17 +1,25 @@
-// What the window benchmarks share: quantiles, and the host's count of the calls that reached
-// its dispatcher (answered only by the test build under --automation; the count query itself is
-// not counted).
+// What the window benchmarks share: quantiles, the host's count of the calls that reached its
+// dispatcher and of the bytes they carried (answered only by the test build under --automation;
+// the count query itself is not counted), and the floor: an action's statements, as the host
+// recorded them, replayed in-process on a keyed copy of the same store.
+
+import { execFileSync } from "node:child_process";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
 
 export const COUNTS_COMMAND = "automation_bridge_counts";
+/** Calls that stay open by design (the sync service's long poll and its status read between polls). */
+export const BACKGROUND_COMMANDS = ["sync_server_poll_requests", "sync_server_status"];
 
 export const quantile = (values, q) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 };
 export const median = (values) => quantile(values, 0.5);
-export const ms = (value) => (value === undefined ? "-" : `${value.toFixed(value < 10 ? 2 : 0)} ms`);
+export const ms = (value) => (value === undefined || value === null || Number.isNaN(value) ? "-" : `${value.toFixed(value < 10 ? 2 : 0)} ms`);
+export const kib = (bytes) => `${(bytes / 1024).toFixed(bytes < 10240 ? 1 : 0)} KiB`;
 
-/** { calls, answered, byCommand } as the host holds them now. */
+/** { calls, answered, bytesIn, bytesOut, byCommand, answeredByCommand } as the host holds them now. */
 export function bridgeCounts(session) {
   return session.executeAsync((command) => window.__ZELTOR_BRIDGE__.invoke(command, "{}"), COUNTS_COMMAND);
 }
@@ -21,3 +29,63 @@ export const commandLine = (byCommand) =>
     .sort((a, b) => b[1] - a[1])
     .map(([cmd, n]) => `${cmd} ${n}`)
     .join(", ");
+
+/**
+ * The host's record of statement calls ([command, argument text]) as one action for the floor
+ * program; `setup` is the record of what must have happened first (replayed untimed).
+ */
+export function floorAction(label, recorded, setup) {
+  const action = floorStatements(recorded);
+  if (setup) action.setup = floorStatements(setup).statements;
+  return { class: label, ...action };
+}
+
+function floorStatements(recorded) {
+  const statements = [];
+  let writes = false;
+  for (const [cmd, argsJson] of recorded ?? []) {
+    const args = JSON.parse(argsJson);
+    if (cmd === "db_all" || cmd === "db_first" || cmd === "db_run") {
+      statements.push({ sql: args.sql, params: args.params ?? [] });
+      if (cmd === "db_run") writes = true;
+    } else if (cmd === "db_exec") {
+      statements.push({ sql: args.sql, batch: true });
+      writes = true;
+    } else if (cmd === "db_begin") {
+      writes = true;
+    }
+  }
+  return { statements, rollback: writes };
+}
+
+/** Copies the window's open store through the bridge into a keyed file: { copy, keyHex }. */
+export async function copyStore(session, work) {
+  const copy = join(work, `floor-${Date.now()}.db`);
+  const keyHex = [...Array(64)].map(() => Math.floor(Math.random() * 16).toString(16)).join("");
+  await session.executeAsync(
+    async (copy, keyHex) => {
+      const call = (cmd, args) => window.__ZELTOR_BRIDGE__.invoke(cmd, JSON.stringify(args));
+      await call("db_exec", { sql: `ATTACH DATABASE '${copy}' AS bench KEY "x'${keyHex}'"` });
+      await call("db_first", { sql: "SELECT sqlcipher_export('bench') AS done", params: [] });
+      await call("db_exec", { sql: "DETACH DATABASE bench" });
+    },
+    copy,
+    keyHex,
+  );
+  return { copy, keyHex };
+}
+
+/** Replays the actions in-process on copies of the store; answers class -> list of milliseconds. */
+export function floorTimes(program, work, parts, repetitions = 5) {
+  if (!program) return {};
+  const times = {};
+  for (const [{ copy, keyHex }, actions] of parts) {
+    if (actions.length === 0) continue;
+    const file = join(work, "actions.json");
+    writeFileSync(file, JSON.stringify(actions));
+    const found = JSON.parse(execFileSync(program, [copy, keyHex, file, String(repetitions)], { encoding: "utf8", maxBuffer: 64 << 20 }));
+    for (const [label, list] of Object.entries(found)) times[label] = [...(times[label] ?? []), ...list];
+  }
+  return times;
+}
+

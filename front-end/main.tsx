@@ -1,10 +1,11 @@
 import { boot } from "./foundation/boot";
 import { openDocumentStore } from "./store/document_store";
 import { openIpcDatabase } from "./store/ipc_database";
-import { searchDocuments } from "./store/search_index";
+import { searchDocuments, searchFiles } from "./store/search_index";
 
 void boot({
   openDatabase: async (invoke) => (await openIpcDatabase(invoke)).db,
   openDocumentStore,
   searchDocuments,
+  searchFiles,
 });

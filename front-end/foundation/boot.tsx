@@ -9,7 +9,7 @@ import type { HomeRepository } from "./home_model";
 import { hostBridgePresent, invoke } from "./invoke";
 import { localOffsetMinutes } from "./local_dates";
 import { MemoryRepository } from "./memory_repository";
-import type { RecordsRepository } from "./records";
+import type { FileRecord, RecordsRepository } from "./records";
 import { readStartQuery } from "./start_query";
 import type { DbHandle } from "../store/db_handle";
 import { createLanSyncService } from "../sync/lan_sync_service";
@@ -25,12 +25,20 @@ interface ScreenProps {
   clock: AppClock;
   initialLang: string;
   search?: (query: string) => Promise<string[]>;
+  searchFiles?: (query: string) => Promise<FileRecord[]>;
   sync?: SyncBridge;
 }
 
 function renderScreen(root: Root, props: ScreenProps): void {
   root.render(
-    <AppShell repo={props.repo} clock={props.clock} initialLang={props.initialLang} search={props.search} sync={props.sync} />,
+    <AppShell
+      repo={props.repo}
+      clock={props.clock}
+      initialLang={props.initialLang}
+      search={props.search}
+      searchFiles={props.searchFiles}
+      sync={props.sync}
+    />,
   );
 }
 
@@ -56,7 +64,7 @@ export async function boot<Db extends DbHandle, Repo extends HomeRepository & Re
       offsetMinutes: clock.offsetMinutes,
       createService: createLanSyncService,
     });
-    renderScreen(root, { repo: register.repo, clock, initialLang: lang, search: register.search, sync });
+    renderScreen(root, { repo: register.repo, clock, initialLang: lang, search: register.search, searchFiles: register.searchFiles, sync });
   } catch (error) {
     console.error(STORE_FAILED, error);
   }

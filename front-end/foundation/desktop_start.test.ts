@@ -36,6 +36,10 @@ function fake(failing: Record<string, string> = {}): Fake {
         calls.push(`search ${repo === repository} ${query} ${lang}`);
         return { desktop: [{ id: "b" }, { id: "a" }] };
       },
+      searchFiles: async (repo, query) => {
+        calls.push(`search files ${repo === repository} ${query}`);
+        return { files: (await repository.listFiles()).slice(0, 2) };
+      },
     },
   };
 }
@@ -47,6 +51,9 @@ describe("the desktop start's store steps", () => {
     expect(calls).toEqual(["db_open", "db_rollback", `openDocumentStore 1 ${DEMO_CLOCK.now} windows`]);
     expect(await register.search("faktur")).toEqual(["b", "a"]);
     expect(calls.at(-1)).toBe("search true faktur en");
+    const files = await register.searchFiles!("faktur");
+    expect(files.map((file) => file.id)).toEqual((await register.repo.listFiles()).slice(0, 2).map((file) => file.id));
+    expect(calls.at(-1)).toBe("search files true faktur");
   });
 
   it.each([

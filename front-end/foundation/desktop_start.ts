@@ -2,6 +2,7 @@
 import type { AppClock } from "./app_clock";
 import type { HomeRepository } from "./home_model";
 import type { Invoke } from "./invoke";
+import type { FileRecord } from "./records";
 
 export const DESKTOP_DEVICE = "windows";
 
@@ -10,6 +11,8 @@ export interface DesktopStore<Db, Repo extends HomeRepository> {
   openDatabase(invoke: Invoke): Promise<Db>;
   openDocumentStore(db: Db, clock: AppClock, options: { device: typeof DESKTOP_DEVICE }): Promise<{ repository: Repo }>;
   searchDocuments(repository: NoInfer<Repo>, query: string, lang: "en"): Promise<{ desktop: ReadonlyArray<{ id: string }> }>;
+  /** The same hits as records, read with the ranking (no second read per hit). */
+  searchFiles?(repository: NoInfer<Repo>, query: string): Promise<{ files: FileRecord[] }>;
 }
 
 export interface DesktopRegister<Db, Repo> {
@@ -17,6 +20,8 @@ export interface DesktopRegister<Db, Repo> {
   db: Db;
   repo: Repo;
   search(query: string): Promise<string[]>;
+  /** Given when the store can answer a search with its hits' records. */
+  searchFiles?: (query: string) => Promise<FileRecord[]>;
 }
 
 export async function openDesktopRegister<Db, Repo extends HomeRepository>(
@@ -29,9 +34,11 @@ export async function openDesktopRegister<Db, Repo extends HomeRepository>(
   // later statement would run inside it. Rolling back is harmless when none is open.
   await invoke("db_rollback");
   const { repository } = await store.openDocumentStore(db, clock, { device: DESKTOP_DEVICE });
+  const searchFiles = store.searchFiles?.bind(store);
   return {
     db,
     repo: repository,
     search: async (query) => (await store.searchDocuments(repository, query, "en")).desktop.map((hit) => hit.id),
+    searchFiles: searchFiles && (async (query) => (await searchFiles(repository, query)).files),
   };
 }

@@ -215,6 +215,9 @@ const IN_SUB_FOLDER = " AND d.folder_id IN (SELECT id FROM sub_folder)";
 
 const FILE_SELECT = `SELECT ${FILE_COLUMNS}${FAVOURITE_TEST} FROM document d`;
 
+/** The result columns `fileOf` reads, over a document aliased `d`: for statements that read records with more. */
+export const FILE_RECORD_COLUMNS = `${FILE_COLUMNS}${FAVOURITE_TEST}`;
+
 const SQL = {
   listFolders: "SELECT * FROM folder WHERE parent_id IS ? AND deleted_at IS NULL ORDER BY sort_order, rowid",
   getFolder: "SELECT * FROM folder WHERE id = ? AND deleted_at IS NULL",

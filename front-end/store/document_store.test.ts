@@ -201,8 +201,8 @@ describe("openDocumentStore", () => {
 
   it("a failing seed leaves the store empty, and the next start seeds it", async () => {
     const { db } = await newStore();
-    let documents = 0;
-    const broken = failingOn(db, (sql) => sql.startsWith("INSERT INTO document") && ++documents === 200);
+    // The search rows are written after the papers: the failure comes with papers already written.
+    const broken = failingOn(db, (sql) => sql.startsWith("INSERT INTO search_fts "));
     await expect(openDocumentStore(broken, DEMO_CLOCK)).rejects.toBe("disk I/O error");
     expect(await count(db, "SELECT (SELECT count(*) FROM folder) + (SELECT count(*) FROM document) + (SELECT count(*) FROM location) AS n")).toBe(0);
     expect(await wordRows(db)).toBe(0);

@@ -10,7 +10,8 @@ import type {
   SignStatus,
   SyncStatusRecord,
 } from "../foundation/records";
-import type { DbHandle } from "./db_handle";
+import type { DbHandle, Row } from "./db_handle";
+import { PlaceResolver } from "./document_repository";
 import {
   overlayActive,
   patchFile,
@@ -231,8 +232,31 @@ export function subtreeOf(rootId: string, folders: readonly { id: string; parent
   return ids;
 }
 
+const WALK_SQL = {
+  liveFolders: "SELECT * FROM folder WHERE deleted_at IS NULL ORDER BY sort_order, rowid",
+  filedCounts:
+    "SELECT folder_id, count(*) AS n FROM document WHERE deleted_at IS NULL AND folder_id IS NOT NULL GROUP BY folder_id",
+  filedAmong: (count: number) =>
+    "SELECT id, folder_id FROM document WHERE deleted_at IS NULL AND folder_id IS NOT NULL " +
+    `AND id IN (${Array.from({ length: count }, () => "?").join(", ")})`,
+} as const;
+
+interface FolderRows {
+  folderOf(row: Row, places: PlaceResolver): FolderRecord;
+}
+
+function readsFolderRows(base: unknown): base is FolderRows {
+  return typeof (base as Partial<FolderRows> | null)?.folderOf === "function";
+}
+
 /** The shell's folder list: breadth first from the top, each with its document count. */
 export async function folderWalk(repo: OverlayRepository): Promise<FolderSummary[]> {
+  if (repo.db !== null && readsFolderRows(repo.base)) return folderWalkOverDatabase(repo, repo.db, repo.base);
+  return folderWalkByFolder(repo);
+}
+
+/** The same list asked of the repository folder by folder (the plain page's, and the reference). */
+export async function folderWalkByFolder(repo: OverlayRepository): Promise<FolderSummary[]> {
   const summaries: FolderSummary[] = [];
   const seen = new Set<string>();
   const queue: Array<string | null> = [null];
@@ -255,6 +279,96 @@ export async function folderWalk(repo: OverlayRepository): Promise<FolderSummary
     }
   }
   return summaries;
+}
+
+// The same walk and counts from every live folder and one count per folder, read at once: what
+// listFolders and countFiles answer folder by folder, worked out in memory.
+async function folderWalkOverDatabase(repo: OverlayRepository, db: DbHandle, base: FolderRows): Promise<FolderSummary[]> {
+  const s = repo.store;
+  const rows = await db.all(WALK_SQL.liveFolders);
+  const places = await PlaceResolver.load(db);
+  const children = new Map<string | null, FolderRecord[]>();
+  for (const row of rows) {
+    const folder = base.folderOf(row, places);
+    const group = children.get(folder.parentId);
+    if (group) group.push(folder);
+    else children.set(folder.parentId, [folder]);
+  }
+  const filed = new Map<string, number>();
+  for (const row of await db.all(WALK_SQL.filedCounts)) filed.set(row.folder_id as string, Number(row.n));
+  // Papers the overlay hides are still counted by the register: take them off their folders.
+  const touched = [...new Set([...s.trashedFileIds, ...s.filePatches.keys()])];
+  if (overlayActive(s) && touched.length > 0) {
+    for (const row of await db.all(WALK_SQL.filedAmong(touched.length), touched)) {
+      const shown = projectFile(s, { id: row.id as string, deletedAt: null } as FileRecord);
+      if (shown === null) filed.set(row.folder_id as string, (filed.get(row.folder_id as string) ?? 0) - 1);
+    }
+  }
+  // A folder counts the papers of its live sub-folders, whether or not the walk reaches them.
+  const countBelow = (rootId: string): number => {
+    const inside = new Set([rootId]);
+    const stack = [rootId];
+    let count = 0;
+    while (stack.length > 0) {
+      const id = stack.pop() as string;
+      count += filed.get(id) ?? 0;
+      for (const child of children.get(id) ?? []) {
+        if (inside.has(child.id)) continue;
+        inside.add(child.id);
+        stack.push(child.id);
+      }
+    }
+    return count;
+  };
+
+  const folderOverlay = s.addedFolders.length > 0 || s.folderPatches.size > 0 || s.trashedFolderIds.size > 0;
+  let walked: FolderRecord[] | null = null;
+  const listFolders = (parentId: string | null): FolderRecord[] => {
+    if (!folderOverlay) return (children.get(parentId) ?? []).map((folder) => ({ ...folder }));
+    if (walked === null) walked = overlayWalkOf(s, children);
+    return walked.filter((folder) => folder.parentId === parentId).sort((a, b) => a.position - b.position);
+  };
+
+  const summaries: FolderSummary[] = [];
+  const seen = new Set<string>();
+  const queue: Array<string | null> = [null];
+  while (queue.length > 0) {
+    const parentId = queue.shift() as string | null;
+    for (const folder of listFolders(parentId)) {
+      if (seen.has(folder.id)) continue;
+      seen.add(folder.id);
+      summaries.push({
+        id: folder.id,
+        name: folder.name,
+        folderType: folder.folderType,
+        place: folder.place,
+        parentId: folder.parentId,
+        position: folder.position,
+        count: countBelow(folder.id),
+      });
+      queue.push(folder.id);
+    }
+  }
+  return summaries;
+}
+
+// The overlay's walk over the register's folders (added folders live only on the plain page).
+function overlayWalkOf(s: SessionOverlayStore, children: Map<string | null, FolderRecord[]>): FolderRecord[] {
+  const seen = new Set<string>();
+  const result: FolderRecord[] = [];
+  const queue: Array<string | null> = [null];
+  while (queue.length > 0) {
+    const parentId = queue.shift() as string | null;
+    for (const folder of children.get(parentId) ?? []) {
+      if (seen.has(folder.id)) continue;
+      seen.add(folder.id);
+      const shown = projectFolder(s, { ...folder });
+      if (shown === null) continue;
+      result.push(shown);
+      queue.push(shown.id);
+    }
+  }
+  return result;
 }
 
 export const OWN_TOP_LEVEL_SQL =

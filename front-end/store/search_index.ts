@@ -1,9 +1,9 @@
 // The two full-text tables: what is written into them and how they are searched. Words and their
 // stems are tried first; fragments of three or more letters only when no word matches.
-import type { PhysicalPlace } from "../foundation/records";
+import type { FileRecord, PhysicalPlace } from "../foundation/records";
 import { createTranslator } from "../foundation/translator";
 import type { DbHandle, Row } from "./db_handle";
-import { DocumentRepository } from "./document_repository";
+import { DocumentRepository, fileOf, FILE_RECORD_COLUMNS, PlaceResolver } from "./document_repository";
 import { trigramMatchExpression, wordMatchExpression } from "./search_query";
 import { stemText } from "./stemmer";
 
@@ -47,6 +47,13 @@ const SQL = {
     `SELECT d.id, ${BM25[table]} AS score FROM ${table} CROSS JOIN document d ON d.rowid = ${table}.rowid ` +
     `WHERE ${table} MATCH ? AND d.deleted_at IS NULL AND d.merged_into_id IS NULL ` +
     "ORDER BY score, d.filed_at DESC, d.rowid LIMIT ?",
+  // The same ranking with the hits' own records: the ranked rowids first, then one row read per hit.
+  rankedRecords: (table: SearchTable) =>
+    `SELECT ${FILE_RECORD_COLUMNS} FROM (SELECT d.rowid AS rid, ${BM25[table]} AS score, d.filed_at AS filed ` +
+    `FROM ${table} CROSS JOIN document d ON d.rowid = ${table}.rowid ` +
+    `WHERE ${table} MATCH ? AND d.deleted_at IS NULL AND d.merged_into_id IS NULL ` +
+    "ORDER BY score, d.filed_at DESC, d.rowid LIMIT ?) r CROSS JOIN document d ON d.rowid = r.rid " +
+    "ORDER BY r.score, r.filed DESC, r.rid",
 } as const;
 
 interface SearchRowText {
@@ -240,6 +247,36 @@ export async function searchDocuments(
     });
   }
   return result;
+}
+
+export interface RankedFiles {
+  matchedBy: MatchedBy;
+  /** The hits' records, in rank order, as getFiles reads them. */
+  files: FileRecord[];
+}
+
+/**
+ * The hits of searchDocuments (same tiers, same order, same limit) as records, read with the
+ * ranking itself: two round trips when words match, the places' read included.
+ */
+export async function searchFiles(
+  repository: DocumentRepository,
+  query: string,
+  limit: number = DEFAULT_SEARCH_LIMIT,
+): Promise<RankedFiles> {
+  const db = repository.db;
+  const words = wordMatchExpression(query);
+  if (words === null) return { matchedBy: "none", files: [] };
+  let matchedBy: MatchedBy = "words";
+  let rows = await db.all(SQL.rankedRecords("search_fts"), [words, limit]);
+  if (rows.length === 0) {
+    const fragments = trigramMatchExpression(query);
+    if (fragments !== null) rows = await db.all(SQL.rankedRecords("search_fts_tri"), [fragments, limit]);
+    if (rows.length === 0) return { matchedBy: "none", files: [] };
+    matchedBy = "partial";
+  }
+  const places = await PlaceResolver.load(db);
+  return { matchedBy, files: rows.map((row) => fileOf(row, places)) };
 }
 
 function placeText(place: PhysicalPlace | null): string | null {

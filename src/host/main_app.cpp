@@ -16,8 +16,10 @@
 #include "platform/web_app.h"
 
 #ifdef ZELTOR_AUTOMATION
-#include <atomic>
 #include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 #endif
@@ -76,25 +78,58 @@ constexpr std::string_view kBytesEchoCommand = "automation_bytes";
 struct CallCounts {
   std::map<std::string, long, std::less<>> by_command;  // main thread only
   long calls = 0;                                       // main thread only
-  std::atomic<long> answered{0};                        // answers come from worker threads
+  long bytes_in = 0;                                    // main thread only: the calls' argument texts
+  std::mutex answers_lock;                              // answers come from worker threads
+  long answered = 0;
+  long bytes_out = 0;
+  std::map<std::string, long, std::less<>> answered_by_command;
+  // While on, the statement calls' argument texts, so a benchmark can replay an action's SQL.
+  bool recording = false;                               // main thread only
+  std::vector<std::pair<std::string, std::string>> recorded;
 
   zeltor::platform::WebAppHandlers counted(zeltor::platform::WebAppHandlers handlers) {
     auto invoke = std::move(handlers.invoke);
     handlers.invoke = [this, invoke = std::move(invoke)](std::string_view cmd, std::string args,
                                                          zeltor::platform::CallReply reply) {
       if (cmd == kCallCountsCommand) {
-        nlohmann::json counts = {{"calls", calls}, {"answered", answered.load()}, {"byCommand", by_command}};
+        // {"record": true} clears and starts the statement record, {"record": false} stops it;
+        // the answer carries what was recorded so far.
+        const nlohmann::json asked = nlohmann::json::parse(args, nullptr, false);
+        if (asked.is_object() && asked.contains("record") && asked["record"].is_boolean()) {
+          recording = asked["record"].get<bool>();
+          if (recording) recorded.clear();
+        }
+        nlohmann::json counts = {{"calls", calls}, {"byCommand", by_command}, {"bytesIn", bytes_in}};
+        {
+          std::lock_guard<std::mutex> hold(answers_lock);
+          counts["answered"] = answered;
+          counts["bytesOut"] = bytes_out;
+          counts["answeredByCommand"] = answered_by_command;
+        }
+        if (!recorded.empty()) {
+          nlohmann::json list = nlohmann::json::array();
+          for (const auto& [name, text] : recorded) list.push_back({name, text});
+          counts["recorded"] = std::move(list);
+        }
         reply(true, counts.dump());
         return true;
       }
+      if (recording && cmd.starts_with("db_")) recorded.emplace_back(std::string(cmd), args);
       ++calls;
+      bytes_in += static_cast<long>(args.size());
       auto entry = by_command.find(cmd);
       if (entry == by_command.end()) entry = by_command.emplace(std::string(cmd), 0).first;
       ++entry->second;
-      return invoke(cmd, std::move(args), [this, reply = std::move(reply)](bool ok, std::string payload) {
-        answered.fetch_add(1);
-        reply(ok, std::move(payload));
-      });
+      return invoke(cmd, std::move(args),
+                    [this, name = std::string(cmd), reply = std::move(reply)](bool ok, std::string payload) {
+                      {
+                        std::lock_guard<std::mutex> hold(answers_lock);
+                        ++answered;
+                        bytes_out += static_cast<long>(payload.size());
+                        ++answered_by_command[name];
+                      }
+                      reply(ok, std::move(payload));
+                    });
     };
     auto invoke_bytes = std::move(handlers.invoke_bytes);
     handlers.invoke_bytes = [this, invoke_bytes = std::move(invoke_bytes)](

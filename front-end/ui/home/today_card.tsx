@@ -30,7 +30,7 @@ function ToSign({ card, onSign, onOpenWithout }: { card: NonNullable<HomeModel["
   return (
     <div className="do">
       <div className="sheetpage" style={{ height: box.h }}>
-        <PaperThumb pdfKey={card.pdfKey} page={field.page} w={SHEET_WIDTH} label={`${card.title}, ${card.pageChip}`} />
+        <PaperThumb pdfKey={card.pdfKey} page={field.page} w={SHEET_WIDTH} label={`${card.title}, ${card.pageChip}`} first />
         <div
           className="here"
           aria-hidden="true"

@@ -13,7 +13,7 @@ interface FakeDraw {
 function harness(limit: number) {
   const scheduler = new DrawScheduler(limit);
   const started: string[] = [];
-  const ask = (name: string): FakeDraw => {
+  const ask = (name: string, first = false): FakeDraw => {
     let finish = (): void => undefined;
     let fail = (_error: Error): void => undefined;
     const draw: FakeDraw = {
@@ -25,6 +25,7 @@ function harness(limit: number) {
     };
     draw.outcome = scheduler
       .schedule({
+        first,
         live: () => draw.alive,
         run: () =>
           new Promise<void>((resolve, reject) => {
@@ -39,7 +40,7 @@ function harness(limit: number) {
       );
     return draw;
   };
-  const askAll = (...names: string[]): FakeDraw[] => names.map(ask);
+  const askAll = (...names: string[]): FakeDraw[] => names.map((name) => ask(name));
   return { scheduler, started, ask, askAll };
 }
 
@@ -64,6 +65,21 @@ describe("the draw scheduler", () => {
     for (const draw of draws) draw.finish();
     expect(await Promise.all(draws.map((draw) => draw.outcome))).toEqual(names.map(() => "drawn"));
     expect(scheduler.inFlight).toBe(0);
+  });
+
+  it("starts a draw marked first ahead of every waiting one, first ones in the order asked", async () => {
+    const { scheduler, started, ask, askAll } = harness(2);
+    const grid = askAll("g1", "g2", "g3", "g4");
+    const sheet = ask("sheet", true);
+    const card = ask("card", true);
+    expect(scheduler.queued).toBe(4);
+    for (const draw of [grid[0], grid[1], sheet, card]) {
+      draw.finish();
+      await settle();
+    }
+    expect(started).toEqual(["g1", "g2", "sheet", "card", "g3", "g4"]);
+    for (const draw of [...grid, sheet, card]) draw.finish();
+    expect(await sheet.outcome).toBe("drawn");
   });
 
   it("drops a waiting draw that is no longer live without running it, and goes on with the next", async () => {

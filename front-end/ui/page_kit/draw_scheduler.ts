@@ -13,6 +13,8 @@ export interface DrawJob {
   /** Asked just before the draw would start: false drops it unstarted. */
   live(): boolean;
   run(): Promise<void>;
+  /** Goes ahead of every waiting draw not marked so (the page the screen is about). */
+  first?: boolean;
 }
 
 interface Queued {
@@ -22,6 +24,7 @@ interface Queued {
 }
 
 export class DrawScheduler {
+  private readonly waitingFirst: Queued[] = [];
   private readonly waiting: Queued[] = [];
   // Index of the next entry to start; the array is compacted now and then, not shifted per start.
   private head = 0;
@@ -34,7 +37,7 @@ export class DrawScheduler {
   /** Settles as the job's run does, or rejects with DrawSuperseded when it was dropped unstarted. */
   schedule(job: DrawJob): Promise<void> {
     return new Promise<void>((resolve, reject) => {
-      this.waiting.push({ job, resolve, reject });
+      (job.first ? this.waitingFirst : this.waiting).push({ job, resolve, reject });
       this.pump();
     });
   }
@@ -46,16 +49,24 @@ export class DrawScheduler {
 
   /** Draws waiting for a slot, dropped ones included until their turn comes. */
   get queued(): number {
-    return this.waiting.length - this.head;
+    return this.waitingFirst.length + this.waiting.length - this.head;
+  }
+
+  private next(): Queued | undefined {
+    if (this.waitingFirst.length > 0) return this.waitingFirst.shift();
+    if (this.head >= this.waiting.length) return undefined;
+    const next = this.waiting[this.head++];
+    if (this.head > 64 && this.head * 2 > this.waiting.length) {
+      this.waiting.splice(0, this.head);
+      this.head = 0;
+    }
+    return next;
   }
 
   private pump(): void {
-    while (this.running < this.limit && this.head < this.waiting.length) {
-      const next = this.waiting[this.head++];
-      if (this.head > 64 && this.head * 2 > this.waiting.length) {
-        this.waiting.splice(0, this.head);
-        this.head = 0;
-      }
+    while (this.running < this.limit) {
+      const next = this.next();
+      if (next === undefined) break;
       let live: boolean;
       try {
         live = next.job.live();

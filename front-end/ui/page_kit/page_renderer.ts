@@ -8,6 +8,11 @@ import { DrawScheduler, DrawSuperseded } from "./draw_scheduler";
 export { DrawSuperseded };
 
 GlobalWorkerOptions.workerSrc = new URL(workerUrl, import.meta.url).href;
+// The one worker every paper shares starts loading with the page, so the first picture asked for
+// does not also wait for the worker's script (pdf.js would fetch it only then).
+if (typeof Worker !== "undefined") {
+  GlobalWorkerOptions.workerPort = new Worker(GlobalWorkerOptions.workerSrc, { type: "module" });
+}
 
 // Keys name files under /papers; anything else could point the request elsewhere.
 const PAPER_KEY = /^[A-Za-z0-9][A-Za-z0-9_-]*$/;
@@ -101,8 +106,8 @@ export function cancelDraw(canvas: HTMLCanvasElement): void {
 
 /**
  * Draws page `pageNo` (the last page when the paper is shorter) at `width` x `height` CSS pixels,
- * once the draws asked for before it have started. A draw whose canvas has left the document or
- * was replaced before its turn never starts.
+ * once the draws asked for before it have started (`first`: once the first ones asked for before it
+ * have). A draw whose canvas has left the document or was replaced before its turn never starts.
  */
 export function drawPage(
   canvas: HTMLCanvasElement,
@@ -110,12 +115,14 @@ export function drawPage(
   pageNo: number,
   width: number,
   height: number,
+  first = false,
 ): Promise<void> {
   // pdf.js refuses two renders on one canvas: the newest draw wins, older ones stand down.
   cancelDraw(canvas);
   const state = drawState(canvas);
   const generation = state.generation;
   return scheduler.schedule({
+    first,
     live: () => state.generation === generation && canvas.isConnected,
     run: () => render(canvas, state, generation, key, pageNo, width, height),
   });

@@ -11,10 +11,12 @@ export interface PaperThumbProps {
   h?: number;
   className?: string;
   label?: string;
+  /** Drawn ahead of the pictures not marked so: the page the screen is about. */
+  first?: boolean;
 }
 
 /** A page of a built-in paper drawn by pdf.js, or a blank page of the same box when it cannot be. */
-export function PaperThumb({ pdfKey, page = 1, w, h, className, label }: PaperThumbProps) {
+export function PaperThumb({ pdfKey, page = 1, w, h, className, label, first = false }: PaperThumbProps) {
   const box = pageBox(pdfKey, w !== undefined ? { w } : { h });
   const inputs = `${pdfKey}\n${page}\n${box.w}\n${box.h}`;
   // A failure belongs to the inputs it happened with: new inputs forget it.
@@ -27,7 +29,7 @@ export function PaperThumb({ pdfKey, page = 1, w, h, className, label }: PaperTh
     if (!canvas || failed) return;
     let live = true;
     canvas.removeAttribute("data-drawn");
-    drawPage(canvas, pdfKey, page, box.w, box.h).then(
+    drawPage(canvas, pdfKey, page, box.w, box.h, first).then(
       () => {
         if (live) canvas.setAttribute("data-drawn", "1");
       },

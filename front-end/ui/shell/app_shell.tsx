@@ -101,6 +101,8 @@ export interface AppShellProps {
   initialLang?: string;
   initialRoute?: ShellRoute;
   search?: (query: string) => Promise<string[]>;
+  /** The desktop's search with the hits' records, best first; taken before `search`. */
+  searchFiles?: (query: string) => Promise<readonly FileRecord[]>;
   sync?: SyncBridge;
   backup?: BackupAdapter;
   onPlace?: (place: string) => void;
@@ -263,7 +265,8 @@ export function AppShell(props: AppShellProps) {
     };
   }, [repo, viewerFileId, tick]);
 
-  // The search, run again on each change of the query, the language or the data.
+  // The search, run again on each change of the query, the language or the data: a refresh runs it
+  // once its data load has landed, so the user's own papers are matched among the rows just read.
   const searching = searchIsOn(query);
   useEffect(() => {
     if (!searching) {
@@ -271,7 +274,8 @@ export function AppShell(props: AppShellProps) {
       return;
     }
     let latest = true;
-    runShellSearch({ query, lang, repo, folders: foldersRef.current, search: props.search }).then(
+    const input = { query, lang, repo, folders: foldersRef.current, search: props.search, searchFiles: props.searchFiles };
+    runShellSearch(props.searchFiles ? { ...input, papers: rows } : input).then(
       (found) => latest && setResults(found),
       (error) => {
         console.error(SEARCH_FAILED, error);
@@ -281,7 +285,7 @@ export function AppShell(props: AppShellProps) {
     return () => {
       latest = false;
     };
-  }, [searching, query, lang, repo, props.search, tick]);
+  }, [searching, query, lang, repo, props.search, props.searchFiles, props.searchFiles ? rows : tick]);
 
   // The phone's state, whenever the bridge says it changed.
   useEffect(() => {

@@ -2,9 +2,10 @@
 // together; a load overtaken by a newer one is dropped when it answers.
 import type { AppClock } from "../../foundation/app_clock";
 import { buildHomeModel, placeLine, type HomeModel, type HomeTab } from "../../foundation/home_model";
-import type { PhysicalPlace, SyncStatusRecord } from "../../foundation/records";
+import type { FileFilter, FileRecord, PhysicalPlace, SyncStatusRecord } from "../../foundation/records";
 import { createTranslator } from "../../foundation/translator";
 import { folderWalk, type OverlayRepository } from "../../store/overlay_repository";
+import { overlayActive } from "../../store/overlay_store";
 import type { FolderSummary } from "../../store/shell_records";
 
 /** One listed document as the screens get it. */
@@ -38,11 +39,31 @@ export interface LoadInputs {
   tab: HomeTab;
 }
 
+// One load's reads: the full listing is read once and shared by the home model and the paper rows,
+// and a folder's count comes from the folder walk, which reads every count at once.
+function loadView(repo: OverlayRepository, walk: Promise<FolderSummary[]>): OverlayRepository {
+  let listing: Promise<FileRecord[]> | null = null;
+  const listAll = () => (listing ??= repo.listFiles()).then((files) => [...files]);
+  const view = Object.create(repo) as OverlayRepository;
+  view.listFiles = (filter?: FileFilter) => (filter === undefined ? listAll() : repo.listFiles(filter));
+  view.countFiles = async (filter?: FileFilter) => {
+    if (filter === undefined && overlayActive(repo.store)) return (await listAll()).length;
+    if (typeof filter?.folderId === "string" && filter.favouriteOnly !== true) {
+      const walked = (await walk).find((folder) => folder.id === filter.folderId);
+      if (walked) return walked.count;
+    }
+    return repo.countFiles(filter);
+  };
+  return view;
+}
+
 export async function loadShellData({ repo, lang, clock, tab }: LoadInputs): Promise<ShellData> {
+  const walk = folderWalk(repo);
+  const view = loadView(repo, walk);
   const [model, folders, files, syncState] = await Promise.all([
-    buildHomeModel(repo, lang, clock, tab),
-    folderWalk(repo),
-    repo.listFiles(),
+    buildHomeModel(view, lang, clock, tab),
+    walk,
+    view.listFiles(),
     repo.getSyncState(),
   ]);
   const translator = createTranslator(lang);

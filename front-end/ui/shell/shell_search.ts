@@ -4,6 +4,7 @@ import { placeLine } from "../../foundation/home_model";
 import type { FileRecord } from "../../foundation/records";
 import { createTranslator } from "../../foundation/translator";
 import type { OverlayRepository } from "../../store/overlay_repository";
+import { projectFile } from "../../store/overlay_store";
 import { searchDocuments, type DesktopSearchHit } from "../../store/search_index";
 import { tokenizeQuery, type QueryToken } from "../../store/search_query";
 import type { FolderSummary } from "../../store/shell_records";
@@ -62,6 +63,9 @@ export function ownPaperMatcher(tokens: readonly QueryToken[]): (paper: OwnPaper
   };
 }
 
+/** What the shell already holds of a listed paper: enough for a result row and the matcher. */
+export type HeldPaper = Pick<FileRecord, "id" | "title" | "folderId" | "place" | "pdfKey" | "pageCount" | "favourite">;
+
 export interface ShellSearchInput {
   query: string;
   lang: string;
@@ -69,9 +73,13 @@ export interface ShellSearchInput {
   folders: readonly FolderSummary[];
   /** The desktop's search: query text to document ids, best first. */
   search?: (query: string) => Promise<string[]>;
+  /** The desktop's search with the hits' records, best first; taken before `search`. */
+  searchFiles?: (query: string) => Promise<readonly FileRecord[]>;
+  /** The papers of the latest data load (the overlay's listing): the own papers are matched among them. */
+  papers?: readonly HeldPaper[];
 }
 
-function folderNameOf(folders: readonly FolderSummary[], file: FileRecord): string {
+function folderNameOf(folders: readonly FolderSummary[], file: HeldPaper): string {
   if (file.folderId === null) return "";
   return folders.find((folder) => folder.id === file.folderId)?.name ?? "";
 }
@@ -80,7 +88,7 @@ export async function runShellSearch(input: ShellSearchInput): Promise<SearchRow
   const { query, lang, repo, folders } = input;
   const translator = createTranslator(lang);
   const store = repo.store;
-  const toRow = (file: FileRecord): SearchRow => {
+  const toRow = (file: HeldPaper): SearchRow => {
     const place = placeLine(translator, file);
     return {
       id: file.id,
@@ -94,7 +102,7 @@ export async function runShellSearch(input: ShellSearchInput): Promise<SearchRow
     };
   };
   const matches = ownPaperMatcher(queryTokens(query));
-  const accepts = (file: FileRecord) =>
+  const accepts = (file: HeldPaper) =>
     matches({
       title: file.title,
       folderName: folderNameOf(folders, file),
@@ -103,20 +111,33 @@ export async function runShellSearch(input: ShellSearchInput): Promise<SearchRow
       plainText: store.filePlainTexts.get(file.id) ?? "",
     });
 
-  if (input.search) {
+  const searchFiles = input.searchFiles;
+  const searchIds = input.search;
+  if (searchFiles || searchIds) {
     const rows: SearchRow[] = [];
     const listed = new Set<string>();
-    for (const id of await input.search(query)) {
-      if (listed.has(id)) continue;
-      listed.add(id);
-      const file = await repo.getFile(id);
-      if (file) rows.push(toRow(file));
+    if (searchFiles) {
+      // The hits' records come with the ranking: the overlay's session patches go over them here.
+      for (const file of await searchFiles(query)) {
+        if (listed.has(file.id)) continue;
+        listed.add(file.id);
+        const shown = projectFile(store, { ...file });
+        if (shown) rows.push(toRow(shown));
+      }
+    } else if (searchIds) {
+      for (const id of await searchIds(query)) {
+        if (listed.has(id)) continue;
+        listed.add(id);
+        const file = await repo.getFile(id);
+        if (file) rows.push(toRow(file));
+      }
     }
     // The user's own new papers may hold words only the page knows (tags, converted text).
     const added = new Set(store.addedFiles.map((file) => file.id));
-    for (const file of await repo.listFiles()) {
-      const own = store.topLevelUserFileIds.has(file.id) || added.has(file.id);
-      if (!listed.has(file.id) && own && accepts(file)) {
+    const own = (id: string) => store.topLevelUserFileIds.has(id) || added.has(id);
+    if (store.topLevelUserFileIds.size === 0 && added.size === 0) return rows;
+    for (const file of input.papers ?? (await repo.listFiles())) {
+      if (!listed.has(file.id) && own(file.id) && accepts(file)) {
         listed.add(file.id);
         rows.push(toRow(file));
       }
