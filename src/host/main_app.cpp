@@ -143,12 +143,19 @@ struct CallCounts {
         return true;
       }
       ++calls;
+      bytes_in += static_cast<long>(args.size() + bytes.size());
       auto entry = by_command.find(cmd);
       if (entry == by_command.end()) entry = by_command.emplace(std::string(cmd), 0).first;
       ++entry->second;
       return invoke_bytes(cmd, std::move(args), std::move(bytes),
-                          [this, reply = std::move(reply)](bool ok, bool as_bytes, std::string payload) {
-                            answered.fetch_add(1);
+                          [this, name = std::string(cmd), reply = std::move(reply)](bool ok, bool as_bytes,
+                                                                                    std::string payload) {
+                            {
+                              std::lock_guard<std::mutex> hold(answers_lock);
+                              ++answered;
+                              bytes_out += static_cast<long>(payload.size());
+                              ++answered_by_command[name];
+                            }
                             reply(ok, as_bytes, std::move(payload));
                           });
     };
