@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { existsSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { check, finishChecks } from "./support/check_run.mjs";
-import { makeAppRoot, openZeltor } from "./support/zeltor_app.mjs";
+import { makeAppRoot, openZeltor, removeAppRoot } from "./support/zeltor_app.mjs";
 
 const TO_SIGN_TITLE = "Surat Perikatan Audit 2026";
 const SEEDED_PAPERS = 415;
@@ -219,6 +219,6 @@ await check("the window's picture is 1280 x 800", async () => {
 const secondStatus = await app.close();
 await check("closing the window ends the second run with status 0", () => assert.equal(secondStatus, 0));
 await check("after the second close the store's log is empty or gone too", logEmptyOrGone);
-rmSync(root, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
+await removeAppRoot(root);
 
 finishChecks();

@@ -4,8 +4,7 @@
 import assert from "node:assert/strict";
 import { check, finishChecks } from "./support/check_run.mjs";
 import { decodePng, inkIn } from "./support/png_pixels.mjs";
-import { makeAppRoot, openZeltor } from "./support/zeltor_app.mjs";
-import { rmSync } from "node:fs";
+import { makeAppRoot, openZeltor, removeAppRoot } from "./support/zeltor_app.mjs";
 import { docxOf } from "./support/docx_file.mjs";
 import { setTimeout as sleep } from "node:timers/promises";
 
@@ -158,6 +157,6 @@ await check("after a restart the signed paper shows its signed state again", asy
 });
 const againStatus = await again.close();
 await check("closing the second run ends it with status 0", () => assert.equal(againStatus, 0));
-rmSync(root, { recursive: true, force: true });
+await removeAppRoot(root);
 
 finishChecks();

@@ -7,10 +7,9 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
-import { setTimeout as sleep } from "node:timers/promises";
 import { buildSync } from "esbuild";
 import { check, finishChecks } from "./support/check_run.mjs";
-import { makeAppRoot, openZeltor, repo } from "./support/zeltor_app.mjs";
+import { makeAppRoot, openZeltor, removeAppRoot, repo } from "./support/zeltor_app.mjs";
 
 // The fixtures are the unit tests' own, bundled for plain Node.
 const bundleDir = mkdtempSync(join(tmpdir(), "zeltor-word-e2e-"));
@@ -29,23 +28,6 @@ const cell = "<w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc>";
 const runPair = "<w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t></w:r><w:r><w:t>b</w:t></w:r>";
 const manyRuns = await docxOfBody(`<w:tbl><w:tr><w:tc><w:p>${runPair.repeat(100_000)}</w:p></w:tc></w:tr></w:tbl>`);
 const manyRows = await docxOfBody(`<w:tbl>${`<w:tr>${cell}</w:tr>`.repeat(200_000)}</w:tbl>`);
-
-/** The web view's helper processes may go on writing their shader cache for a while after the app ends. */
-async function removeWhenQuiet(folder) {
-  const deadline = Date.now() + 30000;
-  for (;;) {
-    try {
-      rmSync(folder, { recursive: true, force: true });
-      return;
-    } catch (error) {
-      if (Date.now() > deadline) {
-        console.log(`left ${folder} behind: ${error.message}`);
-        return;
-      }
-      await sleep(500);
-    }
-  }
-}
 
 const root = makeAppRoot();
 const app = await openZeltor({ root });
@@ -104,5 +86,5 @@ await check("a table of 200,000 rows is refused with the page bound's message an
 
 const status = await app.close();
 await check("closing the window ends the run with status 0", () => assert.equal(status, 0));
-await removeWhenQuiet(root);
+await removeAppRoot(root);
 finishChecks();

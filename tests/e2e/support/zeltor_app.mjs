@@ -12,6 +12,26 @@ export const repo = resolve(dirname(fileURLToPath(import.meta.url)), "../../..")
 export const appOrigin = "zeltor://app";
 
 /** A private home and data folder for the app; pass it to openZeltor to start again on the same folders. */
+/**
+ * Removes a test's folders once the web view's helper processes have let go of them; a folder still
+ * being written after 30 s is left behind with a line, since every check of the run already spoke.
+ */
+export async function removeAppRoot(root) {
+  const deadline = Date.now() + 30000;
+  for (;;) {
+    try {
+      rmSync(root, { recursive: true, force: true });
+      return;
+    } catch (error) {
+      if (Date.now() > deadline) {
+        console.log(`left ${root} behind: ${error.message}`);
+        return;
+      }
+      await sleep(500);
+    }
+  }
+}
+
 export function makeAppRoot() {
   const root = mkdtempSync(join(tmpdir(), "zeltor-e2e-"));
   for (const d of ["home", "data", "xdg-data", "xdg-cache", "xdg-config", "runtime"]) mkdirSync(join(root, d), { mode: 0o700 });
@@ -26,9 +46,8 @@ export async function openZeltor({
 } = {}) {
   if (!existsSync(app)) throw new Error(`no app at ${app}: build it first`);
   const root = givenRoot ?? makeAppRoot();
-  const removeRoot = () => {
-    // The web view's helper processes may still write their caches for a moment after the app ends.
-    if (!givenRoot) rmSync(root, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
+  const removeRoot = async () => {
+    if (!givenRoot) await removeAppRoot(root);
   };
   const home = join(root, "home");
   const exitFile = join(root, "exit-status");
@@ -41,6 +60,8 @@ export async function openZeltor({
     XDG_CACHE_HOME: join(root, "xdg-cache"),
     XDG_CONFIG_HOME: join(root, "xdg-config"),
     XDG_RUNTIME_DIR: join(root, "runtime"),
+    // The GPU's shader cache outlives the app in helper processes and races the folders' removal.
+    MESA_SHADER_CACHE_DISABLE: "true",
     ZELTOR_E2E_APP: app,
     ZELTOR_E2E_EXIT_FILE: exitFile,
   };
@@ -55,7 +76,7 @@ export async function openZeltor({
     await session.waitFor(() => document.readyState === "complete" && location.href.startsWith("zeltor://app/"));
   } catch (e) {
     await driver.stop();
-    removeRoot();
+    await removeRoot();
     throw e;
   }
   return {
@@ -72,7 +93,7 @@ export async function openZeltor({
         else await sleep(50);
       }
       await driver.stop();
-      removeRoot();
+      await removeRoot();
       return status;
     },
   };
