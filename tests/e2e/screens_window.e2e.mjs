@@ -152,8 +152,14 @@ await check("the sync dialog shows this PC's code once a phone has answered the 
     await session.waitFor(() => document.querySelector('[data-testid="expected-sas-code"]'), { timeoutMs: 10000 });
     // Until a phone answers there is no code to compare.
     assert.equal(await code(), "Code on this PC: ");
-    const state = await session.execute(() => window.__ZELTOR_SYNC__.getState());
-    assert.equal(state.running, true);
+    // Opening the dialog starts the service again should its relay have stopped itself meanwhile.
+    const state = await session.waitFor(
+      () => {
+        const now = window.__ZELTOR_SYNC__.getState();
+        return now.running && now.pairingQrPayload ? now : null;
+      },
+      { timeoutMs: 10000 },
+    );
     const reply = await module.post(state.port, "/v1/pair", JSON.stringify(await phone.answerOffer(state.pairingQrPayload)));
     assert.equal(reply.status, 200);
     const shown = await session.waitFor(
