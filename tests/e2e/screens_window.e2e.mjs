@@ -4,7 +4,9 @@
 import assert from "node:assert/strict";
 import { check, finishChecks } from "./support/check_run.mjs";
 import { decodePng, inkIn } from "./support/png_pixels.mjs";
-import { makeAppRoot, openZeltor, removeAppRoot } from "./support/zeltor_app.mjs";
+import { makeAppRoot, openZeltor, removeAppRoot, repo } from "./support/zeltor_app.mjs";
+import { join } from "node:path";
+import { runnerImport } from "vite";
 import { docxOf } from "./support/docx_file.mjs";
 import { setTimeout as sleep } from "node:timers/promises";
 
@@ -136,6 +138,47 @@ await check("a paper signed on the signing screen is filed as its signed copy", 
     { timeoutMs: 30000 },
   );
   assert.deepEqual(signedBefore.signed, ["Surat Perikatan Audit 2026 (Signed)"]);
+});
+
+await check("the sync dialog shows this PC's code once a phone has answered the offer, and pairs on it", async () => {
+  // The test phone, written in TypeScript, is loaded through Vite; it keeps its own store behind a
+  // second command harness and speaks to the window's relay on loopback only.
+  const { module } = await runnerImport(join(repo, "front-end/sync/testing/lan_phone.ts"), { configFile: false, logLevel: "warn" });
+  const phone = await module.TestPhone.open();
+  const code = () => session.execute(() => document.querySelector('[data-testid="expected-sas-code"]')?.textContent ?? null);
+  try {
+    await session.execute(() => document.querySelector("button.syncbtn").click());
+    await session.waitFor(() => document.querySelector('[data-testid="expected-sas-code"]'), { timeoutMs: 10000 });
+    // Until a phone answers there is no code to compare.
+    assert.equal(await code(), "Code on this PC: ");
+    // Opening the dialog starts the service again should its relay have stopped itself meanwhile.
+    const state = await session.waitFor(
+      () => {
+        const now = window.__ZELTOR_SYNC__.getState();
+        return now.running && now.pairingQrPayload ? now : null;
+      },
+      { timeoutMs: 10000 },
+    );
+    const reply = await module.post(state.port, "/v1/pair", JSON.stringify(await phone.answerOffer(state.pairingQrPayload)));
+    assert.equal(reply.status, 200);
+    const shown = await session.waitFor(
+      () => {
+        const text = document.querySelector('[data-testid="expected-sas-code"]')?.textContent ?? "";
+        return /^Code on this PC: \d{3} \d{3}$/.test(text) ? text : null;
+      },
+      { timeoutMs: 10000 },
+    );
+    const digits = shown.replace(/\D/g, "");
+    assert.equal((await session.execute(() => window.__ZELTOR_SYNC__.getState())).sasCode, digits);
+    await session.sendKeys(await session.findElement('[role="dialog"] input[inputmode="numeric"]'), `${digits.slice(0, 3)} ${digits.slice(3)}`);
+    await session.execute(() => [...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent.trim() === "Confirm 6-digit code & pair").click());
+    const paired = await session.waitFor(() => window.__ZELTOR_SYNC__.getState().pairedDevice?.deviceName ?? null, { timeoutMs: 10000 });
+    assert.equal(paired, "Office phone");
+    await session.waitFor(() => document.querySelector('[role="dialog"]')?.textContent.includes("Office phone"), { timeoutMs: 5000 });
+  } finally {
+    await session.execute(() => document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
+    await phone.store.harness.close();
+  }
 });
 
 const status = await app.close();

@@ -90,7 +90,7 @@ export function PapersPanel(props: PapersPanelProps) {
 
   const showFolders = !props.searching && m.folders.length > 0;
   return (
-    <section className="files" aria-label={m.filesSpoken}>
+    <section className={props.chosen === null ? "files" : "files previewing"} aria-label={m.filesSpoken}>
       <div className="bar">
         <div role="tablist" aria-label={m.filesSpoken} onKeyDown={onTabKey}>
           {m.tabs.map((entry) => {
@@ -116,28 +116,29 @@ export function PapersPanel(props: PapersPanelProps) {
             );
           })}
         </div>
-        <span className="sp" />
-        <button type="button" className="tool" aria-pressed={props.showFolderTree} onClick={props.onToggleFolderTree}>
-          <Icon name="folderTree" size={18} />
-          <span>{m.tools.showFolderTree}</span>
-        </button>
-        <button type="button" className="tool blue" onClick={props.onNewFolder}>
-          <Icon name="folderPlus" size={19} />
-          <span>{m.tools.newFolder}</span>
-        </button>
-        <div className="seg" role="group" aria-label={m.tools.viewSpoken}>
-          {VIEWS.map(([choice, name]) => (
-            <button
-              key={choice}
-              type="button"
-              aria-pressed={view === choice}
-              aria-label={m.tools[name]}
-              title={m.tools[name]}
-              onClick={() => props.onView(choice)}
-            >
-              <Icon name={name} size={16} />
-            </button>
-          ))}
+        <div className="tools">
+          <button type="button" className="tool" aria-pressed={props.showFolderTree} onClick={props.onToggleFolderTree}>
+            <Icon name="folderTree" size={18} />
+            <span>{m.tools.showFolderTree}</span>
+          </button>
+          <button type="button" className="tool blue" onClick={props.onNewFolder}>
+            <Icon name="folderPlus" size={19} />
+            <span>{m.tools.newFolder}</span>
+          </button>
+          <div className="seg" role="group" aria-label={m.tools.viewSpoken}>
+            {VIEWS.map(([choice, name]) => (
+              <button
+                key={choice}
+                type="button"
+                aria-pressed={view === choice}
+                aria-label={m.tools[name]}
+                title={m.tools[name]}
+                onClick={() => props.onView(choice)}
+              >
+                <Icon name={name} size={16} />
+              </button>
+            ))}
+          </div>
         </div>
       </div>
       <div className="scroll" id="filespanel" role="tabpanel" aria-labelledby={`tab-${tab}`}>

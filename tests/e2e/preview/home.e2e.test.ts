@@ -69,8 +69,7 @@ describe("the home screen of the preview", () => {
       await page.locator(".grid .doc").first().click();
       await page.locator('.preview.open canvas.pg[data-drawn="1"]').waitFor();
       expect(await page.locator(".preview canvas.pg").getAttribute("data-pdf")).toBe("doc-030");
-      // The preview lies over the tools; close it to reach the view switch.
-      await page.getByRole("button", { name: "Close preview" }).click();
+      // The view switch stays clear of the open preview.
       await page.getByRole("button", { name: "List view" }).click();
       await page.locator(".rows .lrow").first().waitFor();
       await settled(page);

@@ -1,6 +1,7 @@
 // The screens as a new user meets them at the window's usual and smallest sizes: pictures that
 // show again, a toast that leaves open panels usable, honest backup answers, one button style,
-// a folder header on one row clear of the preview, and the preview's facts.
+// a folder header on one row clear of the preview, the home bar's tools clear of it too, and the
+// preview's facts.
 import type { Locator, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { docRow, FINANCE, openFolderTile, openHome, openRowMenu, rowMenu, toast } from "./folder_screens";
@@ -207,6 +208,54 @@ describe("the folder screen's header beside the tree and the preview", () => {
         // The 2 px ring of a first-column tile lies inside the scrolling list.
         expect(tile.left - 2).toBeGreaterThanOrEqual(scroll.left);
       }
+    } finally {
+      await close();
+    }
+  });
+});
+
+describe("the home bar beside the preview", () => {
+  // Indonesian has the longest labels; English the usual ones.
+  it.each([
+    ["en", SIZES[0]],
+    ["en", SIZES[1]],
+    ["id", SIZES[1]],
+  ] as const)("leaves every tool reachable while the preview is open (%s at %o)", async (lang, size) => {
+    const { page, close } = await openHome(preview, `/index.html?at=2026-11-30T02:26:00.000Z&tz=420&lang=${lang}`);
+    try {
+      await page.setViewportSize(size);
+      const tools = [
+        page.locator(".files .bar .tool").nth(0),
+        page.locator(".files .bar .tool").nth(1),
+        ...(await page.locator(".files .bar .seg button").all()),
+      ];
+      const names = await Promise.all(tools.map((tool) => tool.evaluate((e) => e.getAttribute("aria-label") ?? e.textContent!.trim())));
+      const before = await Promise.all(tools.map((tool) => tool.boundingBox()));
+      await page.locator(".files .grid .doc").first().click();
+      await page.locator(".preview.open").waitFor();
+      for (const [index, tool] of tools.entries()) {
+        const hit = await hitAtCentre(page, tool);
+        expect(hit.own, `${names[index]} reached ${hit.text}`).toBe(true);
+        // The tools keep their size when they move.
+        const box = (await tool.boundingBox())!;
+        expect([box.width, box.height], names[index]).toEqual([before[index]!.width, before[index]!.height]);
+      }
+      // Each lies whole beside the preview, in their reading order; they wrap between tools
+      // only where a row of their own is narrower than they are.
+      const pane = (await page.locator(".preview.open").boundingBox())!;
+      const boxes = await Promise.all(tools.map(async (tool) => (await tool.boundingBox())!));
+      for (const [index, box] of boxes.entries()) expect(box.x + box.width, names[index]).toBeLessThanOrEqual(pane.x);
+      const order = boxes.map((box, index) => ({ index, y: Math.round(box.y + box.height / 2), x: box.x }));
+      order.sort((a, b) => (Math.abs(a.y - b.y) > 4 ? a.y - b.y : a.x - b.x));
+      expect(order.map((o) => o.index), JSON.stringify(boxes)).toEqual([0, 1, 2, 3]);
+      // The tabs keep their place on the bar's line.
+      const bar = (await page.locator(".files .bar").boundingBox())!;
+      const tab = (await page.getByRole("tab", { selected: true }).boundingBox())!;
+      expect(Math.round(bar.y + bar.height - (tab.y + tab.height))).toBeLessThanOrEqual(1);
+      // Closing the preview gives the bar its one row back.
+      await page.locator(".preview.open .x").click();
+      await page.locator(".preview.open").waitFor({ state: "detached" });
+      expect(await Promise.all(tools.map((tool) => tool.boundingBox()))).toEqual(before);
     } finally {
       await close();
     }
