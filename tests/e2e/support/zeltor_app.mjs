@@ -66,13 +66,44 @@ export async function openZeltor({
     ZELTOR_E2E_EXIT_FILE: exitFile,
   };
   delete env.APPDATA;
-  const driver = await startDriver({ env, log: logDriver });
-  let session;
-  // The driver starts the app's process as it takes this request.
-  let requestedAt;
+  const binary = join(repo, "tests/e2e/support/app_with_exit_status.sh");
+  // The driver waits for ever on an app that ended before its window came up; watch the exit file
+  // instead. Such a start is tried once more, saying so, so a loaded machine's lost start does not
+  // fail the run while a start that always fails still does.
+  const startOnce = async () => {
+    rmSync(exitFile, { force: true });
+    const driver = await startDriver({ env, log: logDriver });
+    let watching = true;
+    const ended = (async () => {
+      while (watching) {
+        if (existsSync(exitFile)) return Number(readFileSync(exitFile, "utf8").trim());
+        await sleep(100);
+      }
+      return null;
+    })();
+    const requestedAt = Date.now();
+    const started = await Promise.race([
+      Session.create(driver, { binary }).then((session) => ({ session })),
+      ended.then((status) => ({ status })),
+    ]).finally(() => {
+      watching = false;
+    });
+    if (started.session) return { driver, session: started.session, requestedAt };
+    await driver.stop();
+    const said = existsSync(`${exitFile}.stderr`) ? readFileSync(`${exitFile}.stderr`, "utf8").trim() : "";
+    return { status: started.status, said };
+  };
+  let first = await startOnce();
+  if (!first.session) {
+    console.log(`the app ended with status ${first.status} before its window came up (${first.said}); starting it again`);
+    first = await startOnce();
+    if (!first.session) {
+      await removeRoot();
+      throw new Error(`the app ended with status ${first.status} before its window came up: ${first.said}`);
+    }
+  }
+  const { driver, session, requestedAt } = first;
   try {
-    requestedAt = Date.now();
-    session = await Session.create(driver, { binary: join(repo, "tests/e2e/support/app_with_exit_status.sh") });
     await session.waitFor(() => document.readyState === "complete" && location.href.startsWith("zeltor://app/"));
   } catch (e) {
     await driver.stop();
