@@ -9,7 +9,7 @@ ZELTOR_AUTOMATION=ON bash scripts/build.sh
 failed=()
 
 echo "== native tests"
-ctest --test-dir build --output-on-failure -j "$(nproc)" || failed+=("native")
+ctest --test-dir build --output-on-failure -j "${ZELTOR_JOBS:-$(nproc)}" || failed+=("native")
 
 echo "== front-end tests"
 npm run --silent typecheck || failed+=("typecheck")
