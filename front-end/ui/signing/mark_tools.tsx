@@ -2,7 +2,7 @@
 // chooser and the custom label's text field.
 import { LineIcon, type LineIconName } from "../viewer/screen_parts";
 import type { SigningStrings } from "./signing_strings";
-import type { MarkTool, Placement } from "./use_placement";
+import type { MarkTool, PlacementState } from "./use_placement";
 import { PICTURE_TYPES } from "./use_picture_files";
 
 const TOOLS: ReadonlyArray<{ tool: MarkTool; icon: LineIconName; text: (t: SigningStrings) => string }> = [
@@ -12,7 +12,7 @@ const TOOLS: ReadonlyArray<{ tool: MarkTool; icon: LineIconName; text: (t: Signi
   { tool: "label", icon: "label", text: (t) => t.addCustomLabel },
 ];
 
-export function MarkTools({ placement, t }: { placement: Placement; t: SigningStrings }) {
+export function MarkTools({ placement, t }: { placement: PlacementState; t: SigningStrings }) {
   return (
     <>
       <div className="zlt-tools-grid">

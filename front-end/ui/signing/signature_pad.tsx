@@ -3,11 +3,11 @@
 import { StrokeDrawing } from "./mark_drawing";
 import { INKS, PAD_DRAWN, PAD_UNITS } from "./signing_geometry";
 import type { SigningStrings } from "./signing_strings";
-import type { PadTab, SignaturePad as Pad } from "./use_signature_pad";
 import { PICTURE_TYPES } from "./use_picture_files";
+import type { PadTab, SignaturePadState } from "./use_signature_pad";
 
 export interface SignaturePadProps {
-  pad: Pad;
+  pad: SignaturePadState;
   t: SigningStrings;
   onAddToPage(): void;
 }

@@ -1,9 +1,9 @@
 // The end of signing: the hint and the Reset / Apply foot while marks are placed, and the done
 // card with the signed copy once Apply has filed it.
 import type { SigningStrings } from "./signing_strings";
-import type { Placement, SigningScreenResult } from "./use_placement";
+import type { PlacementState, SigningScreenResult } from "./use_placement";
 
-export function SigningFoot({ placement, t }: { placement: Placement; t: SigningStrings }) {
+export function SigningFoot({ placement, t }: { placement: PlacementState; t: SigningStrings }) {
   return (
     <>
       <p className="zlt-hint" aria-live="polite">

@@ -4,7 +4,7 @@ import { PaperThumb } from "../page_kit/paper_thumb";
 import { MarkView } from "./mark_view";
 import type { SheetSize } from "./signing_geometry";
 import type { SigningStrings } from "./signing_strings";
-import type { PlacedMarks } from "./use_placed_marks";
+import type { PlacedMarksState } from "./use_placed_marks";
 
 export interface SigningStageProps {
   pdfKey: string | null;
@@ -12,7 +12,7 @@ export interface SigningStageProps {
   page: number;
   pageCount: number;
   sheet: SheetSize;
-  marks: PlacedMarks;
+  marks: PlacedMarksState;
   /** The copy is signed: the marks are drawn into the page and hold still. */
   baked: boolean;
   t: SigningStrings;

@@ -179,4 +179,4 @@ export function usePlacedMarks(sheet: SheetSize, start: StartMarks) {
   };
 }
 
-export type PlacedMarks = ReturnType<typeof usePlacedMarks>;
+export type PlacedMarksState = ReturnType<typeof usePlacedMarks>;

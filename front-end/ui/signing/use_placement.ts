@@ -19,9 +19,9 @@ import {
   type ToolKind,
 } from "./signing_geometry";
 import type { SigningStrings } from "./signing_strings";
-import type { PlacedMark, PlacedMarks, StartMarks } from "./use_placed_marks";
-import type { SignaturePad } from "./use_signature_pad";
 import { usePictureFiles } from "./use_picture_files";
+import type { PlacedMark, PlacedMarksState, StartMarks } from "./use_placed_marks";
+import type { SignaturePadState } from "./use_signature_pad";
 
 export const START_LABEL_TEXT = "Approved";
 export const START_MARK_ID = "mark-initial-sig";
@@ -83,7 +83,7 @@ function copyMark(mark: PlacedMark): PlacedMark {
   };
 }
 
-export function usePlacement(setup: PlacementSetup, marks: PlacedMarks, pad: SignaturePad) {
+export function usePlacement(setup: PlacementSetup, marks: PlacedMarksState, pad: SignaturePadState) {
   const { sheet, pageCount } = setup;
   const counter = useRef(1);
   const [page, setPage] = useState(() => clampPage(setup.initialPage ?? setup.field?.page ?? 1, pageCount));
@@ -134,7 +134,7 @@ export function usePlacement(setup: PlacementSetup, marks: PlacedMarks, pad: Sig
     else place("stamp", "stamp", { imageUrl: url, imageBytes: bytes });
   };
 
-  /** The label field shows the selected label's text, or the text the next label gets. */
+  // The label field shows the selected label's text, or the text the next label gets.
   const { selected } = marks;
   const labelShown = selected?.kind === "label" || marks.marks.some((mark) => mark.kind === "label");
   const labelValue = selected?.kind === "label" ? (selected.text ?? "") : labelText;
@@ -196,4 +196,4 @@ export function usePlacement(setup: PlacementSetup, marks: PlacedMarks, pad: Sig
   };
 }
 
-export type Placement = ReturnType<typeof usePlacement>;
+export type PlacementState = ReturnType<typeof usePlacement>;

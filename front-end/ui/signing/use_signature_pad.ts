@@ -136,4 +136,4 @@ export function useSignaturePad(events: SignaturePadEvents) {
   };
 }
 
-export type SignaturePad = ReturnType<typeof useSignaturePad>;
+export type SignaturePadState = ReturnType<typeof useSignaturePad>;
