@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "files_and_dpapi/atomic_file_writer.h"
-#include "files_and_dpapi/file_reading.h"
+#include "platform/file_io.h"
 #include "files_and_dpapi/strict_base64.h"
 #include "platform/os_error.h"
 #include "platform/unique_fd.h"

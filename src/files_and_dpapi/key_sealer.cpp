@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "files_and_dpapi/atomic_file_writer.h"
-#include "files_and_dpapi/file_reading.h"
+#include "platform/file_io.h"
 #include "files_and_dpapi/unicode_text.h"
 #include "platform/os_error.h"
 #include "platform/private_folders.h"

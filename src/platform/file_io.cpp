@@ -1,4 +1,4 @@
-#include "files_and_dpapi/file_reading.h"
+#include "platform/file_io.h"
 
 #include <unistd.h>
 
