@@ -1,8 +1,8 @@
 #include "local_sync_server/relay_state.h"
 
-#include <sys/socket.h>
-
 #include <optional>
+
+#include "platform/tcp_sockets.h"
 
 namespace zeltor {
 namespace {
@@ -125,7 +125,7 @@ bool evict_slowest_connection(RelayState& state) {
   if (!victim) return false;
   victim->evicted.store(true);
   // Wakes the connection's blocked receive; its thread then ends without an answer.
-  ::shutdown(victim->fd, SHUT_RDWR);
+  platform::shutdown_both(victim->fd);
   return true;
 }
 
