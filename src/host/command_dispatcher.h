@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "commands/command_types.h"
 #include "host/command_table.h"
-#include "host/command_types.h"
 #include "host/task_runtime.h"
 
 namespace zeltor {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "host/command_types.h"
+#include "commands/command_types.h"
 #include "local_sync_server/relay_state.h"
 
 namespace zeltor {
