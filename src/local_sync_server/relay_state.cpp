@@ -41,11 +41,6 @@ nlohmann::ordered_json relayed_request_json(RelayedRequest&& request) {
   return out;
 }
 
-std::shared_ptr<RelayState> process_relay_state() {
-  static const std::shared_ptr<RelayState> state = std::make_shared<RelayState>();
-  return state;
-}
-
 HandOffResult hand_off(RelayState& state, RelayedRequest request, std::uint64_t generation,
                        const std::atomic<bool>& stop_flag) {
   auto channel = std::make_shared<AnswerChannel>();

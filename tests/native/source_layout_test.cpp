@@ -1,4 +1,5 @@
-// The walls of the native tree: the operating system is reached only from src/platform/.
+// The walls of the native tree: the operating system is reached only from src/platform/, and the
+// host, which links every subsystem, is included by none of them.
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,14 @@ TEST(SourceLayout, only_the_platform_folder_includes_the_operating_system_s_head
     for (std::string_view header : kSystemHeaders) {
       EXPECT_FALSE(include.target.starts_with(header)) << include.file << ":" << include.line << " " << include.target;
     }
+  }
+}
+
+TEST(SourceLayout, no_subsystem_includes_the_host) {
+  const fs::path src = fs::path(ZELTOR_SOURCE_DIR) / "src";
+  for (const Include& include : includes_under(src)) {
+    if (include.file.starts_with("host/")) continue;
+    EXPECT_FALSE(include.target.starts_with("\"host/")) << include.file << ":" << include.line << " " << include.target;
   }
 }
 
