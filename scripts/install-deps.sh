@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 apt_packages=(
-  build-essential cmake pkg-config ninja-build
+  build-essential cmake pkg-config ninja-build clang-format
   libssl-dev libbrotli-dev nlohmann-json3-dev libgtest-dev googletest
   libwebkit2gtk-4.1-dev libgtk-3-dev
   xvfb xauth webkit2gtk-driver

@@ -1,18 +1,13 @@
 #include "files_and_dpapi/atomic_file_writer.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <system_error>
 
 #include "files_and_dpapi/unicode_text.h"
+#include "platform/file_io.h"
 #include "platform/os_error.h"
 #include "platform/private_folders.h"
-#include "platform/unique_fd.h"
+#include "platform/processes.h"
 
 namespace zeltor {
 namespace {
@@ -38,11 +33,6 @@ std::string shown(const std::filesystem::path& p) {
   return out;
 }
 
-void sync_folder(const std::filesystem::path& folder) {
-  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.valid()) ::fsync(dir.get());
-}
-
 }  // namespace
 
 std::string write_file_atomically(const std::filesystem::path& target, std::span<const std::uint8_t> content) {
@@ -58,49 +48,40 @@ std::string write_file_atomically(const std::filesystem::path& target, std::span
   }
 
   const std::uint64_t n = temporary_counter.fetch_add(1);
-  const std::filesystem::path temporary =
-      parent / ("." + name.string() + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(n));
+  const std::string writer = std::to_string(platform::current_process_id());
+  const std::filesystem::path temporary = parent / ("." + name.string() + ".tmp." + writer + "." + std::to_string(n));
 
-  auto fail = [&](std::string message, UniqueFd& fd) {
-    fd.reset();
-    ::unlink(temporary.c_str());
+  auto fail = [&](std::string message, platform::File& file) {
+    file.close();
+    platform::remove_file(temporary);
     return message;
   };
 
-  UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!fd.valid()) {
-    const int e = errno;
-    return fail("cannot open temporary file " + shown(temporary) + ": " + os_error_text(e), fd);
+  platform::OpenedFile opened = platform::create_new_file(temporary);
+  platform::File& file = opened.file;
+  if (!opened.ok()) {
+    return fail("cannot open temporary file " + shown(temporary) + ": " + os_error_text(opened.error), file);
   }
   // Held while writing: the store's opening removes only temporaries that no writer holds.
-  ::flock(fd.get(), LOCK_EX | LOCK_NB);
+  file.try_lock();
 
-  std::size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t w = ::write(fd.get(), content.data() + written, content.size() - written);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      return fail("cannot write temporary file " + shown(temporary) + ": " + os_error_text(e), fd);
+  if (const int e = file.write_all(content)) {
+    if (e == platform::kWriteTookNothing) {
+      return fail("cannot write temporary file " + shown(temporary) + ": failed to write whole buffer", file);
     }
-    if (w == 0) {
-      return fail("cannot write temporary file " + shown(temporary) + ": failed to write whole buffer", fd);
-    }
-    written += static_cast<std::size_t>(w);
+    return fail("cannot write temporary file " + shown(temporary) + ": " + os_error_text(e), file);
   }
 
-  if (::fsync(fd.get()) != 0) {
-    const int e = errno;
-    return fail("cannot flush temporary file " + shown(temporary) + ": " + os_error_text(e), fd);
+  if (const int e = file.sync()) {
+    return fail("cannot flush temporary file " + shown(temporary) + ": " + os_error_text(e), file);
   }
-  fd.reset();
+  file.close();
 
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    const int e = errno;
-    return fail("cannot atomically rename " + shown(temporary) + " to " + shown(target) + ": " + os_error_text(e), fd);
+  if (const int e = platform::replace_file(temporary, target)) {
+    return fail("cannot atomically rename " + shown(temporary) + " to " + shown(target) + ": " + os_error_text(e), file);
   }
   // The rename itself must reach the disk too.
-  sync_folder(parent);
+  platform::sync_folder(parent);
   return {};
 }
 

@@ -1,8 +1,5 @@
 #include "files_and_dpapi/blob_folder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <openssl/evp.h>
 
 #include <cerrno>
@@ -10,10 +7,9 @@
 #include <vector>
 
 #include "files_and_dpapi/atomic_file_writer.h"
-#include "files_and_dpapi/file_reading.h"
 #include "files_and_dpapi/strict_base64.h"
+#include "platform/file_io.h"
 #include "platform/os_error.h"
-#include "platform/unique_fd.h"
 
 namespace zeltor {
 namespace {
@@ -28,15 +24,15 @@ constexpr std::string_view kNotHex = "invalid sha256_hex: contains non-hexadecim
 // size the file reported is read: a file that grows meanwhile then fails its hash check.
 template <class Buffer>
 int read_whole_file(const std::filesystem::path& path, Buffer& out) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
-  if (!fd.valid()) return errno;
-  struct stat st{};
-  if (::fstat(fd.get(), &st) != 0) return errno;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
-  if (!S_ISREG(st.st_mode)) return EINVAL;
-  if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > SIZE_MAX / 2) return EFBIG;
-  const auto size = static_cast<std::size_t>(st.st_size);
-  return read_to_end(fd.get(), size, size, out);
+  platform::OpenedFile opened = platform::open_for_reading(path, platform::Links::DoNotFollow);
+  if (!opened.ok()) return opened.error;
+  const platform::FileStatus st = opened.file.status();
+  if (!st.ok()) return st.error;
+  if (st.kind == platform::FileKind::Folder) return EISDIR;
+  if (st.kind != platform::FileKind::Regular) return EINVAL;
+  if (st.size > SIZE_MAX / 2) return EFBIG;
+  const auto size = static_cast<std::size_t>(st.size);
+  return opened.file.read_to_end(size, size, out);
 }
 
 }  // namespace
@@ -92,8 +88,7 @@ StoreBlobResult store_checked(const std::filesystem::path& data_folder, const st
 
   const std::filesystem::path path = blob_path(data_folder, h);
   bool intact = false;
-  struct stat st{};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (platform::file_status(path, platform::Links::DoNotFollow).regular()) {
     std::vector<std::uint8_t> existing;
     // A file that cannot be read or no longer matches is damaged and is replaced below.
     intact = read_whole_file(path, existing) == 0 && constant_time_equal(sha256_hex_of(existing), h);

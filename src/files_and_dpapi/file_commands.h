@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/command_types.h"
+#include "commands/command_types.h"
 
 namespace zeltor {
 

@@ -1,18 +1,14 @@
 #include "files_and_dpapi/key_sealer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <vector>
 
 #include "files_and_dpapi/atomic_file_writer.h"
-#include "files_and_dpapi/file_reading.h"
 #include "files_and_dpapi/unicode_text.h"
+#include "platform/file_io.h"
 #include "platform/os_error.h"
 #include "platform/private_folders.h"
-#include "platform/unique_fd.h"
 #include "platform/user_secret_sealer.h"
 
 namespace zeltor {
@@ -140,20 +136,20 @@ OpenKeyResult open_key(const std::filesystem::path& data_folder, std::string_vie
   };
 
   // Non-blocking, so a FIFO put in place of a key file cannot hold the call.
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid()) return read_failure(errno);
-  struct stat st{};
-  if (::fstat(fd.get(), &st) != 0) return read_failure(errno);
-  if (S_ISDIR(st.st_mode)) return read_failure(EISDIR);
-  if (!S_ISREG(st.st_mode)) return read_failure(EINVAL);
+  platform::OpenedFile opened = platform::open_for_reading(path);
+  if (!opened.ok()) return read_failure(opened.error);
+  const platform::FileStatus st = opened.file.status();
+  if (!st.ok()) return read_failure(st.error);
+  if (st.kind == platform::FileKind::Folder) return read_failure(EISDIR);
+  if (st.kind != platform::FileKind::Regular) return read_failure(EINVAL);
   // The size is checked before anything is read.
-  if (st.st_size == 0) return {OpenKeyStatus::Failed, {}, std::string(kCiphertextEmpty)};
-  if (static_cast<std::uint64_t>(st.st_size) > kMaxSealedBytes) {
+  if (st.size == 0) return {OpenKeyStatus::Failed, {}, std::string(kCiphertextEmpty)};
+  if (st.size > kMaxSealedBytes) {
     return {OpenKeyStatus::Failed, {}, std::string(kCiphertextTooLarge)};
   }
   std::vector<std::uint8_t> sealed;
-  const auto size = static_cast<std::size_t>(st.st_size);
-  if (int e = read_to_end(fd.get(), size, size, sealed)) return read_failure(e);
+  const auto size = static_cast<std::size_t>(st.size);
+  if (int e = opened.file.read_to_end(size, size, sealed)) return read_failure(e);
   if (sealed.empty()) return {OpenKeyStatus::Failed, {}, std::string(kCiphertextEmpty)};
 
   SecretBytes plaintext;

@@ -1,18 +1,13 @@
 #include "files_and_dpapi/user_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
 #include "files_and_dpapi/atomic_file_writer.h"
-#include "files_and_dpapi/file_reading.h"
 #include "files_and_dpapi/strict_base64.h"
 #include "files_and_dpapi/user_path_rules.h"
+#include "platform/file_io.h"
 #include "platform/os_error.h"
-#include "platform/unique_fd.h"
 
 namespace zeltor {
 namespace {
@@ -37,29 +32,30 @@ ImportedFile import_user_file_bytes(std::string_view src_path, std::uint64_t siz
   if (std::string error = sealed_key_folder_error(src_path); !error.empty()) return refused(std::move(error));
   const std::string path(src_path);
 
-  struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) return refused("cannot access import file " + path + ": " + os_error_text(errno));
+  platform::FileStatus st = platform::file_status(path);
+  if (!st.ok()) return refused("cannot access import file " + path + ": " + os_error_text(st.error));
   // FIFOs, sockets and devices are refused before they are opened; opening some devices acts.
-  if (!S_ISREG(st.st_mode)) return refused("import path is not a regular file: " + path);
-  if (static_cast<std::uint64_t>(st.st_size) > size_limit) return refused(too_large(st.st_size, size_limit));
+  if (st.kind != platform::FileKind::Regular) return refused("import path is not a regular file: " + path);
+  if (st.size > size_limit) return refused(too_large(st.size, size_limit));
 
   // Non-blocking, so a FIFO swapped in after the check cannot hold the call; checked again on
   // the descriptor that is read.
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid()) return refused("cannot read import file " + path + ": " + os_error_text(errno));
-  if (::fstat(fd.get(), &st) != 0) return refused("cannot read import file " + path + ": " + os_error_text(errno));
-  if (!S_ISREG(st.st_mode)) return refused("import path is not a regular file: " + path);
+  platform::OpenedFile opened = platform::open_for_reading(path);
+  if (!opened.ok()) return refused("cannot read import file " + path + ": " + os_error_text(opened.error));
+  st = opened.file.status();
+  if (!st.ok()) return refused("cannot read import file " + path + ": " + os_error_text(st.error));
+  if (st.kind != platform::FileKind::Regular) return refused("import path is not a regular file: " + path);
 
   // One byte past the limit shows a file that grew since its size was read, or a file that
   // reports a size it does not have.
   std::string bytes;
-  const std::size_t hint = static_cast<std::size_t>(std::min<std::uint64_t>(st.st_size, size_limit));
-  if (int e = read_to_end(fd.get(), hint, static_cast<std::size_t>(size_limit + 1), bytes)) {
+  const std::size_t hint = static_cast<std::size_t>(std::min<std::uint64_t>(st.size, size_limit));
+  if (int e = opened.file.read_to_end(hint, static_cast<std::size_t>(size_limit + 1), bytes)) {
     return refused("cannot read import file " + path + ": " + os_error_text(e));
   }
   if (bytes.size() > size_limit) {
     std::uint64_t size = bytes.size();
-    if (::fstat(fd.get(), &st) == 0) size = std::max<std::uint64_t>(size, st.st_size);
+    if (const platform::FileStatus now = opened.file.status(); now.ok()) size = std::max<std::uint64_t>(size, now.size);
     return refused(too_large(size, size_limit));
   }
   return {std::move(bytes), {}};

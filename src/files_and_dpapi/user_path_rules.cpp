@@ -1,7 +1,5 @@
 #include "files_and_dpapi/user_path_rules.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <filesystem>
 #include <system_error>
@@ -10,6 +8,7 @@
 #include "files_and_dpapi/data_folder.h"
 #include "files_and_dpapi/key_sealer.h"
 #include "files_and_dpapi/unicode_text.h"
+#include "platform/file_io.h"
 #include "platform/user_secret_sealer.h"
 
 namespace zeltor {
@@ -51,10 +50,6 @@ bool lexically_inside(const std::filesystem::path& path, const std::filesystem::
   }
   return true;
 }
-
-// The same folder by identity, so another spelling of it (letter case on a file system that
-// ignores it, a bind mount) is caught too.
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& list, std::string_view word) {
@@ -108,18 +103,18 @@ std::string sealed_key_folder_error(std::string_view path_text) {
   }
   const std::filesystem::path path = resolved(std::filesystem::path(path_text));
   const std::string refusal = std::string(kSealedKeyFolder) + std::string(path_text);
-  std::vector<struct stat> identities;
+  // By identity too, so another spelling of a folder (letter case on a file system that ignores
+  // it, a bind mount) is caught.
+  std::vector<platform::FileStatus> identities;
   for (const std::filesystem::path& folder : folders) {
     if (lexically_inside(path, folder)) return refusal;
-    struct stat st{};
-    if (::stat(folder.c_str(), &st) == 0) identities.push_back(st);
+    if (const platform::FileStatus st = platform::file_status(folder); st.ok()) identities.push_back(st);
   }
   // Every existing folder on the way to the file, the file's own folder first.
   for (std::filesystem::path up = path.parent_path(); !up.empty(); up = up.parent_path()) {
-    struct stat st{};
-    if (::stat(up.c_str(), &st) == 0) {
-      for (const struct stat& folder : identities) {
-        if (same_file(st, folder)) return refusal;
+    if (const platform::FileStatus st = platform::file_status(up); st.ok()) {
+      for (const platform::FileStatus& folder : identities) {
+        if (st.same_file(folder)) return refusal;
       }
     }
     if (up == up.root_path()) break;

@@ -66,7 +66,7 @@ std::string decode_args(const CommandSpec& spec, std::string& args_json, Command
                         json& args) {
   if (spec.uses_store && env.store == nullptr) {
     std::fill(args_json.begin(), args_json.end(), '\0');
-    return std::string("state not managed for command `").append(spec.name).append("`");
+    return state_not_managed_text(spec.name);
   }
   args = json::parse(args_json, nullptr, /*allow_exceptions=*/false);
   // The text may carry a secret (secretHex); only the parsed value lives on.
@@ -128,7 +128,12 @@ CommandOutcome run_bytes_command(const CommandSpec& spec, std::string& args_json
 }
 
 CommandDispatcher::CommandDispatcher(CommandEnv env, std::span<const CommandSpec> table, std::size_t workers)
-    : env_(env), table_(table), workers_(workers) {}
+    : env_(env), table_(table), workers_(workers) {
+  if (env_.relay == nullptr) {
+    relay_ = std::make_shared<RelayState>();
+    env_.relay = relay_.get();
+  }
+}
 
 TaskRuntime& CommandDispatcher::runtime() {
   // Made on first use, by the first command.

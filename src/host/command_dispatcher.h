@@ -7,9 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "commands/command_types.h"
 #include "host/command_table.h"
-#include "host/command_types.h"
 #include "host/task_runtime.h"
+#include "local_sync_server/relay_state.h"
 
 namespace zeltor {
 
@@ -26,7 +27,8 @@ class CommandDispatcher {
  public:
   using Reply = std::function<void(CommandOutcome)>;
 
-  // The table is the 21 commands; tests hand in bodies of their own.
+  // The table is the 21 commands; tests hand in bodies of their own. Without a relay state in
+  // `env`, the dispatcher makes the one its relay commands share.
   explicit CommandDispatcher(CommandEnv env = {}, std::span<const CommandSpec> table = command_table(),
                              std::size_t workers = 0);
 
@@ -42,6 +44,8 @@ class CommandDispatcher {
   TaskRuntime& runtime();
 
   CommandEnv env_;
+  // The relay's threads hold it shared, so a listener may outlive the dispatcher.
+  std::shared_ptr<RelayState> relay_;
   std::span<const CommandSpec> table_;
   std::size_t workers_;
   std::once_flag runtime_once_;

@@ -3,7 +3,7 @@
 #include <span>
 #include <string_view>
 
-#include "host/command_types.h"
+#include "commands/command_types.h"
 
 namespace zeltor {
 

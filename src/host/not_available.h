@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/command_types.h"
+#include "commands/command_types.h"
 
 namespace zeltor {
 

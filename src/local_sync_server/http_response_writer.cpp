@@ -1,7 +1,5 @@
 #include "local_sync_server/http_response_writer.h"
 
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -24,7 +22,7 @@ void send_answer(int fd, std::uint16_t status, std::optional<std::string_view> c
   if (platform::send_all(fd, std::span(reinterpret_cast<const std::uint8_t*>(head.data()), head.size())) == 0) {
     platform::send_all(fd, body);
   }
-  ::shutdown(fd, SHUT_WR);
+  platform::shutdown_sending(fd);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/command_types.h"
+#include "commands/command_types.h"
 
 namespace zeltor {
 

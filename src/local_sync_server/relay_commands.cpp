@@ -31,6 +31,13 @@ CommandOutcome status_value(const RelayServerHandle* handle) {
 
 CommandOutcome failed(std::string_view text) { return CommandOutcome::error(std::string(text)); }
 
+// The frame of the relay's commands: the registered relay state, or the refusal.
+template <class Work>
+CommandOutcome with_relay(CommandEnv& env, std::string_view command, Work&& work) {
+  if (env.relay == nullptr) return CommandOutcome::error(state_not_managed_text(command));
+  return std::forward<Work>(work)(*env.relay);
+}
+
 // Stops a listener taken out of the slot and waits for its accept thread, with no lock held:
 // the accept thread takes the server-state lock at its idle stop.
 void join_stopped(std::unique_ptr<RelayServerHandle> handle) {
@@ -184,13 +191,19 @@ CommandOutcome respond_to_relayed(RelayState& state, const json& args) {
   return CommandOutcome::value(json(true));
 }
 
-CommandOutcome sync_server_start(json& args, CommandEnv&) { return start_relay(process_relay_state(), args); }
-CommandOutcome sync_server_stop(json&, CommandEnv&) { return stop_relay(*process_relay_state()); }
-CommandOutcome sync_server_status(json&, CommandEnv&) { return relay_status(*process_relay_state()); }
-CommandOutcome sync_server_poll_requests(json& args, CommandEnv&) {
-  return poll_relay_requests(*process_relay_state(), args);
+CommandOutcome sync_server_start(json& args, CommandEnv& env) {
+  return with_relay(env, "sync_server_start",
+                    [&](RelayState& state) { return start_relay(state.shared_from_this(), args); });
 }
-CommandOutcome sync_server_respond(json& args, CommandEnv&) { return respond_to_relayed(*process_relay_state(), args); }
+CommandOutcome sync_server_stop(json&, CommandEnv& env) { return with_relay(env, "sync_server_stop", stop_relay); }
+CommandOutcome sync_server_status(json&, CommandEnv& env) { return with_relay(env, "sync_server_status", relay_status); }
+CommandOutcome sync_server_poll_requests(json& args, CommandEnv& env) {
+  return with_relay(env, "sync_server_poll_requests",
+                    [&](RelayState& state) { return poll_relay_requests(state, args); });
+}
+CommandOutcome sync_server_respond(json& args, CommandEnv& env) {
+  return with_relay(env, "sync_server_respond", [&](RelayState& state) { return respond_to_relayed(state, args); });
+}
 CommandOutcome sync_http_request(json& args, CommandEnv&) { return peer_http_request(args); }
 CommandOutcome net_local_ipv4_addresses(json&, CommandEnv&) {
   return CommandOutcome::value(json(local_ipv4_addresses()));

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "host/command_types.h"
+#include "commands/command_types.h"
 #include "local_sync_server/relay_state.h"
 
 namespace zeltor {
@@ -15,7 +15,7 @@ CommandOutcome sync_server_respond(nlohmann::json& args, CommandEnv& env);
 CommandOutcome sync_http_request(nlohmann::json& args, CommandEnv& env);
 CommandOutcome net_local_ipv4_addresses(nlohmann::json& args, CommandEnv& env);
 
-// The relay commands over a given RelayState; the command bodies pass the process's own.
+// The relay commands over a given RelayState; the command bodies pass the registered one.
 CommandOutcome start_relay(const std::shared_ptr<RelayState>& state, const nlohmann::json& args);
 CommandOutcome stop_relay(RelayState& state);
 CommandOutcome relay_status(RelayState& state);

@@ -1,10 +1,5 @@
 #include "local_sync_server/relay_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <pthread.h>
-#include <sys/socket.h>
-
 #include <cerrno>
 #include <optional>
 #include <string_view>
@@ -17,6 +12,7 @@
 #include "local_sync_server/http_stream_reader.h"
 #include "local_sync_server/ipv4_rules.h"
 #include "platform/os_error.h"
+#include "platform/processes.h"
 #include "platform/tcp_sockets.h"
 
 namespace zeltor {
@@ -34,9 +30,6 @@ constexpr std::string_view kPingBody = R"({"ok":true,"service":"zltr1"})";
 constexpr std::string_view kJsonType = "application/json; charset=utf-8";
 constexpr std::string_view kOctetType = "application/octet-stream";
 
-// Linux keeps at most 15 bytes of a thread's name.
-void name_current_thread(const std::string& name) { pthread_setname_np(pthread_self(), name.substr(0, 15).c_str()); }
-
 void answer(int fd, std::uint16_t status, bool drain) { write_response(fd, status, std::nullopt, {}, drain); }
 
 // Gives the live-connection count back when the connection thread ends.
@@ -44,19 +37,6 @@ struct LiveConnection {
   std::atomic<int>& count;
   ~LiveConnection() { count.fetch_sub(1); }
 };
-
-// The peer's IPv4 address, unwrapped from an IPv4-mapped IPv6 address; none for other families.
-std::optional<std::uint32_t> peer_ipv4(const sockaddr_storage& peer) {
-  if (peer.ss_family == AF_INET) return ntohl(reinterpret_cast<const sockaddr_in*>(&peer)->sin_addr.s_addr);
-  if (peer.ss_family == AF_INET6) {
-    const in6_addr& a = reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_addr;
-    if (IN6_IS_ADDR_V4MAPPED(&a)) {
-      return (std::uint32_t{a.s6_addr[12]} << 24) | (std::uint32_t{a.s6_addr[13]} << 16) |
-             (std::uint32_t{a.s6_addr[14]} << 8) | a.s6_addr[15];
-    }
-  }
-  return std::nullopt;
-}
 
 struct ParsedRequest {
   std::string method;
@@ -122,7 +102,7 @@ struct Connection {
   std::shared_ptr<RelayState> state;
   UniqueFd socket;
   std::shared_ptr<ConnectionSlot> slot;
-  sockaddr_storage peer{};
+  std::optional<std::uint32_t> peer_ipv4;
   std::shared_ptr<std::atomic<bool>> stop_flag;
   std::shared_ptr<ActivityStamp> activity;
   std::uint64_t generation = 0;
@@ -165,7 +145,7 @@ void serve_connection(Connection& c) {
   platform::set_receive_timeout(fd, limits.read_timeout);
   platform::set_send_timeout(fd, limits.write_timeout);
 
-  const std::optional<std::uint32_t> peer_address = peer_ipv4(c.peer);
+  const std::optional<std::uint32_t> peer_address = c.peer_ipv4;
   if (!peer_address || !admit_relay_peer(*peer_address, c.loopback_only)) return answer(fd, 403, true);
   if (c.stop_flag->load()) return answer(fd, 503, false);
   c.slot->admitted.store(true);
@@ -242,7 +222,7 @@ struct AcceptLoop {
   bool loopback_only = false;
 };
 
-void take_connection(AcceptLoop& loop, UniqueFd socket, const sockaddr_storage& peer) {
+void take_connection(AcceptLoop& loop, UniqueFd socket, std::optional<std::uint32_t> peer) {
   RelayState& state = *loop.state;
   // With every slot taken, the slowest connection still reading makes room for the new one, so
   // strangers trickling bytes cannot keep the phone out.
@@ -260,7 +240,7 @@ void take_connection(AcceptLoop& loop, UniqueFd socket, const sockaddr_storage& 
   try {
     std::thread([c = Connection{loop.state, std::move(socket), slot, peer, loop.stop_flag, loop.activity,
                                 loop.generation, loop.loopback_only, SlotListing(state, slot)}]() mutable {
-      name_current_thread("zltr-sync-conn");
+      platform::name_current_thread("zltr-sync-conn");
       LiveConnection live{c.state->live_connections};
       try {
         serve_connection(c);
@@ -278,12 +258,10 @@ void run_accept_loop(AcceptLoop& loop) {
   while (!loop.stop_flag->load()) {
     bool accepted = false;
     for (;;) {
-      sockaddr_storage peer{};
-      socklen_t len = sizeof peer;
-      UniqueFd socket(::accept4(loop.listener.get(), reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC));
-      if (!socket.valid()) break;
+      platform::AcceptedSocket socket = platform::accept_connection(loop.listener.get());
+      if (!socket.fd.valid()) break;
       accepted = true;
-      take_connection(loop, std::move(socket), peer);
+      take_connection(loop, std::move(socket.fd), socket.peer_ipv4);
       if (loop.stop_flag->load()) break;
     }
     if (loop.stop_flag->load()) break;
@@ -346,7 +324,7 @@ StartedServer start_accept_thread(const std::shared_ptr<RelayState>& state, Uniq
         [loop = AcceptLoop{state, std::move(listener), handle->stop_flag, handle->accept_wake, handle->activity,
                            generation, bind_loopback_only},
          port]() mutable {
-          name_current_thread("zltr-sync-accept-" + std::to_string(port));
+          platform::name_current_thread("zltr-sync-accept-" + std::to_string(port));
           try {
             run_accept_loop(loop);
           } catch (...) {

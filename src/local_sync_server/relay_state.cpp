@@ -1,8 +1,8 @@
 #include "local_sync_server/relay_state.h"
 
-#include <sys/socket.h>
-
 #include <optional>
+
+#include "platform/tcp_sockets.h"
 
 namespace zeltor {
 namespace {
@@ -39,11 +39,6 @@ nlohmann::ordered_json relayed_request_json(RelayedRequest&& request) {
   nlohmann::ordered_json out = relayed_request_json(request);
   out["bodyB64"] = std::move(body);
   return out;
-}
-
-std::shared_ptr<RelayState> process_relay_state() {
-  static const std::shared_ptr<RelayState> state = std::make_shared<RelayState>();
-  return state;
 }
 
 HandOffResult hand_off(RelayState& state, RelayedRequest request, std::uint64_t generation,
@@ -125,7 +120,7 @@ bool evict_slowest_connection(RelayState& state) {
   if (!victim) return false;
   victim->evicted.store(true);
   // Wakes the connection's blocked receive; its thread then ends without an answer.
-  ::shutdown(victim->fd, SHUT_RDWR);
+  platform::shutdown_both(victim->fd);
   return true;
 }
 

@@ -106,7 +106,8 @@ struct ConnectionSlot {
   std::atomic<bool> admitted{false};
 };
 
-// The relay's process-wide state. Threads of the relay hold it shared, so it outlives them.
+// The relay's state, handed to its commands beside the store's. Threads of the relay hold it
+// shared, so it outlives them.
 struct RelayState : std::enable_shared_from_this<RelayState> {
   explicit RelayState(RelayLimits relay_limits = {}) : limits(relay_limits) {}
 
@@ -159,9 +160,6 @@ bool evict_slowest_connection(RelayState& state);
 
 // True while a relayed request of the serving generation waits for its answer.
 bool relay_has_waiters(RelayState& state);
-
-// The one RelayState of the process, made on first use.
-std::shared_ptr<RelayState> process_relay_state();
 
 // What a relayed request's connection writes: the front-end's answer, or a status of its own.
 using HandOffResult = std::variant<RelayReply, std::uint16_t>;

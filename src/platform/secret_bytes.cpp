@@ -6,6 +6,8 @@
 
 namespace zeltor {
 
+void wipe_bytes(void* data, std::size_t size) { OPENSSL_cleanse(data, size); }
+
 SecretBytes::SecretBytes(std::size_t size) : bytes_(size ? new std::uint8_t[size]() : nullptr), size_(size) {}
 
 SecretBytes::~SecretBytes() { wipe(); }
@@ -23,7 +25,7 @@ SecretBytes& SecretBytes::operator=(SecretBytes&& other) noexcept {
 }
 
 void SecretBytes::wipe() {
-  if (bytes_) OPENSSL_cleanse(bytes_.get(), size_);
+  if (bytes_) wipe_bytes(bytes_.get(), size_);
   bytes_.reset();
   size_ = 0;
 }

@@ -7,6 +7,9 @@
 
 namespace zeltor {
 
+// Overwrites the bytes with zeros in a way the compiler cannot leave out.
+void wipe_bytes(void* data, std::size_t size);
+
 // Secret bytes in one fixed buffer that is overwritten with zeros when it goes. The buffer never
 // grows, so no stray copy is left behind by a reallocation.
 class SecretBytes {

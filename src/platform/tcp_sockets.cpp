@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/time.h>
 
 #include <cerrno>
@@ -52,6 +53,24 @@ SocketResult open_tcp_listener(std::uint32_t address, std::uint16_t port, int ba
     result.fd.reset();
   }
   return result;
+}
+
+AcceptedSocket accept_connection(int listener) {
+  AcceptedSocket accepted;
+  sockaddr_storage peer{};
+  socklen_t len = sizeof peer;
+  accepted.fd = UniqueFd(::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC));
+  if (!accepted.fd.valid()) return accepted;
+  if (peer.ss_family == AF_INET) {
+    accepted.peer_ipv4 = ntohl(reinterpret_cast<const sockaddr_in*>(&peer)->sin_addr.s_addr);
+  } else if (peer.ss_family == AF_INET6) {
+    const in6_addr& a = reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_addr;
+    if (IN6_IS_ADDR_V4MAPPED(&a)) {
+      accepted.peer_ipv4 = (std::uint32_t{a.s6_addr[12]} << 24) | (std::uint32_t{a.s6_addr[13]} << 16) |
+                           (std::uint32_t{a.s6_addr[14]} << 8) | a.s6_addr[15];
+    }
+  }
+  return accepted;
 }
 
 std::uint16_t bound_port(int fd) {
@@ -144,5 +163,9 @@ int send_all(int fd, std::span<const std::uint8_t> bytes) {
   }
   return 0;
 }
+
+void shutdown_sending(int fd) { ::shutdown(fd, SHUT_WR); }
+
+void shutdown_both(int fd) { ::shutdown(fd, SHUT_RDWR); }
 
 }  // namespace zeltor::platform

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <sys/socket.h>
-
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -25,6 +24,14 @@ SocketResult open_tcp_listener(std::uint32_t address, std::uint16_t port, int ba
 // The port a socket is bound to locally; 0 with errno set on failure.
 std::uint16_t bound_port(int fd);
 
+struct AcceptedSocket {
+  UniqueFd fd;  // invalid when no connection was waiting or the accept failed
+  // The peer's IPv4 address, unwrapped from an IPv4-mapped IPv6 address; none for other families.
+  std::optional<std::uint32_t> peer_ipv4;
+};
+// Takes one waiting connection off the listener.
+AcceptedSocket accept_connection(int listener);
+
 // Connects within the time-out; the socket is left blocking.
 SocketResult connect_tcp(std::uint32_t address, std::uint16_t port, std::chrono::milliseconds timeout);
 
@@ -40,5 +47,10 @@ long receive_some(int fd, std::span<std::uint8_t> out, int& error);
 // Sends everything, retrying interrupted calls; stops at the first error or zero-length send.
 // Never raises SIGPIPE. Returns 0, or the errno (EPIPE for a zero-length send).
 int send_all(int fd, std::span<const std::uint8_t> bytes);
+
+// Ends the sending direction, so the peer reads the end of the stream; errors are ignored.
+void shutdown_sending(int fd);
+// Ends both directions, which also wakes a receive blocked on the socket; errors are ignored.
+void shutdown_both(int fd);
 
 }  // namespace zeltor::platform

@@ -1,23 +1,18 @@
 #include "store/leftover_temporaries.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <optional>
 #include <string_view>
 #include <system_error>
 
-#include "platform/unique_fd.h"
+#include "platform/file_io.h"
+#include "platform/processes.h"
 
 namespace zeltor {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::ProcessId;
 
 bool all_digits(std::string_view text) {
   if (text.empty()) return false;
@@ -28,7 +23,7 @@ bool all_digits(std::string_view text) {
 }
 
 // The writer's process id when the name is one of the writer's temporaries.
-std::optional<pid_t> writer_of(std::string_view name) {
+std::optional<ProcessId> writer_of(std::string_view name) {
   if (name.size() < 2 || name.front() != '.') return std::nullopt;
   const std::size_t counter_dot = name.rfind('.');
   if (counter_dot == std::string_view::npos || !all_digits(name.substr(counter_dot + 1))) return std::nullopt;
@@ -37,26 +32,25 @@ std::optional<pid_t> writer_of(std::string_view name) {
   const std::string_view pid_text = name.substr(pid_dot + 1, counter_dot - pid_dot - 1);
   if (!all_digits(pid_text) || pid_dot < 5 || name.substr(pid_dot - 4, 4) != ".tmp") return std::nullopt;
   if (pid_dot - 4 <= 1) return std::nullopt;  // no target name before ".tmp"
-  pid_t pid = 0;
+  ProcessId pid = 0;
   const auto [end, error] = std::from_chars(pid_text.data(), pid_text.data() + pid_text.size(), pid);
   if (error != std::errc() || end != pid_text.data() + pid_text.size() || pid <= 0) return std::nullopt;
   return pid;
 }
 
-bool process_alive(pid_t pid) {
-  if (pid == ::getpid()) return true;  // a writer on another thread of this process
-  return ::kill(pid, 0) == 0 || errno == EPERM;
+bool process_alive(ProcessId pid) {
+  if (pid == platform::current_process_id()) return true;  // a writer on another thread of this process
+  return platform::process_alive(pid);
 }
 
 // A regular file whose writer is gone and that nobody holds locked: removed under our lock.
-bool remove_if_dead(const fs::path& p, pid_t writer) {
+bool remove_if_dead(const fs::path& p, ProcessId writer) {
   if (process_alive(writer)) return false;
-  UniqueFd fd(::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid()) return false;
-  struct stat st{};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;  // a writer in another pid namespace
-  return ::unlink(p.c_str()) == 0;
+  platform::OpenedFile opened = platform::open_for_reading(p, platform::Links::DoNotFollow);
+  if (!opened.ok()) return false;
+  if (!opened.file.status().regular()) return false;
+  if (!opened.file.try_lock()) return false;  // a writer in another pid namespace
+  return platform::remove_file(p) == 0;
 }
 
 int sweep(const fs::path& folder, int depth) {
@@ -72,7 +66,7 @@ int sweep(const fs::path& folder, int depth) {
       continue;
     }
     if (!fs::is_regular_file(status)) continue;
-    if (const std::optional<pid_t> writer = writer_of(entry.path().filename().native())) {
+    if (const std::optional<ProcessId> writer = writer_of(entry.path().filename().native())) {
       if (remove_if_dead(entry.path(), *writer)) ++removed;
     }
   }

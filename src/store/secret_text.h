@@ -1,11 +1,11 @@
 #pragma once
 
-#include <string.h>
-
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "platform/secret_bytes.h"
 
 namespace zeltor {
 
@@ -48,7 +48,7 @@ class SecretText {
   bool empty() const { return text_.empty(); }
 
   void wipe() {
-    if (text_.capacity() > 0) explicit_bzero(text_.data(), text_.capacity());
+    if (text_.capacity() > 0) wipe_bytes(text_.data(), text_.capacity());
     text_.clear();
   }
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <map>
 
-#include "store/b64_value.h"
+#include "files_and_dpapi/strict_base64.h"
 
 namespace zeltor {
 namespace {
@@ -91,7 +91,7 @@ SqlParams convert_params(const json* params) {
           result.error = kObjectRefused;
           return result;
         }
-        B64Value decoded = decode_b64_value(it->get_ref<const std::string&>());
+        Base64Decoded decoded = decode_base64_strict(it->get_ref<const std::string&>(), Base64Strictness::Exact);
         if (!decoded.ok()) {
           result.error = "bad base64: " + decoded.error;
           return result;
@@ -236,7 +236,7 @@ void RowWriter::append_row(std::string& out) const {
         const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_, column));
         const int size = sqlite3_column_bytes(statement_, column);
         out.append("{\"$b64\":\"");
-        append_b64(out, std::span<const std::uint8_t>(data, data == nullptr ? 0 : static_cast<std::size_t>(size)));
+        append_base64(out, std::span<const std::uint8_t>(data, data == nullptr ? 0 : static_cast<std::size_t>(size)));
         out.append("\"}");
         break;
       }

@@ -1,7 +1,5 @@
 #include "store/store_guard.h"
 
-#include <strings.h>
-
 #include <string_view>
 #include <thread>
 
@@ -11,7 +9,22 @@ namespace {
 constexpr const char* kGuardName = "zeltor.store_guard";
 constexpr std::string_view kRefusedTail = " is refused: the register's key, attachments and exports are not open to page SQL";
 
-bool same_name(const char* a, const char* b) { return a != nullptr && ::strcasecmp(a, b) == 0; }
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether `name` starts with `prefix`, ignoring ASCII letter case, the way the engine matches names.
+bool starts_with_name(const char* name, std::string_view prefix) {
+  if (name == nullptr) return false;
+  for (const char c : prefix) {
+    if (*name == '\0' || ascii_lower(*name) != ascii_lower(c)) return false;
+    ++name;
+  }
+  return true;
+}
+
+bool same_name(const char* a, const char* b) {
+  const std::string_view whole(b);
+  return starts_with_name(a, whole) && a[whole.size()] == '\0';
+}
 
 // Pragmas that key or change the cipher. A few cipher pragmas only report, and stay open while
 // they are read without a value.
@@ -21,7 +34,7 @@ bool keying_pragma(const char* name, const char* value) {
     if (same_name(name, keying)) return true;
   }
   if (same_name(name, "page_size")) return value != nullptr;  // sets the cipher's page size too
-  if (name == nullptr || ::strncasecmp(name, "cipher", 6) != 0) return false;
+  if (!starts_with_name(name, "cipher")) return false;
   if (value != nullptr) return true;
   for (const char* report : {"cipher_version", "cipher_provider", "cipher_provider_version", "cipher_fips_status"}) {
     if (same_name(name, report)) return false;

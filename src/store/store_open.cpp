@@ -1,18 +1,12 @@
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
 
 #include "files_and_dpapi/key_sealer.h"
+#include "platform/file_io.h"
 #include "platform/os_error.h"
 #include "platform/private_folders.h"
 #include "platform/random_source.h"
-#include "platform/unique_fd.h"
 #include "store/secret_text.h"
 #include "store/sql_values.h"
 #include "store/leftover_temporaries.h"
@@ -32,7 +26,7 @@ constexpr std::string_view kConversionFileName = "zeltor.db.sqlcipher-tmp";
 constexpr std::size_t kKeyBytes = 32;
 constexpr std::size_t kKeyHexLength = 2 * kKeyBytes;
 constexpr char kPlainHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
-constexpr off_t kMinimumEncryptedLength = 4096;
+constexpr std::uint64_t kMinimumEncryptedLength = 4096;
 
 // No URI file names: a data folder spelled "file:...?nolock=1" must stay a plain path.
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
@@ -40,23 +34,12 @@ constexpr int kBusyTimeoutMs = 5000;
 
 std::string shown(const fs::path& p) { return valid_utf8(p.native()); }
 
-bool metadata_readable(const fs::path& p, struct stat* st = nullptr) {
-  struct stat local{};
-  return ::stat(p.c_str(), st == nullptr ? &local : st) == 0;
-}
+bool metadata_readable(const fs::path& p) { return platform::file_status(p).ok(); }
 
 // A file is plain when its first 16 bytes are the unencrypted SQLite header.
 bool is_plain(const fs::path& p) {
-  UniqueFd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return false;
-  char header[sizeof kPlainHeader];
-  std::size_t got = 0;
-  while (got < sizeof header) {
-    const ssize_t n = ::read(fd.get(), header + got, sizeof header - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    got += static_cast<std::size_t>(n);
-  }
+  std::uint8_t header[sizeof kPlainHeader];
+  if (!platform::read_file_start(p, header)) return false;
   return std::memcmp(header, kPlainHeader, sizeof header) == 0;
 }
 
@@ -189,7 +172,7 @@ std::string convert_plain_database(const fs::path& database, const fs::path& fol
     if (step) step(name);
   };
   const fs::path copy = folder / kConversionFileName;
-  ::unlink(copy.c_str());
+  platform::remove_file(copy);
 
   Opened plain = open_database(database);
   if (!plain.db) return "cannot open plain db for migration: " + plain.error;
@@ -219,9 +202,8 @@ std::string convert_plain_database(const fs::path& database, const fs::path& fol
   // itself; the empty exclusive transaction keeps the file locked in the new mode. When another
   // program still has the plain file open it cannot leave WAL mode, and the emptied log stays.
   const FirstColumn folded = first_column(plain.db.get(), "PRAGMA main.wal_checkpoint(TRUNCATE)");
-  struct stat log{};
-  const fs::path log_path = database.native() + "-wal";
-  if (!folded.ok || folded.integer != 0 || (::stat(log_path.c_str(), &log) == 0 && log.st_size != 0)) {
+  const platform::FileStatus log = platform::file_status(database.native() + "-wal");
+  if (!folded.ok || folded.integer != 0 || (log.ok() && log.size != 0)) {
     return "cannot replace migrated database: the plain database's log cannot be folded in: " +
            engine_message(plain.db.get());
   }
@@ -232,15 +214,14 @@ std::string convert_plain_database(const fs::path& database, const fs::path& fol
     if (std::string failure = run_batch(plain.db.get(), "BEGIN EXCLUSIVE; COMMIT;"); !failure.empty()) {
       return "cannot replace migrated database: " + failure;
     }
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) ::unlink((database.native() + suffix).c_str());
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) platform::remove_file(database.native() + suffix);
   }
   reached("plain log folded");
 
-  if (::rename(copy.c_str(), database.c_str()) != 0) {
-    const int error = errno;
+  if (const int error = platform::replace_file(copy, database)) {
     return "cannot replace migrated database: " + os_error_text(error);
   }
-  if (UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.valid()) ::fsync(dir.get());
+  platform::sync_folder(folder);
   reached("renamed");
   plain.db.reset();
   reached("closed");
@@ -264,8 +245,7 @@ std::string key_and_configure(sqlite3* db, const fs::path& database, const Secre
   const FirstColumn count = first_column(db, "SELECT count(*) FROM sqlite_master");
   if (!count.ok) return "SQLCipher key rejected or database unreadable: " + engine_message(db);
 
-  struct stat st{};
-  if (!metadata_readable(database, &st) || st.st_size == 0) {
+  if (const platform::FileStatus st = platform::file_status(database); !st.ok() || st.size == 0) {
     // Writing user_version back makes the engine write the first, encrypted, page now.
     const FirstColumn user_version = first_column(db, "PRAGMA user_version");
     if (!user_version.ok) return engine_message(db);
@@ -304,9 +284,8 @@ InfoOutcome open_info(sqlite3* db, const fs::path& folder) {
   if (!fts5.ok) return {{}, engine_message(db)};
   const FirstColumn cipher = first_column(db, "PRAGMA cipher_version");
 
-  struct stat st{};
-  const bool regular = ::lstat(database.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  const bool encrypted = !trimmed(cipher.text).empty() && regular && st.st_size >= kMinimumEncryptedLength &&
+  const platform::FileStatus st = platform::file_status(database, platform::Links::DoNotFollow);
+  const bool encrypted = !trimmed(cipher.text).empty() && st.regular() && st.size >= kMinimumEncryptedLength &&
                          !is_plain(database);
 
   out.info["path"] = shown(database);
@@ -318,25 +297,16 @@ InfoOutcome open_info(sqlite3* db, const fs::path& folder) {
   return out;
 }
 
-// Two copies of the app starting on a new data folder at once would each make and seal a key,
-// and the database could end up encrypted under the key that lost the race for the key file: a
-// register nobody can open again. Opening therefore holds an advisory lock on the data folder
-// itself (no extra file), so the second copy finds the key and database the first one made.
-UniqueFd lock_folder(const fs::path& folder) {
-  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.valid()) {
-    while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
-    }
-  }
-  return fd;
-}
-
 // Creates, keys, converts and configures the database; the connection on success.
 Opened open_store(const fs::path& folder, const StepHook& conversion_step) {
   if (int error = make_private_folders(folder)) {
     return {nullptr, "cannot create " + shown(folder) + ": " + os_error_text(error)};
   }
-  const UniqueFd folder_lock = lock_folder(folder);
+  // Two copies of the app starting on a new data folder at once would each make and seal a key,
+  // and the database could end up encrypted under the key that lost the race for the key file: a
+  // register nobody can open again. Opening therefore holds an advisory lock on the data folder
+  // itself (no extra file), so the second copy finds the key and database the first one made.
+  const platform::FolderLock folder_lock = platform::lock_folder(folder);
   const fs::path database = folder / kDatabaseFileName;
   remove_leftover_temporaries(folder);
 

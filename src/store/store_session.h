@@ -3,7 +3,7 @@
 #include <string_view>
 #include <utility>
 
-#include "host/command_types.h"
+#include "commands/command_types.h"
 #include "store/store_state.h"
 
 namespace zeltor {

@@ -171,6 +171,17 @@ TEST(CommandArguments, a_store_command_without_registered_state_is_refused_befor
   EXPECT_EQ(outcome.payload, "state not managed for command `db_run`");
 }
 
+TEST(CommandArguments, a_relay_command_without_registered_state_is_refused) {
+  for (const char* name : {"sync_server_start", "sync_server_stop", "sync_server_status", "sync_server_poll_requests",
+                           "sync_server_respond"}) {
+    std::string args = R"({"requestId":1,"status":200,"bodyB64":""})";
+    CommandEnv no_state;
+    const CommandOutcome outcome = zeltor::run_command(*zeltor::find_command(name), args, no_state);
+    EXPECT_FALSE(outcome.ok) << name;
+    EXPECT_EQ(outcome.payload, std::string("state not managed for command `") + name + "`");
+  }
+}
+
 // Bodies for a dispatcher of our own: one that waits to be released, one that answers at once,
 // one that fails by throwing.
 std::mutex gate_mutex;

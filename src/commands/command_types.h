@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 namespace zeltor {
 
 struct StoreState;
+struct RelayState;
 
 // One command's answer: the JSON text of its value, or its error text.
 struct CommandOutcome {
@@ -26,7 +28,13 @@ struct CommandOutcome {
 // Registered application state handed to the bodies that declare it.
 struct CommandEnv {
   StoreState* store = nullptr;
+  RelayState* relay = nullptr;
 };
+
+// The refusal of a command whose state was never registered.
+inline std::string state_not_managed_text(std::string_view command) {
+  return std::string("state not managed for command `").append(command).append("`");
+}
 
 // Arguments arrive decoded and type-checked by key; optional keys given as null are removed.
 // Bodies may overwrite secret argument texts in place before they return.
