@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: native (CTest), front-end (Vitest), end-to-end.
+# Builds everything and runs every test: native (CTest), lint and format, front-end (Vitest), end-to-end.
 # Every group runs even when an earlier one fails; the exit status says whether all passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,6 +10,10 @@ failed=()
 
 echo "== native tests"
 ctest --test-dir build --output-on-failure -j "${ZELTOR_JOBS:-$(nproc)}" || failed+=("native")
+
+echo "== lint and format"
+npm run --silent lint || failed+=("lint")
+npm run --silent format:check || failed+=("format")
 
 echo "== front-end tests"
 npm run --silent typecheck || failed+=("typecheck")
