@@ -18,7 +18,7 @@ export interface XmlText {
 export type XmlNode = XmlElement | XmlText;
 
 const NAME_START = /[\p{L}_]/u;
-const NAME_PART = /[\p{L}\p{Nd}_:.\-]/u;
+const NAME_PART = /[\p{L}\p{Nd}_:.-]/u;
 const WHITE = /\s/u;
 const ENTITY = /&(?:(amp|lt|gt|quot|apos)|#(\d+)|#x([0-9a-fA-F]+));/g;
 const NAMED: Record<string, string> = { amp: "&", lt: "<", gt: ">", quot: '"', apos: "'" };
