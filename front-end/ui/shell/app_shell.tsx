@@ -23,7 +23,6 @@ import {
   type PlaceKey,
   type ReturnTo,
   type ShellRoute,
-  type SigningResult,
   type SigningRoute,
   type SmartView,
 } from "../../store/shell_records";
@@ -655,9 +654,9 @@ export function AppShell(props: AppShellProps) {
             const fileName = safeFileName(result.title, { suffix: "-signed", extension: ".pdf" });
             props.onShareFile?.({ fileId: signing.fileId ?? "signed-copy", title: `${result.title} (Signed)`, fileName });
           }}
-          onDone={async (result) => {
-            await actions.finishSigning(signing, result);
-            goBack(signing.returnTo, signing.folderId);
+          onDone={(result) => {
+            // finishSigning reports its own failure and never rejects.
+            void actions.finishSigning(signing, result).then(() => goBack(signing.returnTo, signing.folderId));
           }}
         />
       </div>
