@@ -79,7 +79,7 @@ function peerDescriptor(value: unknown, bodyLength: number): PeerDescriptor | nu
   if (also !== undefined && (!Array.isArray(also) || !also.every((id) => typeof id === "string"))) return null;
   return {
     fileId: value.fileId,
-    alsoFileIds: (also as string[] | undefined) ?? [],
+    alsoFileIds: also ?? [],
     sha256: value.sha256,
     byteSize: isCount(value.byteSize) ? value.byteSize : null,
     offset: value.offset,
