@@ -78,7 +78,7 @@ export async function readColumnKinds(db: DbHandle): Promise<ColumnKinds> {
   for (const row of rows) {
     const table = String(row.table_name);
     let columns = kinds.get(table);
-    if (!columns) kinds.set(table, (columns = new Map()));
+    if (!columns) kinds.set(table, (columns = new Map<string, string>()));
     columns.set(String(row.column_name), String(row.column_type));
   }
   return kinds;
@@ -307,7 +307,10 @@ async function journalEntry(context: MergeContext, table: string, id: string): P
   const current = (await context.shadow.table(table))[id];
   for (const journal of journals) {
     const prior = current
-      ? { row: Object.assign(Object.create(null), current.row), clocks: Object.assign(Object.create(null), current.clocks) }
+      ? {
+          row: Object.assign(Object.create(null) as ShadowEntry["row"], current.row),
+          clocks: Object.assign(Object.create(null) as ShadowEntry["clocks"], current.clocks),
+        }
       : undefined;
     journal.set(key, { table, id, prior });
   }

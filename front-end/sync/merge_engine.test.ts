@@ -373,7 +373,7 @@ describe("a batch applied a few statements at a time", () => {
     ]);
     expect(result.applied).toBe(3);
     expect(result.pendingItems).toEqual([
-      { tableName: "document", rowId: bad, reason: "constraint", error: expect.stringContaining("CHECK constraint failed") },
+      { tableName: "document", rowId: bad, reason: "constraint", error: expect.stringContaining("CHECK constraint failed") as unknown },
       { tableName: "document_note", rowId: note, reason: "foreign_key", error: null },
     ]);
     expect((await store.db.all("SELECT id FROM document ORDER BY id")).map((r) => r.id)).toEqual([DOC, rid("d", 3)]);
