@@ -137,6 +137,7 @@ async function readWhole(blobStore: BlobStore, sha256: string): Promise<Uint8Arr
   try {
     return await blobStore.getBytes(sha256);
   } catch {
+    // A file the store cannot hand out is left out of this exchange.
     return null;
   }
 }

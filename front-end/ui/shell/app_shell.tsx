@@ -514,6 +514,7 @@ export function AppShell(props: AppShellProps) {
 
   const openSync = useCallback(() => {
     if (bridge?.onOpenSyncDialog) {
+      // The bridge keeps the dialog's state itself; a failed open leaves the screen as it was.
       void Promise.resolve()
         .then(() => bridge.onOpenSyncDialog?.())
         .catch(() => undefined);
