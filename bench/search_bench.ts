@@ -214,7 +214,7 @@ async function benchmarkSize(size: number): Promise<SizeReport> {
           encoding: "utf8",
           env: { ...process.env, XDG_CONFIG_HOME: harness.configHome },
         }),
-      );
+      ) as Record<string, number[]>;
     }
     return {
       size,

@@ -18,6 +18,11 @@ interface Figures {
   firstMs: number;
 }
 type Part = "setup" | "insert" | "all" | "first";
+/** What this bench uses of the window tests' helper (plain JavaScript). */
+type OpenZeltor = (options: { app: string }) => Promise<{
+  session: { executeAsync(script: string | ((...args: never[]) => unknown), ...args: unknown[]): Promise<unknown> };
+  close(): Promise<void>;
+}>;
 const FIRST_CALLS = 2000;
 
 // One part of the workload, timed; the setup answers 0. Self-contained: the window run hands this
@@ -92,7 +97,8 @@ function inProcess(): Figures {
   const folder = mkdtempSync(join(tmpdir(), "zeltor-store-bench-"));
   try {
     const lines = execFileSync(inProcessProgram, [folder, String(reps)], { encoding: "utf8" }).trim().split("\n");
-    const byCase = Object.fromEntries(lines.map((l) => JSON.parse(l)).map((r) => [r.case, r.ms as number]));
+    const cases = lines.map((l) => JSON.parse(l) as { case: string; ms: number });
+    const byCase = Object.fromEntries(cases.map((r) => [r.case, r.ms]));
     return { insertMs: byCase.insert, allMs: byCase.all, firstMs: byCase.first };
   } finally {
     rmSync(folder, { recursive: true, force: true });
@@ -112,7 +118,7 @@ async function throughWindow(): Promise<Figures | string> {
   if (!appPath) return "no app build";
   // The window tests' helper, found from the repository at run time (this file runs bundled).
   const helper = join(process.env.ZELTOR_REPO ?? process.cwd(), "tests/e2e/support/zeltor_app.mjs");
-  const { openZeltor } = await import(pathToFileURL(helper).href);
+  const { openZeltor } = (await import(pathToFileURL(helper).href)) as { openZeltor: OpenZeltor };
   const app = await openZeltor({ app: appPath });
   try {
     // Let the page's own boot (open, migrations, seed) finish before the store is shared.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: native (CTest), the native format check, front-end (Vitest),
-# end-to-end.
+# Builds everything and runs every test: native (CTest), lint and format checks of both languages,
+# front-end (Vitest), end-to-end.
 # Every group runs even when an earlier one fails; the exit status says whether all passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,8 +12,10 @@ failed=()
 echo "== native tests"
 ctest --test-dir build --output-on-failure -j "${ZELTOR_JOBS:-$(nproc)}" || failed+=("native")
 
-echo "== native format"
+echo "== lint and format"
 bash scripts/check-format.sh || failed+=("native format")
+npm run --silent lint || failed+=("lint")
+npm run --silent format:check || failed+=("format")
 
 echo "== front-end tests"
 npm run --silent typecheck || failed+=("typecheck")

@@ -156,7 +156,7 @@ describe("time linear in the input", () => {
 
 describe("attributes read by the scan", () => {
   // The pattern the scan replaces, kept here as the reference it must agree with.
-  const PATTERN = /([\p{L}_][\p{L}\p{Nd}_:.\-]*)\s*=\s*(?:"([^"]*)"|'([^']*)')/gu;
+  const PATTERN = /([\p{L}_][\p{L}\p{Nd}_:.-]*)\s*=\s*(?:"([^"]*)"|'([^']*)')/gu;
   const byPattern = (tag: string) => {
     const attrs: Record<string, string> = {};
     for (const match of tag.matchAll(PATTERN)) {
@@ -246,7 +246,7 @@ describe("the work bound", () => {
   });
 
   const small = (figures: Partial<typeof WORK_BOUND>) => new WorkBudget({ ...WORK_BOUND, ...figures });
-  it.each<[string, () => Promise<unknown> | unknown, WorkLimit, number]>([
+  it.each<[string, () => unknown, WorkLimit, number]>([
     ["the file's own size", () => convertWordToPdf(simpleDoc("Isi\r"), "x.doc", small({ fileBytes: 1000 })), "fileBytes", 1000],
     ["a .doc's streams", () => convertWordToPdf(simpleDoc("Isi\r"), "x.doc", small({ contentBytes: 500 })), "contentBytes", 500],
     ["the plain text of a .docx", async () => convertWordToPdf(await docxOfBody(rawParagraph("dua belas kar")), "x", small({ textCharacters: 12 })), "textCharacters", 12],

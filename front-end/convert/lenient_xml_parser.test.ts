@@ -41,7 +41,7 @@ describe("reading the tree", () => {
     let node = root;
     let levels = 0;
     while (node.children[0]?.kind === "element") {
-      node = node.children[0] as XmlElement;
+      node = node.children[0];
       levels++;
     }
     expect(levels).toBe(depth);

@@ -18,7 +18,7 @@ export interface XmlText {
 export type XmlNode = XmlElement | XmlText;
 
 const NAME_START = /[\p{L}_]/u;
-const NAME_PART = /[\p{L}\p{Nd}_:.\-]/u;
+const NAME_PART = /[\p{L}\p{Nd}_:.-]/u;
 const WHITE = /\s/u;
 const ENTITY = /&(?:(amp|lt|gt|quot|apos)|#(\d+)|#x([0-9a-fA-F]+));/g;
 const NAMED: Record<string, string> = { amp: "&", lt: "<", gt: ">", quot: '"', apos: "'" };
@@ -46,7 +46,7 @@ function localNameOf(name: string): string {
 
 // Self-closing elements and elements without attributes share these, which keeps a large part's
 // tree to a fraction of the memory it would otherwise take. Only open elements get children.
-const NO_ATTRIBUTES: Record<string, string> = Object.freeze({}) as Record<string, string>;
+const NO_ATTRIBUTES: Record<string, string> = Object.freeze({});
 const NO_CHILDREN: XmlNode[] = Object.freeze([]) as unknown as XmlNode[];
 
 /**

@@ -52,7 +52,7 @@ describe("clampFieldBox", () => {
     ["treats a missing box as empty", undefined, {}, { x: 0, y: 0, w: 0.05, h: 0.03 }],
     ["treats sizes that are not numbers as absent", { x: "0.5", y: 0.5, w: "0.2", h: null }, { maxW: Number.NaN }, { x: 0, y: 0.5, w: 0.05, h: 0.03 }],
   ])("%s", (_name, box, options, expected) => {
-    expect(clampFieldBox(box as never, options)).toEqual(expected);
+    expect(clampFieldBox(box, options)).toEqual(expected);
   });
 
   it("always leaves the far edges on the page", () => {
@@ -80,7 +80,7 @@ describe("clampFieldToPage", () => {
     [3, 0, 1],
     [4, 4.7, 4],
   ])("page %s of a %s-page paper is page %d", (page, pageCount, expected) => {
-    expect(clampFieldToPage({ ...box, page } as never, pageCount)).toEqual({ page: expected, ...box });
+    expect(clampFieldToPage({ ...box, page }, pageCount)).toEqual({ page: expected, ...box });
   });
 
   it("gives page 1 and the default field for nothing at all", () => {

@@ -74,7 +74,7 @@ describe("restoreTarget", () => {
     ["a paper in a loop", "loopA", {}, { parentId: null, relocated: true, reason: "relocated_to_root_broken_ancestor_chain" }],
     ["a paper whose folder hangs from a missing one", "dangling", {}, { parentId: null, relocated: true, reason: "relocated_to_root_broken_ancestor_chain" }],
     ["a paper with no live ancestor", "brokenLow", {}, { parentId: null, relocated: true, reason: "relocated_to_root_parent_trashed" }],
-    ["an unknown fallback, taken as the nearest live ancestor", "trashedKid", { fallback: "elsewhere" as never }, { parentId: "root", relocated: true, reason: "relocated_to_active_ancestor" }],
+    ["an unknown fallback, taken as the nearest live ancestor", "trashedKid", { fallback: "elsewhere" }, { parentId: "root", relocated: true, reason: "relocated_to_active_ancestor" }],
   ])("%s (%s, %j)", (_name, formerParentId, options, expected) => {
     expect(restoreTarget(formerParentId, folders, options as RestoreOptions)).toEqual(expected);
   });

@@ -52,7 +52,7 @@ function indexFolders(folders: FolderCollection | null | undefined): FolderIndex
   if (folders instanceof Map) return folders;
   const index = new Map<string, FolderLink>();
   if (Array.isArray(folders)) {
-    for (const folder of folders) {
+    for (const folder of folders as readonly FolderLink[]) {
       if (folder && typeof folder.id === "string") index.set(folder.id, folder);
     }
   } else if (folders && typeof folders === "object") {

@@ -37,22 +37,26 @@ export function errorText(reason: unknown): string {
 
 export const invoke: Invoke = async (cmd, args = {}) => {
   const bridge = window.__ZELTOR_BRIDGE__;
+  // eslint-disable-next-line @typescript-eslint/only-throw-error -- a failure is the host's plain error text
   if (!bridge) throw "Zeltor host bridge is not available";
   // JSON.stringify drops keys whose value is undefined: the host sees them as absent.
   const argsJson = JSON.stringify(args);
   try {
     return await bridge.invoke(cmd, argsJson);
   } catch (reason) {
+    // eslint-disable-next-line @typescript-eslint/only-throw-error -- a failure is the host's plain error text
     throw errorText(reason);
   }
 };
 
 invoke.bytes = async (cmd, args, bytes) => {
   const bridge = window.__ZELTOR_BRIDGE__;
+  // eslint-disable-next-line @typescript-eslint/only-throw-error -- a failure is the host's plain error text
   if (!bridge?.invokeBytes) throw "Zeltor host bridge is not available";
   try {
     return await bridge.invokeBytes(cmd, JSON.stringify(args), bytes);
   } catch (reason) {
+    // eslint-disable-next-line @typescript-eslint/only-throw-error -- a failure is the host's plain error text
     throw errorText(reason);
   }
 };

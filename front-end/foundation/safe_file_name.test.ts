@@ -85,6 +85,7 @@ const EXTENSIONS = [undefined, "", ".pdf", "pdf", ".zip", " ..", ".PDF", "tar.gz
 const SUFFIXES = [undefined, "", "-signed", " ..", "\u200B", "_copy"];
 const FALLBACKS = [undefined, "CON", "...", "laporan", "\u{1F600}"];
 
+// eslint-disable-next-line no-control-regex -- a safe name holds none of the control characters
 const FORBIDDEN_OR_CONTROL = /[\\/:*?"<>|\u0000-\u001f\u007f-\u009f\u200B-\u200F\u202A-\u202E\u2060\u2066-\u2069\uFEFF]/;
 const RESERVED = /^(?:CON|PRN|AUX|NUL|COM[0-9¹²³]|LPT[0-9¹²³])$/i;
 const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;

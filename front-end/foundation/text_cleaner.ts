@@ -3,7 +3,9 @@
 
 /** Zero-width characters and bidirectional controls. */
 export const INVISIBLE_CONTROLS = /[\u200B-\u200F\u202A-\u202E\u2060\u2066-\u2069\uFEFF]/g;
+// eslint-disable-next-line no-control-regex -- the control characters are what these remove
 export const CONTROL_CHARACTERS = /[\u0000-\u001F\u007F-\u009F]/g;
+// eslint-disable-next-line no-control-regex -- the control characters are what these remove
 export const CONTROL_RUNS = /[\u0000-\u001F\u007F-\u009F]+/g;
 export const WHITE_SPACE_RUNS = /\s+/g;
 

@@ -188,7 +188,7 @@ describe("the page pictures", () => {
   });
 
   it.each(pagePictures)("%s page %i decodes as a PNG of that page", (key, page) => {
-    const png = UPNG.decode(new Uint8Array(readFileSync(join(pagesDir, `${key}-p${page}.png`))).buffer as ArrayBuffer);
+    const png = UPNG.decode(new Uint8Array(readFileSync(join(pagesDir, `${key}-p${page}.png`))).buffer);
     const rgba = new Uint8Array(UPNG.toRGBA8(png)[0]);
     const reference = renderPage(key, page, 72, false);
     expect([png.width, png.height]).toEqual([reference.width, reference.height]);
@@ -208,7 +208,7 @@ describe("the page pictures", () => {
 
 describe("the icons", () => {
   const decode = (bytes: Uint8Array) => {
-    const png = UPNG.decode(new Uint8Array(bytes).buffer as ArrayBuffer);
+    const png = UPNG.decode(new Uint8Array(bytes).buffer);
     return { width: png.width, height: png.height, rgba: new Uint8Array(UPNG.toRGBA8(png)[0]) };
   };
 

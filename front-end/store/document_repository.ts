@@ -189,7 +189,7 @@ function signRequestOf(row: Row): SignRequestRecord {
     channel: row.channel as SignChannel,
     receivedAt: toIsoTime(row.received_at as number),
     wantedBy: (row.wanted_by as string | null) ?? "",
-    fields: JSON.parse(row.fields_json as string),
+    fields: JSON.parse(row.fields_json as string) as SignRequestRecord["fields"],
     status: row.status as SignStatus,
     createdAt: toIsoTime(row.created_at as number),
     updatedAt: toIsoTime(row.updated_at as number),
@@ -378,7 +378,7 @@ export class DocumentRepository implements RecordsRepository {
       if (on && !found) {
         await this.db.run(SQL.addFavourite, [uuid7(t, this.random), id, t, t, this.device]);
       } else if (!on && found) {
-        await this.db.run(SQL.dropFavourite, [t, t, this.device, found.id as string]);
+        await this.db.run(SQL.dropFavourite, [t, t, this.device, found.id]);
       }
     });
   }

@@ -20,6 +20,7 @@ export class IpcBlobStore implements BlobStore {
     try {
       return (await this.read(sha256Hex)) !== null;
     } catch {
+      // The host refuses a blob it does not hold or whose bytes no longer match its hash.
       return false;
     }
   }
@@ -28,6 +29,7 @@ export class IpcBlobStore implements BlobStore {
     try {
       return await this.read(sha256Hex);
     } catch {
+      // Refused by the host (missing, or damaged on disk): not held.
       return null;
     }
   }

@@ -82,7 +82,6 @@ describe("IpcDatabase on the store", () => {
   });
 
   it("lets another caller's read during the work see the uncommitted write", async () => {
-    let seen: unknown;
     let release!: () => void;
     const gate = new Promise<void>((resolve) => (release = resolve));
     let inserted!: () => void;
@@ -95,7 +94,7 @@ describe("IpcDatabase on the store", () => {
     // A second caller, once the write has been answered: the call joins the open transaction.
     await written;
     expect(db.inTransaction).toBe(true);
-    seen = await db.first("SELECT count(*) AS n FROM item");
+    const seen = await db.first("SELECT count(*) AS n FROM item");
     release();
     await tx;
     expect(seen).toEqual({ n: 1 });

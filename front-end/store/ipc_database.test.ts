@@ -105,7 +105,7 @@ describe("IpcDatabase queue", () => {
     releaseWork();
     await settle();
     expect(fake.names()[2]).toBe("db_commit");
-    const whileCommitting = db.first("SELECT later");
+    void db.first("SELECT later");
     await settle();
     expect(fake.names()).toHaveLength(3);
     fake.sent[2].answer();

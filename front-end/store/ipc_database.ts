@@ -139,12 +139,14 @@ export class IpcDatabase implements DbHandle {
     }
     this.open = null;
     if (failed) {
+      // The work's own failure is the one to pass on; a failed rollback adds nothing.
       await this.invoke("db_rollback", {}).catch(() => undefined);
       throw failure;
     }
     try {
       await this.invoke("db_commit", {});
     } catch (reason) {
+      // The commit's own failure is the one to pass on; a failed rollback adds nothing.
       await this.invoke("db_rollback", {}).catch(() => undefined);
       throw reason;
     }

@@ -3,6 +3,7 @@
 
 // Words that are never cut and never serve as a guessed stem: document nouns, month and
 // weekday names in both languages, common English filing words.
+// prettier-ignore
 export const PROTECTED_WORDS: readonly string[] = [
   "surat", "tangan", "bulan", "tahun", "kantor", "faktur", "pajak", "audit", "neraca", "piutang", "saldo",
   "dokumen", "kontrak", "berkas", "arsip", "notaris", "akta", "perkara", "bukti", "kuitansi", "kwitansi",
@@ -28,6 +29,7 @@ export const PROTECTED_WORDS: readonly string[] = [
 ];
 
 // Known roots: a candidate stem found here ends the search.
+// prettier-ignore
 export const ROOT_WORDS: readonly string[] = [
   "sewa", "pajak", "tagih", "bayar", "kirim", "terima", "jual", "beli", "pinjam", "gadai", "cicil", "angsur",
   "lunas", "susut", "ikat", "janji", "tulis", "tarik", "tolak", "tetap", "tandatangan", "tanda", "tangan",

@@ -332,7 +332,7 @@ describe("a statement sent again", () => {
   it("gives the same answers and refusals each time, whatever values it had before", async () => {
     const sql = "SELECT ?1 AS v, typeof(?1) AS t";
     for (const value of ["text", 7, null, { $b64: "AAE=" }, 1.5]) {
-      await expect(call("db_first", { sql, params: [value] })).resolves.toEqual({ v: value, t: expect.any(String) });
+      await expect(call("db_first", { sql, params: [value] })).resolves.toEqual({ v: value, t: expect.any(String) as unknown });
       await expect(call("db_first", { sql, params: [] })).rejects.toBe(
         "Wrong number of parameters passed to query. Got 0, needed 1",
       );

@@ -362,7 +362,7 @@ export async function planNewRow(
     for (const column of entry.intraBatchDeferCols) {
       const value = copy[column];
       const targetTable = entry.fks.get(column)!;
-      if (!isSet(value) || (await lookupRow(context, requireEntry(targetTable), value!)) !== null) continue;
+      if (!isSet(value) || (await lookupRow(context, requireEntry(targetTable), value)) !== null) continue;
       copy[column] = null;
       deferred.push({ column, targetTable, targetId: String(value) });
     }
@@ -376,7 +376,7 @@ export async function planNewRow(
 /** After the insert: the clocks, the stored row as snapshot, the re-index mark and the late references. */
 export async function keepInserted(context: MergeContext, plan: NewRowPlan, stored: SyncRow, changeLogSeq: number): Promise<void> {
   const { entry, change, clock } = plan;
-  context.rowCache?.rows.set(cacheKey(entry.name, change.id), stored as Row);
+  context.rowCache?.rows.set(cacheKey(entry.name, change.id), stored);
   if (entry.appendOnly) {
     await shadowSetClocks(context, entry.name, change.id, trackedColumns(entry), clock);
     await shadowSnapshot(context, entry.name, stored, clock);

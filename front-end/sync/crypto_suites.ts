@@ -82,6 +82,7 @@ export class SodiumAdapter {
     try {
       return x25519.getSharedSecret(secret, publicKey);
     } catch {
+      // The all-zero secret is refused as low order by the caller.
       return new Uint8Array(X25519_KEY_BYTES);
     }
   }
@@ -152,6 +153,7 @@ export function sodiumSuite(adapter: SodiumAdapter = new SodiumAdapter()): Packe
       try {
         return adapter.crypto_aead_xchacha20poly1305_ietf_decrypt(null, ciphertext, aad, nonce, key);
       } catch {
+        // A failed tag is an answer, not an error: the caller refuses the frame.
         return null;
       }
     },
@@ -245,6 +247,7 @@ export function webCryptoSuite(options: WebCryptoSuiteOptions = {}): PacketSealC
         const params = { name: "AES-GCM", iv: plainView(nonce), additionalData: plainView(aad), tagLength: 128 };
         return new Uint8Array(await subtle.decrypt(params, cryptoKey, plainView(ciphertext)));
       } catch {
+        // A failed tag is an answer, not an error: the caller refuses the frame.
         return null;
       }
     },

@@ -46,7 +46,7 @@ function selectionOf(selector: BatchSelector): BatchSelection {
   if (typeof selector === "string") return { peerDeviceId: selector };
   if (typeof selector === "number") return { sinceSeq: selector };
   if (typeof selector !== "object" || selector === null) return {};
-  if (SELECTION_KEYS.some((key) => Object.hasOwn(selector, key))) return selector as BatchSelection;
+  if (SELECTION_KEYS.some((key) => Object.hasOwn(selector, key))) return selector;
   return { vector: selector as KnowledgeVector };
 }
 

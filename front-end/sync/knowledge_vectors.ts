@@ -17,7 +17,7 @@ const SQL = {
 } as const;
 
 function vectorOf(entries: [string, number][]): KnowledgeVector {
-  return Object.fromEntries(entries) as KnowledgeVector;
+  return Object.fromEntries(entries);
 }
 
 /** The vector's count for an origin, 0 when it has none or holds something else. */

@@ -79,7 +79,7 @@ function peerDescriptor(value: unknown, bodyLength: number): PeerDescriptor | nu
   if (also !== undefined && (!Array.isArray(also) || !also.every((id) => typeof id === "string"))) return null;
   return {
     fileId: value.fileId,
-    alsoFileIds: (also as string[] | undefined) ?? [],
+    alsoFileIds: also ?? [],
     sha256: value.sha256,
     byteSize: isCount(value.byteSize) ? value.byteSize : null,
     offset: value.offset,
@@ -137,6 +137,7 @@ async function readWhole(blobStore: BlobStore, sha256: string): Promise<Uint8Arr
   try {
     return await blobStore.getBytes(sha256);
   } catch {
+    // A file the store cannot hand out is left out of this exchange.
     return null;
   }
 }

@@ -34,7 +34,7 @@ import {
 } from "./lan_sync_envelope";
 import { LanSyncError, toLanError } from "./lan_sync_error";
 import { importDeltaBatch } from "./merge_engine";
-import { acceptPairing, checkRecordablePeer, makePairingOffer, type PairingOffer, type PairingRequestInput } from "./pairing";
+import { acceptPairing, checkRecordablePeer, makePairingOffer, type PairingOffer } from "./pairing";
 import { SETTING_KEYS, readSettingText, writeSettingJson, writeSettingText } from "./sync_settings";
 import { clockOf, realTime, type SyncClock } from "./sync_options";
 import { constantTimeEqual, fromBase64Url, hmacSha256, toHex, utf8Encode, wipe } from "./sync_codecs";
@@ -383,7 +383,7 @@ export class LanSyncHandler {
       throw new LanSyncError("invalid_token", "Pairing token does not match the active offer");
     }
 
-    const accept = await acceptPairing(this.db, request as PairingRequestInput, { crypto: this.suite, now: () => now });
+    const accept = await acceptPairing(this.db, request, { crypto: this.suite, now: () => now });
     try {
       checkRecordablePeer(accept.peerDeviceId, accept.peerCertFingerprint);
 

@@ -205,13 +205,13 @@ export class LanSyncService {
     try {
       this.onStateChange?.(snapshot);
     } catch {
-      // ignored
+      // The listener's own fault: the service and the other listeners go on.
     }
     for (const listener of [...this.subscribers]) {
       try {
         listener(snapshot);
       } catch {
-        // ignored
+        // The listener's own fault: the service and the other listeners go on.
       }
     }
   }
@@ -271,7 +271,7 @@ export class LanSyncService {
     try {
       await this.pollLoop;
     } catch {
-      // ignored
+      // The loop records its own failures; stopping only waits for it to end.
     }
     this.port = 0;
     this.notify();
@@ -319,6 +319,7 @@ export class LanSyncService {
         const opened = await this.invoke("dpapi_open_key", { name: IDENTITY_KEY_NAME });
         sealed = typeof opened === "string" && opened !== "";
       } catch {
+        // Nothing sealed to open: the key is sealed below.
         sealed = false;
       }
       if (!sealed) {
@@ -338,6 +339,7 @@ export class LanSyncService {
     try {
       answer = await this.invoke("net_local_ipv4_addresses", {});
     } catch {
+      // No list from the host: the offer names no LAN address.
       answer = [];
     }
     const kept: string[] = [];
@@ -366,6 +368,7 @@ export class LanSyncService {
   private startPollLoop(): void {
     this.pollGeneration += 1;
     const generation = this.pollGeneration;
+    // Each failure inside the loop is recorded there; its end needs no word.
     this.pollLoop = this.poll(generation).catch(() => undefined);
   }
 

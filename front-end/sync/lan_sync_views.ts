@@ -55,6 +55,7 @@ async function lastSyncedIso(db: DbHandle, pairedAt: number): Promise<string | n
   try {
     state = await readSettingJson(db, SYNC_STATE_KEY);
   } catch {
+    // An unreadable sync state reads as never synced.
     return null;
   }
   if (typeof state !== "object" || state === null) return null;
@@ -91,6 +92,7 @@ export function summariseValue(stored: unknown): string {
     if (value instanceof Uint8Array) return `${value.length} bytes`;
     return String(value);
   } catch {
+    // Not a value text after all: shown as it is stored.
     return stored;
   }
 }

@@ -8,6 +8,11 @@ import { SyncError } from "./sync_error";
 
 type InitialBlobs = ReadonlyMap<string, Uint8Array> | Readonly<Record<string, Uint8Array>>;
 
+// `instanceof Map` alone would narrow a ReadonlyMap to Map<any, any>.
+function isBlobMap(initial: InitialBlobs): initial is ReadonlyMap<string, Uint8Array> {
+  return initial instanceof Map;
+}
+
 function key(sha: string): string {
   return sha.toLowerCase();
 }
@@ -25,7 +30,7 @@ export class MemoryBlobStore implements BlobStore {
   readonly parts = new Map<string, Uint8Array>();
 
   constructor(initial?: InitialBlobs) {
-    const entries = initial instanceof Map ? initial.entries() : Object.entries(initial ?? {});
+    const entries = initial === undefined ? [] : isBlobMap(initial) ? initial.entries() : Object.entries(initial);
     for (const [sha, bytes] of entries) this.blobs.set(key(sha), bytes.slice());
   }
 

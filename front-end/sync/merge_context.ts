@@ -2,7 +2,7 @@
 // is on each side, and what the changes found on the way. Also the row access the merge shares:
 // every table name that reaches SQL here is a registry entry's, every column name a checked one.
 
-import type { DbHandle, Row, SqlParam } from "../store/db_handle";
+import type { DbHandle, Row, SqlParam, SqlValue } from "../store/db_handle";
 import type { PacketSealCrypto } from "./crypto_suites";
 import type { FieldClock, SyncChange, SyncRow, SyncValue } from "./change_codec";
 import type { ConflictSummary } from "./import_types";
@@ -78,7 +78,7 @@ export async function readColumnKinds(db: DbHandle): Promise<ColumnKinds> {
   for (const row of rows) {
     const table = String(row.table_name);
     let columns = kinds.get(table);
-    if (!columns) kinds.set(table, (columns = new Map()));
+    if (!columns) kinds.set(table, (columns = new Map<string, string>()));
     columns.set(String(row.column_name), String(row.column_type));
   }
   return kinds;
@@ -94,7 +94,7 @@ export function isLocalWriter(context: MergeContext, device: string): boolean {
 }
 
 /** A row's stamp: [updated_at, updated_by_device]. */
-export function stampOf(row: { updated_at?: unknown; updated_by_device?: unknown } | null | undefined): FieldClock {
+export function stampOf(row: { updated_at?: SqlValue; updated_by_device?: SqlValue } | null | undefined): FieldClock {
   const time = Number(row?.updated_at ?? 0);
   const device = row?.updated_by_device;
   return [Number.isFinite(time) ? time : 0, device === null || device === undefined ? "" : String(device)];
@@ -307,7 +307,10 @@ async function journalEntry(context: MergeContext, table: string, id: string): P
   const current = (await context.shadow.table(table))[id];
   for (const journal of journals) {
     const prior = current
-      ? { row: Object.assign(Object.create(null), current.row), clocks: Object.assign(Object.create(null), current.clocks) }
+      ? {
+          row: Object.assign(Object.create(null) as ShadowEntry["row"], current.row),
+          clocks: Object.assign(Object.create(null) as ShadowEntry["clocks"], current.clocks),
+        }
       : undefined;
     journal.set(key, { table, id, prior });
   }

@@ -57,6 +57,7 @@ const FOLDER = rid("f", 1);
 
 describe("the column merge of a title edited on the phone", () => {
   // The local row holds `local` stamped `localStamp`; the phone changes the title from `old` to `sent`.
+  // prettier-ignore
   const cases: {
     name: string;
     local: string;
@@ -204,6 +205,7 @@ describe("the column merge of a title edited on the phone", () => {
 });
 
 describe("edits that meet a trash", () => {
+  // prettier-ignore
   const trashedCases = [
     { name: "an edit of a trashed row is applied and reported as C-3", column: "title", from: "Lease", to: "Lease 2", code: "C-3", message: "Edited on one device while trashed on the other: edit is preserved and restoring brings back the edited record." },
     { name: "a move of a trashed row is applied and reported as C-4", column: "folder_id", from: rid("f", 1), to: rid("f", 2), code: "C-4", message: "Moved on one device while trashed on the other: stays in trash and restores into the moved folder." },
@@ -224,6 +226,7 @@ describe("edits that meet a trash", () => {
     expect(await row(store.db, "document", DOC)).toMatchObject({ [example.column]: example.to, deleted_at: 1000 });
   });
 
+  // prettier-ignore
   const trashCases = [
     { name: "a trash of a row edited here is applied and reported as C-3", table: "tag", code: "C-3", column: "name", message: "Trashed on one device while edited on the other: edit is preserved and restoring brings back the edited record." },
     { name: "a trash of a row moved here is applied and reported as C-4", table: "document", code: "C-4", column: "folder_id", message: "Trashed on one device while moved on the other: stays in trash and restores into the moved folder." },
@@ -373,7 +376,7 @@ describe("a batch applied a few statements at a time", () => {
     ]);
     expect(result.applied).toBe(3);
     expect(result.pendingItems).toEqual([
-      { tableName: "document", rowId: bad, reason: "constraint", error: expect.stringContaining("CHECK constraint failed") },
+      { tableName: "document", rowId: bad, reason: "constraint", error: expect.stringContaining("CHECK constraint failed") as unknown },
       { tableName: "document_note", rowId: note, reason: "foreign_key", error: null },
     ]);
     expect((await store.db.all("SELECT id FROM document ORDER BY id")).map((r) => r.id)).toEqual([DOC, rid("d", 3)]);

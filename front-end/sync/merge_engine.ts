@@ -463,6 +463,7 @@ class InsertQueue {
     try {
       await insertRows(this.db, entry, planned.map(({ plan }) => plan.copy));
     } catch {
+      // One bad row fails the whole batch: each row is written alone to find it.
       for (const { item, plan } of planned) {
         try {
           await insertRow(this.db, entry, plan.copy);

@@ -163,7 +163,7 @@ describe("pairing offers", () => {
       port: 47321,
     });
     expect(made.payload.lanAddresses).toEqual(["192.168.1.20", "127.0.0.1"]);
-    expect(Object.keys(JSON.parse(made.qrJson))).toEqual([
+    expect(Object.keys(JSON.parse(made.qrJson) as object)).toEqual([
       "protocol", "version", "deviceId", "deviceName", "platform", "lanAddresses", "port",
       "certFingerprint", "ephemeralPublicKey", "token", "expiresAt",
     ]);

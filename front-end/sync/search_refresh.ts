@@ -3,7 +3,7 @@
 // A paper filed on the screens keeps its tags and converted text only in its search rows; while
 // the store holds no tag link or page text of the document at all, those words are kept.
 
-import type { DbHandle } from "../store/db_handle";
+import type { DbHandle, Row } from "../store/db_handle";
 import { stemText } from "../store/stemmer";
 
 const SQL = {
@@ -25,7 +25,7 @@ const SQL = {
   insertFragments: "INSERT INTO search_fts_tri (rowid, document_id, title, body) VALUES (?, ?, ?, ?)",
 } as const;
 
-function texts(rows: Record<string, unknown>[], column: string): string[] {
+function texts(rows: Row[], column: string): string[] {
   return rows.map((row) => (row[column] === null || row[column] === undefined ? "" : String(row[column])));
 }
 
@@ -89,14 +89,14 @@ function slices<T>(items: readonly T[], size: number): T[][] {
   return out;
 }
 
-async function allOf(db: DbHandle, sql: string, ids: readonly (string | number)[]): Promise<Record<string, unknown>[]> {
-  const rows: Record<string, unknown>[] = [];
+async function allOf(db: DbHandle, sql: string, ids: readonly (string | number)[]): Promise<Row[]> {
+  const rows: Row[] = [];
   for (const part of slices(ids, IDS_PER_READ)) rows.push(...(await db.all(sql, [JSON.stringify(part)])));
   return rows;
 }
 
-function grouped(rows: readonly Record<string, unknown>[]): Map<string, Record<string, unknown>[]> {
-  const groups = new Map<string, Record<string, unknown>[]>();
+function grouped(rows: readonly Row[]): Map<string, Row[]> {
+  const groups = new Map<string, Row[]>();
   for (const row of rows) {
     const id = String(row.document_id);
     const group = groups.get(id);
@@ -117,7 +117,7 @@ export async function reindexDocuments(db: DbHandle, documentIds: Iterable<strin
   const byId = new Map(docs.map((doc) => [String(doc.id), doc]));
   const present = ids.filter((id) => byId.has(id));
   const rowids = present.map((id) => Number(byId.get(id)!.rid));
-  const previous = new Map<number, Record<string, unknown>>();
+  const previous = new Map<number, Row>();
   for (const row of await allOf(db, BATCH_SQL.previousWords, rowids)) previous.set(Number(row.rid), row);
   const linked = new Set((await allOf(db, BATCH_SQL.linked, present)).map((row) => String(row.id)));
   const texted = new Set((await allOf(db, BATCH_SQL.texted, present)).map((row) => String(row.id)));

@@ -1,7 +1,7 @@
 // The engine's memory of every synced row as it last saw it, with a field clock per tracked
 // column. Each table is one JSON text in `setting`, read at most once and written back at `flush`.
 
-import type { DbHandle } from "../store/db_handle";
+import type { DbHandle, SqlValue } from "../store/db_handle";
 import { toWireRow, type FieldClock, type SyncRow, type WireRow } from "./change_codec";
 import { SETTING_KEYS, readSettingJson, writeSettingJson } from "./sync_settings";
 import { syncTableRegistry, trackedColumns } from "./synced_tables";
@@ -43,7 +43,7 @@ function toShadowTable(stored: unknown): ShadowTable {
   return table;
 }
 
-function stampOf(row: { updated_at?: unknown; updated_by_device?: unknown } | null | undefined): FieldClock {
+function stampOf(row: { updated_at?: SqlValue; updated_by_device?: SqlValue } | null | undefined): FieldClock {
   const time = Number(row?.updated_at ?? 0);
   return [Number.isFinite(time) ? time : 0, row?.updated_by_device == null ? "" : String(row.updated_by_device)];
 }

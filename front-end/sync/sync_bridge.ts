@@ -87,6 +87,7 @@ function offerNeedsReplacing(text: string, now: number): boolean {
   try {
     offer = JSON.parse(text);
   } catch {
+    // An offer that does not parse cannot be shown: a new one replaces it.
     return true;
   }
   const expiresAt = (offer as { expiresAt?: unknown } | null)?.expiresAt;
@@ -139,6 +140,7 @@ export function createSyncBridge(service: SyncService, options: SyncBridgeOption
     },
 
     onRefreshQr: () => {
+      // A failed refresh leaves the offer shown; the user may ask again.
       service.refreshQr().catch(() => undefined);
     },
 

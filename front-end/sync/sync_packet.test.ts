@@ -58,7 +58,7 @@ async function expectSyncError(work: Promise<unknown>, code: SyncErrorCode, mess
   expect(error).toBeInstanceOf(SyncError);
   expect({ code: (error as SyncError).code, message: (error as SyncError).message }).toMatchObject({
     code,
-    ...(message === undefined ? {} : { message: typeof message === "string" ? message : expect.stringMatching(message) }),
+    ...(message === undefined ? {} : { message: typeof message === "string" ? message : (expect.stringMatching(message) as unknown) }),
   });
 }
 
@@ -121,7 +121,7 @@ describe("an empty packet", () => {
 
     const frames = await framesOf(written.bytes);
     expect(frames.map((frame) => [frame.type, frame.final])).toEqual([[FRAME_TYPE.manifest, false], [FRAME_TYPE.end, true]]);
-    expect(Object.keys(JSON.parse(utf8Decode(frames[0].content)))).toEqual([
+    expect(Object.keys(JSON.parse(utf8Decode(frames[0].content)) as object)).toEqual([
       "format", "packetId", "packetSeq", "schemaVersion", "senderDeviceId", "senderDeviceName", "recipientDeviceId", "createdAt", "vector", "changeCount", "files",
     ]);
     expect(written.manifest).toMatchObject({ format: "zeltor-zltsync-v1", packetSeq: 1, senderDeviceId: aId, recipientDeviceId: bId, changeCount: 0, files: [] });
@@ -241,8 +241,8 @@ describe("changes and files", () => {
     expect(read.filesReceived).toBe(3);
     expect(read.filesRejected).toEqual([]);
     expect(importer.batches[0].changes.map((change) => [change.t, change.op, change.o])).toEqual([
-      ...Array(4).fill(["stored_file", "I", aId]),
-      ...Array(3).fill(["tag", "I", aId]),
+      ...Array<string[]>(4).fill(["stored_file", "I", aId]),
+      ...Array<string[]>(3).fill(["tag", "I", aId]),
     ]);
     expect(importer.batches[0].changes.filter((change) => change.t === "tag").map((change) => change.id)).toEqual([0, 1, 2].map((n) => rid(`tag-${n}`)));
     for (const bytes of Object.values(files)) expect(await received.getBytes(sha256HexOf(bytes))).toEqual(bytes);

@@ -416,6 +416,7 @@ export function readSyncPacket(db: DbHandle, bytes: Uint8Array, options: ReadPac
     () => readOnePacket(db, bytes, options),
     () => readOnePacket(db, bytes, options),
   );
+  // Each caller sees its own import's failure; the chain only keeps the order.
   importChains.set(db, run.catch(() => undefined));
   return run;
 }

@@ -4,7 +4,7 @@
 // Observed from inside the page; the store is read through the bridge with read-only statements.
 
 import assert from "node:assert/strict";
-import { existsSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { check, finishChecks } from "./support/check_run.mjs";
 import { makeAppRoot, openZeltor, removeAppRoot } from "./support/zeltor_app.mjs";

@@ -22,7 +22,7 @@ export function inspectPdf(bytes: Uint8Array): InspectedPdf {
   const offsets = new Map<number, number>();
   for (const match of text.matchAll(/(?<=^|\n)(\d+) 0 obj\n([\s\S]*?)\nendobj\n/g)) {
     objects.set(Number(match[1]), match[2]);
-    offsets.set(Number(match[1]), match.index as number);
+    offsets.set(Number(match[1]), match.index);
   }
   const xref = /xref\n0 (\d+)\n0000000000 65535 f \n((?:\d{10} 00000 n \n)*)trailer\n/.exec(text);
   const xrefOffsets = xref ? [...xref[2].matchAll(/(\d{10}) 00000 n \n/g)].map((m) => Number(m[1])) : [];

@@ -183,7 +183,7 @@ export function recordingDb(db: DbHandle, seen: string[], failWhen?: (sql: strin
     tx: (work) => db.tx(work),
     exclusiveTx: (work) => db.exclusiveTx(work),
     whenIdle: () => db.whenIdle(),
-  } as DbHandle;
+  };
 }
 
 /** Stores a test file opens, closed after each test. */

@@ -187,6 +187,7 @@ function BackupRestore(props: BackupRestoreDialogProps) {
       try {
         next = await inspect(chosen);
       } catch {
+        // The hand-off reports its own failures; the dialog keeps its earlier choice.
         return;
       }
     } else {

@@ -73,6 +73,7 @@ export async function readFileBytes(file: Blob): Promise<Uint8Array> {
     try {
       return asBytes(await reader.call(own));
     } catch (error) {
+      // eslint-disable-next-line @typescript-eslint/only-throw-error -- the reader's own failure passes on as it came
       throw error ?? new Error(UNREADABLE_FILE);
     }
   }

@@ -123,12 +123,12 @@ describe("the page renderer's turns", () => {
   it("drops a waiting draw whose canvas left the document or was drawn again, without rendering it", async () => {
     const busy = Array.from({ length: kit.DRAWS_IN_FLIGHT }, (_, at) => new FakeCanvas(`busy${at}`));
     const [gone, redrawn, cancelled, last] = ["gone", "redrawn", "cancelled", "last"].map((name) => new FakeCanvas(name));
-    for (const canvas of busy) draw(kit, canvas);
+    for (const canvas of busy) void draw(kit, canvas);
     // Each dropped draw has a paper of its own, so a load shows that it started after all.
     const goneOutcome = draw(kit, gone, "doc-017");
     const firstOfRedrawn = draw(kit, redrawn, "doc-013");
     const cancelledOutcome = draw(kit, cancelled, "doc-024");
-    draw(kit, last);
+    void draw(kit, last);
     await settle();
     gone.isConnected = false;
     // The redraw goes to the back of the queue; the first request for the canvas stands down.
@@ -148,8 +148,8 @@ describe("the page renderer's turns", () => {
     const canvas = new FakeCanvas("thumb");
     const others = Array.from({ length: kit.DRAWS_IN_FLIGHT - 1 }, (_, at) => new FakeCanvas(`other${at}`));
     const first = draw(kit, canvas);
-    for (const other of others) draw(kit, other);
-    draw(kit, new FakeCanvas("waiting"));
+    for (const other of others) void draw(kit, other);
+    void draw(kit, new FakeCanvas("waiting"));
     await settle();
     const otherNames = others.map((other) => other.name);
     expect(drawing()).toEqual(["thumb", ...otherNames]);

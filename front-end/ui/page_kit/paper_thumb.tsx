@@ -41,8 +41,8 @@ export function PaperThumb({ pdfKey, page = 1, w, h, className, label, first = f
       live = false;
       cancelDraw(canvas);
     };
-    // `inputs` stands for the key, the page and the box.
-  }, [inputs, failed]);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `first` only orders the draws: alone it must not redraw
+  }, [pdfKey, page, box.w, box.h, inputs, failed]);
 
   if (failed) return <BlankPage w={box.w} h={box.h} className={className} />;
   return (

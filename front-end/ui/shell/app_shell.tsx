@@ -23,7 +23,6 @@ import {
   type PlaceKey,
   type ReturnTo,
   type ShellRoute,
-  type SigningResult,
   type SigningRoute,
   type SmartView,
 } from "../../store/shell_records";
@@ -36,7 +35,6 @@ import { BackupRestoreDialog } from "../backup/backup_restore_dialog";
 import { shellWorkspaceCounts, type BackupAdapter } from "../backup/backup_rules";
 import { ScanReviewDialog } from "../scan_review/scan_review_dialog";
 import { SyncDialog, type SyncConflictEntry } from "../sync_dialog/sync_dialog";
-import type { SyncProgressView } from "../sync_dialog/sync_dialog_rules";
 import { shellScanReviewInputs } from "../scan_review/shell_scan_review";
 import { Icon } from "../page_kit/icon";
 import { SigningScreen } from "../signing/signing_screen";
@@ -268,6 +266,8 @@ export function AppShell(props: AppShellProps) {
   // The search, run again on each change of the query, the language or the data: a refresh runs it
   // once its data load has landed, so the user's own papers are matched among the rows just read.
   const searching = searchIsOn(query);
+  const searchPapers = props.searchFiles ? rows : null;
+  const storeTick = props.searchFiles ? null : tick;
   useEffect(() => {
     if (!searching) {
       setResults(null);
@@ -275,7 +275,7 @@ export function AppShell(props: AppShellProps) {
     }
     let latest = true;
     const input = { query, lang, repo, folders: foldersRef.current, search: props.search, searchFiles: props.searchFiles };
-    runShellSearch(props.searchFiles ? { ...input, papers: rows } : input).then(
+    runShellSearch(searchPapers ? { ...input, papers: searchPapers } : input).then(
       (found) => latest && setResults(found),
       (error) => {
         console.error(SEARCH_FAILED, error);
@@ -285,7 +285,7 @@ export function AppShell(props: AppShellProps) {
     return () => {
       latest = false;
     };
-  }, [searching, query, lang, repo, props.search, props.searchFiles, props.searchFiles ? rows : tick]);
+  }, [searching, query, lang, repo, props.search, props.searchFiles, searchPapers, storeTick]);
 
   // The phone's state, whenever the bridge says it changed.
   useEffect(() => {
@@ -326,7 +326,7 @@ export function AppShell(props: AppShellProps) {
   const shownPapers: ShownPaper[] = useMemo(() => {
     if (!model) return [];
     if (!showingResults) return model.papers;
-    return (results as SearchRow[]).filter((row) => tab !== "favourites" || row.favourite);
+    return results.filter((row) => tab !== "favourites" || row.favourite);
   }, [model, showingResults, results, tab]);
 
   useEffect(() => {
@@ -461,13 +461,14 @@ export function AppShell(props: AppShellProps) {
   }, []);
   const closeDialog = useCallback(() => setDialog(null), []);
 
+  const { onShareFile } = props;
   const sharePaper = useCallback(
     (fileId: string, title: string) => {
       const fileName = safeFileName(title, { extension: ".pdf" });
-      props.onShareFile?.({ fileId, title, fileName });
+      onShareFile?.({ fileId, title, fileName });
       setToast({ message: (texts) => texts.sharedExportToast(fileName), trashIds: null });
     },
-    [props.onShareFile],
+    [onShareFile],
   );
 
   const onRowAction = useCallback(
@@ -513,6 +514,7 @@ export function AppShell(props: AppShellProps) {
 
   const openSync = useCallback(() => {
     if (bridge?.onOpenSyncDialog) {
+      // The bridge keeps the dialog's state itself; a failed open leaves the screen as it was.
       void Promise.resolve()
         .then(() => bridge.onOpenSyncDialog?.())
         .catch(() => undefined);
@@ -655,9 +657,9 @@ export function AppShell(props: AppShellProps) {
             const fileName = safeFileName(result.title, { suffix: "-signed", extension: ".pdf" });
             props.onShareFile?.({ fileId: signing.fileId ?? "signed-copy", title: `${result.title} (Signed)`, fileName });
           }}
-          onDone={async (result) => {
-            await actions.finishSigning(signing, result);
-            goBack(signing.returnTo, signing.folderId);
+          onDone={(result) => {
+            // finishSigning reports its own failure and never rejects.
+            void actions.finishSigning(signing, result).then(() => goBack(signing.returnTo, signing.folderId));
           }}
         />
       </div>
@@ -912,7 +914,7 @@ export function AppShell(props: AppShellProps) {
           expectedSasCode={snapshot ? snapshot.expectedSasCode : (bridge?.expectedSasCode ?? DEMO_SAS_CODE)}
           lanBlocked={lanBlocked}
           conflicts={(snapshot?.conflicts ?? bridge?.conflicts ?? []) as SyncConflictEntry[]}
-          syncProgress={((snapshot ? snapshot.syncProgress : bridge?.syncProgress) ?? null) as SyncProgressView | null}
+          syncProgress={(snapshot ? snapshot.syncProgress : bridge?.syncProgress) ?? null}
           onClose={closeDialog}
           onRefreshQr={bridge?.onRefreshQr}
           onExportSyncFile={bridge?.onExportSyncFile}

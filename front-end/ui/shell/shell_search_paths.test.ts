@@ -102,7 +102,7 @@ describe.each([
     }
     await actions.trashDocuments(common("faktur").slice(0, 3));
     await actions.toggleFavourites(common("laporan").slice(0, 4));
-    await actions.moveDocuments(common("surat").slice(0, 2), folders[1] as string);
+    await actions.moveDocuments(common("surat").slice(0, 2), folders[1]);
     await actions.setDocumentsPlace(common("pajak").slice(0, 2), { levels: ["Rak Z", "Laci 9"] });
     expect(repo.store.trashedFileIds.size).toBeGreaterThan(0);
     expect(repo.store.topLevelUserFileIds.size).toBe(2);

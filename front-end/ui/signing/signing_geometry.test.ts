@@ -163,7 +163,7 @@ describe("stroke fitting", () => {
   it("n points give n - 1 curves and a closing line, all inside the box's padding", () => {
     const segments = fitStrokes(DEMO_SPECIMEN, 195, 91);
     expect(segments.map((segment) => segment.kind)).toEqual([
-      ...Array(8).fill("quad"), "line", ...Array(2).fill("quad"), "line",
+      ...Array<string>(8).fill("quad"), "line", ...Array<string>(2).fill("quad"), "line",
     ]);
     const padX = Math.max(4, 0.06 * 195);
     const padY = Math.max(3, 0.08 * 91);

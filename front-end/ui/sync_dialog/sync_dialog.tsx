@@ -184,6 +184,7 @@ function OpenSyncDialog({
     try {
       answer = await onRefreshQr?.();
     } catch {
+      // Without the service's new offer the dialog shows its own refreshed text.
       answer = undefined;
     }
     setShownText(typeof answer === "string" && answer.trim() !== "" ? answer : `${pairingQrPayload}&r=${next}`);

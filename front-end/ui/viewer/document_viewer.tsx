@@ -158,12 +158,13 @@ export function DocumentViewer(props: DocumentViewerProps) {
   const pending = rotation !== 0 || crop !== null || doodles.length > 0;
   const chip = t.pageChip(shownPage, pageCount);
 
+  const { onMetadataChange } = props;
   const changeDetails = useCallback(
     (change: Partial<ViewerDetails>) => {
       const next = { ...detailsRef.current, ...change };
       detailsRef.current = next;
       setDetails(next);
-      props.onMetadataChange?.({
+      onMetadataChange?.({
         documentId: file.id,
         place: next.place ? { levels: [...next.place.levels] } : null,
         folderId: next.folderId,
@@ -172,7 +173,7 @@ export function DocumentViewer(props: DocumentViewerProps) {
         links: copyLinks(next.links),
       });
     },
-    [props.onMetadataChange, file.id],
+    [onMetadataChange, file.id],
   );
 
   const toggleCrop = () => {

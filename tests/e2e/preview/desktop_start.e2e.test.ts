@@ -2,6 +2,7 @@
 import { existsSync } from "node:fs";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
+import type { InvokeArgs } from "../../../front-end/foundation/invoke";
 import { harnessPath, startHarness, type Harness } from "../../../front-end/store/testing/harness_invoke";
 import { usePreview } from "./preview_page";
 
@@ -14,7 +15,7 @@ async function openDesktop(harness: Harness) {
     await page.exposeFunction("__harnessCall", async (cmd: string, argsJson: string) => {
       commands.push(cmd);
       try {
-        return { ok: true, value: await harness.invoke(cmd, JSON.parse(argsJson)) };
+        return { ok: true, value: await harness.invoke(cmd, JSON.parse(argsJson) as InvokeArgs) };
       } catch (error) {
         return { ok: false, error: String(error) };
       }

@@ -4,7 +4,6 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { docxOfBody, p } from "../../../front-end/convert/testing/docx_fixture";
 import {
-  createFolder,
   crumbText,
   docRow,
   FINANCE,

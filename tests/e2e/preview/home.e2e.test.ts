@@ -228,7 +228,7 @@ describe("the preview's start", () => {
         font: 'Overpass, Carlito, Calibri, "Segoe UI", Arial, sans-serif',
         count: 24,
         bodyFont: 'Overpass, Carlito, Calibri, "Segoe UI", Arial, sans-serif',
-        faces: expect.arrayContaining(["400", "600", "700", "800"]),
+        faces: expect.arrayContaining(["400", "600", "700", "800"]) as unknown,
         lang: "id",
       });
       expect(await page.locator(".today h1").textContent()).toBe("Hari ini Senin, 30 November");

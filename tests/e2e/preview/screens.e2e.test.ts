@@ -179,7 +179,7 @@ describe("the folder screen's header beside the tree and the preview", () => {
       };
       const head = document.querySelector(".fbhead")!;
       const controls = [...head.querySelectorAll(".tool, .viewswitch")].map((element) => ({
-        name: element.getAttribute("aria-label") ?? element.textContent!.trim(),
+        name: element.getAttribute("aria-label") ?? element.textContent.trim(),
         ...box(element),
       }));
       const pane = document.querySelector(".folderpreview");
@@ -229,7 +229,7 @@ describe("the home bar beside the preview", () => {
         page.locator(".files .bar .tool").nth(1),
         ...(await page.locator(".files .bar .seg button").all()),
       ];
-      const names = await Promise.all(tools.map((tool) => tool.evaluate((e) => e.getAttribute("aria-label") ?? e.textContent!.trim())));
+      const names = await Promise.all(tools.map((tool) => tool.evaluate((e) => e.getAttribute("aria-label") ?? e.textContent.trim())));
       const before = await Promise.all(tools.map((tool) => tool.boundingBox()));
       await page.locator(".files .grid .doc").first().click();
       await page.locator(".preview.open").waitFor();
@@ -289,9 +289,9 @@ describe("the signing screen's tools", () => {
       const grid = await page.locator(".zlt-tools-grid").evaluate((element) => element.scrollWidth - element.clientWidth);
       expect(grid).toBeLessThanOrEqual(0);
       for (const tool of tools) {
-        expect(tool.lines, tool.text!).toBe(1);
-        expect(tool.overflow, tool.text!).toBeLessThanOrEqual(0);
-        expect(tool.outside, tool.text!).toBeLessThanOrEqual(0);
+        expect(tool.lines, tool.text).toBe(1);
+        expect(tool.overflow, tool.text).toBeLessThanOrEqual(0);
+        expect(tool.outside, tool.text).toBeLessThanOrEqual(0);
       }
     } finally {
       await close();

@@ -5,6 +5,7 @@
 import { existsSync } from "node:fs";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { InvokeArgs } from "../../../front-end/foundation/invoke";
 import { harnessPath, startHarness, type Harness } from "../../../front-end/store/testing/harness_invoke";
 import type { LanSyncSnapshot } from "../../../front-end/sync/lan_sync_service";
 import { post, TestPhone } from "../../../front-end/sync/testing/lan_phone";
@@ -20,7 +21,7 @@ async function openDesktop(harness: Harness, failing: Record<string, string> = {
       commands.push(cmd);
       if (failing[cmd]) return { ok: false, error: failing[cmd] };
       try {
-        return { ok: true, value: await harness.invoke(cmd, JSON.parse(argsJson)) };
+        return { ok: true, value: await harness.invoke(cmd, JSON.parse(argsJson) as InvokeArgs) };
       } catch (error) {
         return { ok: false, error: String(error) };
       }
@@ -42,7 +43,7 @@ async function openDesktop(harness: Harness, failing: Record<string, string> = {
   return { ...opened, commands };
 }
 
-const hookState = (page: Page) => page.evaluate(() => window.__ZELTOR_SYNC__?.getState() ?? null) as Promise<LanSyncSnapshot | null>;
+const hookState = (page: Page) => page.evaluate<LanSyncSnapshot | null>(() => window.__ZELTOR_SYNC__?.getState() ?? null);
 const pairedRows = async (harness: Harness) =>
   ((await harness.invoke("db_first", { sql: "SELECT count(*) AS n FROM paired_device", params: [] })) as { n: number }).n;
 

@@ -75,8 +75,7 @@ export function CalendarPlace(props: CalendarPlaceProps) {
     return () => {
       live = false;
     };
-    // `s` follows `lang`, which `t` stands for.
-  }, [repo, clock, t]);
+  }, [repo, clock, t, s]);
 
   const agenda = agendaOf(events, deadlines, s);
   const grid = monthGrid(shown);

@@ -121,6 +121,7 @@ export async function loadWaiting(repo: RecordsRepository): Promise<WaitingEntry
     }
     return entries;
   } catch {
+    // A failed read shows an empty list rather than a broken place.
     return [];
   }
 }
@@ -131,6 +132,7 @@ export async function loadOffered(repo: RecordsRepository): Promise<OfferedPaper
     const files = await repo.listFiles();
     return files.slice(0, WIZARD_PAPER_COUNT).map((file) => ({ id: file.id, title: file.title }));
   } catch {
+    // A failed read shows an empty list rather than a broken place.
     return [];
   }
 }

@@ -35,7 +35,7 @@ window.__settle = (index, outcome) => {
 
 function handOff(name: string) {
   return (...args: unknown[]) => {
-    window.__calls.push({ name, args: args.map(plain) as unknown[] });
+    window.__calls.push({ name, args: args.map(plain) });
     return new Promise((resolve, reject) => waiting.push({ resolve, reject }));
   };
 }
