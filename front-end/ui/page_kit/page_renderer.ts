@@ -124,8 +124,17 @@ export function drawPage(
   return scheduler.schedule({
     first,
     live: () => state.generation === generation && canvas.isConnected,
-    run: () => render(canvas, state, generation, key, pageNo, width, height),
+    run: () => render(canvas, state, generation, key, pageNo, width, height, first),
   });
+}
+
+// Draws of the page the screen is about that are under way. The one worker shares itself among
+// every draw it is given, so one paper's large picture would hold up the page the user looks at:
+// the other draws load their papers meanwhile but paint only once these are done.
+const leading = new Set<Promise<void>>();
+
+async function afterLeading(): Promise<void> {
+  while (leading.size > 0) await Promise.allSettled([...leading]);
 }
 
 async function render(
@@ -136,6 +145,27 @@ async function render(
   pageNo: number,
   width: number,
   height: number,
+  first: boolean,
+): Promise<void> {
+  if (first) {
+    const drawing = paint(canvas, state, generation, key, pageNo, width, height, true);
+    const settled = drawing.catch(() => undefined);
+    leading.add(settled);
+    void settled.finally(() => leading.delete(settled));
+    return drawing;
+  }
+  return paint(canvas, state, generation, key, pageNo, width, height, false);
+}
+
+async function paint(
+  canvas: HTMLCanvasElement,
+  state: CanvasDraw,
+  generation: number,
+  key: string,
+  pageNo: number,
+  width: number,
+  height: number,
+  first: boolean,
 ): Promise<void> {
   const current = (): void => {
     if (state.generation !== generation) throw new DrawSuperseded();
@@ -143,6 +173,10 @@ async function render(
 
   const doc = await loadPaper(key);
   current();
+  if (!first) {
+    await afterLeading();
+    current();
+  }
   const page = await doc.getPage(Math.min(pageNo, doc.numPages));
   current();
   const unscaled = page.getViewport({ scale: 1 });
