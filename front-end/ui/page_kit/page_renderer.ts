@@ -3,6 +3,7 @@
 // turns in the order they were asked for, a few at a time.
 import { getDocument, GlobalWorkerOptions, type PDFDocumentProxy, type RenderTask } from "pdfjs-dist/legacy/build/pdf.mjs";
 import workerUrl from "pdfjs-dist/legacy/build/pdf.worker.min.mjs?url";
+import { PAPER_METRICS } from "../../foundation/paper_metrics";
 import { DrawScheduler, DrawSuperseded } from "./draw_scheduler";
 
 export { DrawSuperseded };
@@ -84,6 +85,12 @@ export function loadPaper(key: string): Promise<PDFDocumentProxy> {
     documents.set(key, pending);
   }
   return pending;
+}
+
+// Every built-in paper is opened while the page boots (one request and the worker's read of its
+// cross-reference table each), so the first pictures wait only for their own pages.
+if (typeof Worker !== "undefined") {
+  for (const key of Object.keys(PAPER_METRICS)) void loadPaper(key);
 }
 
 function drawState(canvas: HTMLCanvasElement): CanvasDraw {
