@@ -43,8 +43,13 @@ function renderScreen(root: Root, props: ScreenProps): void {
 }
 
 /** `desktop` is the encrypted store's entry, used only when the host's bridge is present. */
+// The stylesheet's faces, which the page would fetch only when the first screen's text is laid out,
+// and then lay that screen out again.
+const FACES = ["400 1em Overpass", "600 1em Overpass", "700 1em Overpass", "800 1em Overpass"];
+
 export async function boot<Db extends DbHandle, Repo extends HomeRepository & RecordsRepository>(desktop: DesktopStore<Db, Repo>): Promise<void> {
   writeThemeVariables(document.documentElement);
+  for (const face of FACES) document.fonts?.load(face).catch(() => undefined);
   const { clock, lang } = readStartQuery(window.location.search, new Date(), localOffsetMinutes());
   const element = document.getElementById("root");
   if (!element) return;

@@ -571,6 +571,23 @@ std::string profile_folder(const char* base, const std::string& identifier) {
   return folder;
 }
 
+// Without a GPU render node WebKit composites through software GL, where every canvas of a screen
+// becomes a layer and a frame of a full register takes seconds; drawing the page directly is
+// far cheaper there. With a GPU the default (accelerated) stays.
+bool gpu_render_node_present() {
+  GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (const gchar* name = g_dir_read_name(dir)) {
+    if (g_str_has_prefix(name, "renderD")) {
+      found = true;
+      break;
+    }
+  }
+  g_dir_close(dir);
+  return found;
+}
+
 void set_icons(GtkWindow* window, const std::vector<std::span<const std::uint8_t>>& icons) {
   GList* list = nullptr;
   for (std::span<const std::uint8_t> png : icons) {
@@ -628,6 +645,9 @@ gboolean on_loop_ready(gpointer data) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, spec.automation);
+  if (!gpu_render_node_present()) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 
   state.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                             content, "settings", settings, "is-controlled-by-automation",

@@ -165,6 +165,37 @@ describe("the page renderer's turns", () => {
     expect(await second).toBe("drawn");
   });
 
+  it.each(["finished", "cancelled", "failed to load"])(
+    "holds the other draws' renders while the page the screen is about is drawn, until it is %s",
+    async (end) => {
+      const sheet = new FakeCanvas("sheet");
+      const sheetOutcome = kit.drawPage(
+        sheet as unknown as HTMLCanvasElement,
+        end === "failed to load" ? "doc-missing" : "doc-006",
+        1,
+        133,
+        188,
+        true,
+      ).then(
+        () => "drawn",
+        () => "ended",
+      );
+      const thumbs = ["t0", "t1"].map((name) => new FakeCanvas(name));
+      const thumbOutcomes = thumbs.map((canvas) => draw(kit, canvas, "doc-030"));
+      await settle();
+      // The others' paper is loaded meanwhile; nothing of theirs is rendered yet.
+      expect(pdf.loads).toContain("/papers/doc-030.pdf");
+      expect(drawing()).toEqual(end === "failed to load" ? ["t0", "t1"] : ["sheet"]);
+      if (end === "finished") pdf.renders[0].finish();
+      if (end === "cancelled") kit.cancelDraw(sheet as unknown as HTMLCanvasElement);
+      await settle();
+      expect(drawing()).toEqual(end === "finished" ? ["sheet", "t0", "t1"] : ["t0", "t1"]);
+      await finishEverything();
+      expect(await Promise.all(thumbOutcomes)).toEqual(["drawn", "drawn"]);
+      expect(await sheetOutcome).toBe(end === "finished" ? "drawn" : "ended");
+    },
+  );
+
   it("draws page 1 of a one-page paper asked for its page 2, and page 2 of a longer one", async () => {
     const short = kit.drawPage(new FakeCanvas("short") as unknown as HTMLCanvasElement, "doc-one-page", 2, 133, 188);
     const long = kit.drawPage(new FakeCanvas("long") as unknown as HTMLCanvasElement, "doc-006", 2, 133, 188);

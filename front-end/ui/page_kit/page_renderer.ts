@@ -3,6 +3,7 @@
 // turns in the order they were asked for, a few at a time.
 import { getDocument, GlobalWorkerOptions, type PDFDocumentProxy, type RenderTask } from "pdfjs-dist/legacy/build/pdf.mjs";
 import workerUrl from "pdfjs-dist/legacy/build/pdf.worker.min.mjs?url";
+import { PAPER_METRICS } from "../../foundation/paper_metrics";
 import { DrawScheduler, DrawSuperseded } from "./draw_scheduler";
 
 export { DrawSuperseded };
@@ -86,6 +87,12 @@ export function loadPaper(key: string): Promise<PDFDocumentProxy> {
   return pending;
 }
 
+// Every built-in paper is opened while the page boots (one request and the worker's read of its
+// cross-reference table each), so the first pictures wait only for their own pages.
+if (typeof Worker !== "undefined") {
+  for (const key of Object.keys(PAPER_METRICS)) void loadPaper(key);
+}
+
 function drawState(canvas: HTMLCanvasElement): CanvasDraw {
   let state = draws.get(canvas);
   if (!state) {
@@ -124,8 +131,17 @@ export function drawPage(
   return scheduler.schedule({
     first,
     live: () => state.generation === generation && canvas.isConnected,
-    run: () => render(canvas, state, generation, key, pageNo, width, height),
+    run: () => render(canvas, state, generation, key, pageNo, width, height, first),
   });
+}
+
+// Draws of the page the screen is about that are under way. The one worker shares itself among
+// every draw it is given, so one paper's large picture would hold up the page the user looks at:
+// the other draws load their papers meanwhile but paint only once these are done.
+const leading = new Set<Promise<void>>();
+
+async function afterLeading(): Promise<void> {
+  while (leading.size > 0) await Promise.allSettled([...leading]);
 }
 
 async function render(
@@ -136,6 +152,27 @@ async function render(
   pageNo: number,
   width: number,
   height: number,
+  first: boolean,
+): Promise<void> {
+  if (first) {
+    const drawing = paint(canvas, state, generation, key, pageNo, width, height, true);
+    const settled = drawing.catch(() => undefined);
+    leading.add(settled);
+    void settled.finally(() => leading.delete(settled));
+    return drawing;
+  }
+  return paint(canvas, state, generation, key, pageNo, width, height, false);
+}
+
+async function paint(
+  canvas: HTMLCanvasElement,
+  state: CanvasDraw,
+  generation: number,
+  key: string,
+  pageNo: number,
+  width: number,
+  height: number,
+  first: boolean,
 ): Promise<void> {
   const current = (): void => {
     if (state.generation !== generation) throw new DrawSuperseded();
@@ -143,6 +180,10 @@ async function render(
 
   const doc = await loadPaper(key);
   current();
+  if (!first) {
+    await afterLeading();
+    current();
+  }
   const page = await doc.getPage(Math.min(pageNo, doc.numPages));
   current();
   const unscaled = page.getViewport({ scale: 1 });
