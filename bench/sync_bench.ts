@@ -87,13 +87,25 @@ interface Counter {
   log: WriteStream | null;
 }
 
-/** Counts the calls and the bytes both ways, and writes each call as a line when recording. */
-function countingInvoke(invoke: Invoke, counter: Counter): Invoke {
+/**
+ * Told by the harness of each line it sends and receives: counts the calls and the bytes both
+ * ways, and writes each call as a line when recording, from the text the harness made anyway.
+ */
+function countingHarness(counter: Counter) {
+  return startHarness({
+    onCall: (cmd, argsJson) => {
+      counter.calls += 1;
+      counter.bytes += cmd.length + argsJson.length;
+      counter.log?.write(`{"cmd":${JSON.stringify(cmd)},"args":${argsJson}}\n`);
+    },
+    onAnswer: (line) => (counter.bytes += line.length),
+  });
+}
+
+/** With the profile on: times and sizes by statement, at the cost of writing each call out again. */
+function profilingInvoke(invoke: Invoke): Invoke {
   return async (cmd, args) => {
     const argsText = JSON.stringify(args ?? {});
-    counter.calls += 1;
-    counter.bytes += cmd.length + argsText.length;
-    counter.log?.write(`{"cmd":${JSON.stringify(cmd)},"args":${argsText}}\n`);
     if (profile && args && typeof args.sql === "string") {
       const key = `${cmd} ${args.sql.replace(/\s+/g, " ").slice(0, 70)}`;
       profile.set(key, (profile.get(key) ?? 0) + 1);
@@ -101,7 +113,6 @@ function countingInvoke(invoke: Invoke, counter: Counter): Invoke {
     const started = profile ? performance.now() : 0;
     const value = await invoke(cmd, args);
     const answer = JSON.stringify(value ?? null).length;
-    counter.bytes += answer;
     if (profile && args && typeof args.sql === "string") {
       const key = `${cmd} ${args.sql.replace(/\s+/g, " ").slice(0, 70)}`;
       const kib = profileKiB.get(key) ?? [0, 0, 0];
@@ -112,8 +123,8 @@ function countingInvoke(invoke: Invoke, counter: Counter): Invoke {
 }
 
 async function openCountedStore(deviceId: string, peerId: string, counter: Counter) {
-  const harness = startHarness();
-  const { db } = await openIpcDatabase(countingInvoke(harness.invoke, counter));
+  const harness = countingHarness(counter);
+  const { db } = await openIpcDatabase(profile ? profilingInvoke(harness.invoke) : harness.invoke);
   await new SchemaMigrator(db, schemaMigrations).run();
   const now = () => 1_600_000_000_000;
   await ensureDeviceIdentity(db, { crypto: suite, now, deviceId, deviceName: deviceId === DESKTOP ? "Desk" : "Phone", platform: deviceId === DESKTOP ? "windows" : "android" });

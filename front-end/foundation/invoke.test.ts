@@ -50,4 +50,21 @@ describe("invoke", () => {
     expect(hostBridgePresent()).toBe(false);
     await expect(invoke("db_open")).rejects.toBe("Zeltor host bridge is not available");
   });
+
+  it("offers the bytes form only while the host's bridge has one", async () => {
+    expect(invoke.bytes).toBeUndefined();
+    installBridge(async () => "json");
+    expect(invoke.bytes).toBeUndefined();
+
+    const seen: unknown[] = [];
+    (globalThis as { window?: unknown }).window = {
+      __ZELTOR_BRIDGE__: {
+        invoke: async () => "json",
+        invokeBytes: async (cmd: string, argsJson: string, bytes?: Uint8Array) => (seen.push([cmd, argsJson, bytes]), Uint8Array.of(1)),
+      },
+    };
+    expect(typeof invoke.bytes).toBe("function");
+    await expect(invoke.bytes!("fs_store_blob", { sha256Hex: "ab" }, Uint8Array.of(5))).resolves.toEqual(Uint8Array.of(1));
+    expect(seen).toEqual([["fs_store_blob", '{"sha256Hex":"ab"}', Uint8Array.of(5)]]);
+  });
 });

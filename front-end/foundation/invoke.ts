@@ -49,7 +49,7 @@ export const invoke: Invoke = async (cmd, args = {}) => {
   }
 };
 
-invoke.bytes = async (cmd, args, bytes) => {
+const invokeBytes: InvokeBytes = async (cmd, args, bytes) => {
   const bridge = window.__ZELTOR_BRIDGE__;
   // eslint-disable-next-line @typescript-eslint/only-throw-error -- a failure is the host's plain error text
   if (!bridge?.invokeBytes) throw "Zeltor host bridge is not available";
@@ -60,3 +60,9 @@ invoke.bytes = async (cmd, args, bytes) => {
     throw errorText(reason);
   }
 };
+
+// Present only while the bridge has the bytes form, so callers without it take the Base64 one.
+Object.defineProperty(invoke, "bytes", {
+  get: () => (typeof window !== "undefined" && typeof window.__ZELTOR_BRIDGE__?.invokeBytes === "function" ? invokeBytes : undefined),
+  enumerable: true,
+});

@@ -177,6 +177,11 @@ export async function applyInSavepoint(
   const writes: ChangeWrites = { opened: false, count: 0, tables: new Set() };
   context.db = savepointOnWrite(context, db, writes);
   context.finalWrite = false;
+  const queue = context.editQueue;
+  // Only a change that has written nothing may leave its one write to the round.
+  context.deferEdit = queue
+    ? async (entry, id, values, stamp) => !writes.opened && writes.count === 0 && (await queue.add(entry, id, values, stamp))
+    : null;
   const mark = beginChange(context);
   let outcome: SavepointOutcome;
   try {
@@ -187,6 +192,7 @@ export async function applyInSavepoint(
   } finally {
     context.db = db;
     context.finalWrite = false;
+    context.deferEdit = null;
   }
   // Rows this change wrote besides its own last write may be any: what the round read ahead goes.
   if (writes.opened) forgetReadAhead(context, writes.tables);
@@ -534,7 +540,13 @@ export async function mergeColumns(
   }
 
   context.finalWrite = true;
-  const written = await updateColumnsReturning(context.db, entry, id, queued, laterClock(incoming, stampOf(local)));
+  const stamp = laterClock(incoming, stampOf(local));
+  if (await context.deferEdit?.(entry, id, queued, stamp)) {
+    // The round writes it with others; the stored row becomes the snapshot then.
+    markForReindex(context, entry.name, id, local);
+    return;
+  }
+  const written = await updateColumnsReturning(context.db, entry, id, queued, stamp);
   let after: Row | null;
   if (written) {
     await shadowSnapshot(context, entry.name, written);

@@ -120,7 +120,13 @@ export function fromWireValue(value: unknown): SyncValue {
 
 // Rows are built with defined properties, so a column named like an Object member stays a column.
 function mapRow<In, Out>(row: Record<string, In>, convert: (value: In) => Out): Record<string, Out> {
-  return Object.fromEntries(Object.entries(row).map(([column, value]) => [column, convert(value)]));
+  const out: Record<string, Out> = {};
+  for (const column of Object.keys(row)) {
+    const value = convert(row[column]);
+    if (column === "__proto__") Object.defineProperty(out, column, { value, enumerable: true, writable: true, configurable: true });
+    else out[column] = value;
+  }
+  return out;
 }
 
 export function toWireRow(row: SyncRow): WireRow;

@@ -12,7 +12,7 @@ import {
   type LanEnvelopeHeader,
 } from "./lan_sync_envelope";
 import { LanSyncError, lanStatusForCode, toLanError } from "./lan_sync_error";
-import { isAllowedLanPeer, parseDottedIPv4, relayToHandler, toBase64Padded, type LanSyncHandler } from "./lan_sync_handler";
+import { isAllowedLanPeer, parseDottedIPv4, readPolledRequests, relayToHandler, toBase64Padded, type LanSyncHandler } from "./lan_sync_handler";
 import { MemoryBlobStore } from "./memory_blob_store";
 import { concatBytes, sha256HexOf, u32be, utf8Encode } from "./sync_codecs";
 import { SyncError } from "./sync_error";
@@ -154,6 +154,41 @@ describe("LAN errors and addresses", () => {
     const answer = await relayToHandler(untouched, { requestId: 9, method: "POST", path: "/v1/pair", bodyB64: "***" });
     expect(answer).toMatchObject({ requestId: 9, status: 400, ok: false, headers: [["content-type", "application/json"]] });
     expect(JSON.parse(Buffer.from(answer.bodyB64, "base64").toString())).toEqual({ ok: false, error: "bad_request", message: "Request body is not valid Base64" });
+  });
+
+  it("reads the poll's bytes form into requests carrying their bodies, and refuses one that does not add up", async () => {
+    const line = (heads: unknown) => utf8Encode(`${JSON.stringify(heads)}\n`);
+    const heads = [
+      { requestId: 1, method: "POST", path: "/v1/pair", headers: [], remoteIp: "127.0.0.1", bodyBytes: 3 },
+      { requestId: 2, method: "GET", path: "/v1/ping", headers: [], remoteIp: "127.0.0.1", bodyBytes: 0 },
+      { requestId: 3, method: "POST", path: "/v1/sync-exchange", headers: [], remoteIp: "127.0.0.1", bodyBytes: 2 },
+    ];
+    const answer = concatBytes(line(heads), Uint8Array.of(0x0a, 0, 0xff), Uint8Array.of(7, 0x0a));
+    const requests = readPolledRequests(answer) as { body: Uint8Array }[];
+    expect(requests.map((request) => ({ ...request, body: [...request.body] }))).toEqual([
+      { ...heads[0], body: [0x0a, 0, 0xff] },
+      { ...heads[1], body: [] },
+      { ...heads[2], body: [7, 0x0a] },
+    ]);
+    expect(readPolledRequests(line([]))).toEqual([]);
+    expect(readPolledRequests([{ requestId: 4, bodyB64: "" }])).toEqual([{ requestId: 4, bodyB64: "" }]);
+    for (const bad of [
+      concatBytes(line(heads), Uint8Array.of(1, 2, 3, 4)),
+      concatBytes(line(heads), Uint8Array.of(1, 2, 3, 4, 5, 6)),
+      concatBytes(line([{ requestId: 1, bodyBytes: -1 }])),
+      concatBytes(line({ requestId: 1 })),
+      utf8Encode("[]"),
+    ]) {
+      expect(() => readPolledRequests(bad)).toThrow("The relay's poll answer is malformed");
+    }
+    expect(() => readPolledRequests("[]")).toThrow("neither requests nor bytes");
+
+    // A body that came as it is reaches the handler as it is.
+    let seen: Uint8Array | null = null;
+    const handler = { handle: async (request: { body: Uint8Array }) => ((seen = request.body), { status: 204, body: Uint8Array.of(9), headers: {} }) };
+    const relayed = await relayToHandler(handler as unknown as LanSyncHandler, { requestId: 5, path: "/v1/ping", body: Uint8Array.of(1, 2) });
+    expect([...seen!]).toEqual([1, 2]);
+    expect(relayed).toMatchObject({ requestId: 5, status: 204, ok: true, body: Uint8Array.of(9), bodyB64: "CQ==" });
   });
 });
 

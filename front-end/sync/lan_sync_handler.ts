@@ -116,6 +116,8 @@ export interface RelayedRequest {
   path?: unknown;
   headers?: unknown;
   bodyB64?: unknown;
+  /** The body as it is, when the poll's bytes form carried it; then `bodyB64` is absent. */
+  body?: unknown;
   remoteIp?: unknown;
 }
 
@@ -124,7 +126,9 @@ export interface RelayAnswer {
   status: number;
   ok: boolean;
   headers: [string, string][];
-  bodyB64: string;
+  body: Uint8Array;
+  /** The body as Base64, made when first asked for (the answer's JSON form). */
+  readonly bodyB64: string;
   /** As the handler's: run once `sync_server_respond` has handed the answer over. */
   delivered?: () => Promise<void>;
 }
@@ -561,14 +565,48 @@ function relayedHeaders(value: unknown): [string, string][] {
   );
 }
 
+function relayAnswer(answer: Omit<RelayAnswer, "bodyB64">): RelayAnswer {
+  let text: string | null = null;
+  return {
+    ...answer,
+    get bodyB64() {
+      return (text ??= toBase64Padded(answer.body));
+    },
+  };
+}
+
+/**
+ * The poll's bytes form: one line of JSON, the requests with `bodyBytes` in place of `bodyB64`,
+ * then their bodies one after another. The requests come back with `body` set.
+ */
+export function readPolledRequests(answer: unknown): unknown[] {
+  if (Array.isArray(answer)) return answer;
+  if (!(answer instanceof Uint8Array)) throw new Error("The relay's poll answer is neither requests nor bytes");
+  const lineEnd = answer.indexOf(0x0a);
+  const malformed = () => new Error("The relay's poll answer is malformed");
+  if (lineEnd < 0) throw malformed();
+  const heads: unknown = JSON.parse(new TextDecoder().decode(answer.subarray(0, lineEnd)));
+  if (!Array.isArray(heads)) throw malformed();
+  let offset = lineEnd + 1;
+  const requests = heads.map((head: unknown) => {
+    const length = (head as { bodyBytes?: unknown } | null)?.bodyBytes;
+    if (typeof length !== "number" || !Number.isSafeInteger(length) || length < 0 || offset + length > answer.length) throw malformed();
+    const body = answer.subarray(offset, offset + length);
+    offset += length;
+    return { ...(head as object), body };
+  });
+  if (offset !== answer.length) throw malformed();
+  return requests;
+}
+
 export async function relayToHandler(handler: LanSyncHandler, relayed: RelayedRequest): Promise<RelayAnswer> {
   const requestId = relayed.requestId;
   let body: Uint8Array;
   try {
-    body = fromBase64Url(typeof relayed.bodyB64 === "string" ? relayed.bodyB64 : "");
+    body = relayed.body instanceof Uint8Array ? relayed.body : fromBase64Url(typeof relayed.bodyB64 === "string" ? relayed.bodyB64 : "");
   } catch {
     const refusal = utf8Encode(JSON.stringify({ ok: false, error: "bad_request", message: "Request body is not valid Base64" }));
-    return { requestId, status: 400, ok: false, headers: [["content-type", JSON_TYPE]], bodyB64: toBase64Padded(refusal) };
+    return relayAnswer({ requestId, status: 400, ok: false, headers: [["content-type", JSON_TYPE]], body: refusal });
   }
   const answer = await handler.handle({
     method: typeof relayed.method === "string" ? relayed.method : "",
@@ -577,12 +615,12 @@ export async function relayToHandler(handler: LanSyncHandler, relayed: RelayedRe
     body,
     remoteIp: typeof relayed.remoteIp === "string" ? relayed.remoteIp : "",
   });
-  return {
+  return relayAnswer({
     requestId,
     status: answer.status,
     ok: answer.status >= 200 && answer.status <= 299,
     headers: Object.entries(answer.headers),
-    bodyB64: toBase64Padded(answer.body),
+    body: answer.body,
     delivered: answer.delivered,
-  };
+  });
 }

@@ -36,14 +36,24 @@ interface Setup {
   shift: { ms: number };
 }
 
-async function setUp(options: { invoke?: (inner: Invoke) => Invoke; db?: (inner: DbHandle) => DbHandle } = {}): Promise<Setup> {
-  pc = await openStoreAtVersion(currentSchemaVersion);
+async function setUp(
+  options: { invoke?: (inner: Invoke) => Invoke; db?: (inner: DbHandle) => DbHandle; bytes?: boolean } = {},
+): Promise<Setup> {
+  pc = await openStoreAtVersion(currentSchemaVersion, { bytes: options.bytes });
   const calls: string[] = [];
   const inner = pc.harness.invoke;
   const counted: Invoke = (cmd, args) => {
     calls.push(cmd);
     return inner(cmd, args);
   };
+  // With the bytes form, its calls are counted as "bytes:" and the command.
+  const innerBytes = inner.bytes;
+  if (innerBytes) {
+    counted.bytes = (cmd, args, bytes) => {
+      calls.push(`bytes:${cmd}`);
+      return innerBytes(cmd, args, bytes);
+    };
+  }
   const shift = { ms: 0 };
   service = createLanSyncService({
     invoke: options.invoke ? options.invoke(counted) : counted,
@@ -90,8 +100,11 @@ async function pairPhone(setup: Setup, started: LanSyncSnapshot): Promise<{ toke
 const T = 1_700_000_000_000;
 
 describe("LanSyncService with a phone over the relay", () => {
-  it("pairs only once the user confirms the code, then exchanges changes and files both ways and refuses replays", async () => {
-    const setup = await setUp();
+  it.each([
+    ["as Base64", false],
+    ["as they are", true],
+  ])("pairs only once the user confirms the code, then exchanges changes and files both ways and refuses replays (bodies %s)", async (_, bytes) => {
+    const setup = await setUp({ bytes });
     phone = await TestPhone.open();
     const started = await setup.service.start();
     expect(started).toMatchObject({ running: true, sasCode: null, pairedDevice: null, lastError: null });
@@ -192,6 +205,10 @@ describe("LanSyncService with a phone over the relay", () => {
 
     // A request refused by the handler is an ordinary answer: the service records no error.
     expect(setup.service.getState().lastError).toBeNull();
+    // The bodies took the form the host offers, and only that one.
+    const relayCalls = setup.calls.filter((cmd) => /sync_server_(poll_requests|respond)$/.test(cmd));
+    expect(relayCalls.length).toBeGreaterThan(0);
+    expect(relayCalls.every((cmd) => cmd.startsWith("bytes:") === bytes)).toBe(true);
   });
 
   it("refuses an expired offer and an expired confirmation, and drops a waiting pairing for a new offer", async () => {

@@ -18,6 +18,7 @@ import {
   dropPendingPairing,
   isAllowedLanPeer,
   pathOf,
+  readPolledRequests,
   relayToHandler,
   type LanSyncHandler,
   type PendingPairing,
@@ -380,7 +381,10 @@ export class LanSyncService {
     while (this.polling(generation)) {
       let answer: unknown;
       try {
-        answer = await this.invoke("sync_server_poll_requests", { waitMs: this.pollWaitMs });
+        // Where the host takes bytes, the bodies cross as they are.
+        answer = this.invoke.bytes
+          ? readPolledRequests(await this.invoke.bytes("sync_server_poll_requests", { waitMs: this.pollWaitMs }))
+          : await this.invoke("sync_server_poll_requests", { waitMs: this.pollWaitMs });
       } catch (error) {
         if (!this.polling(generation)) return;
         this.lastError = errorText(error);
@@ -429,7 +433,7 @@ export class LanSyncService {
     }
     try {
       const answer = await relayToHandler(this.handler, request);
-      const handedOver = await this.invoke("sync_server_respond", { requestId: answer.requestId, status: answer.status, bodyB64: answer.bodyB64 });
+      const handedOver = await this.respond(answer.requestId, answer.status, answer.body);
       if (isExchange) this.syncProgress = null;
       if (handedOver !== true) {
         // The relay's wait ran out or the phone went away: nothing of this answer counts as sent.
@@ -456,12 +460,17 @@ export class LanSyncService {
       this.lastError = errorText(error);
       const body = utf8Encode(JSON.stringify({ ok: false, error: "server_error", message: this.lastError }));
       try {
-        await this.invoke("sync_server_respond", { requestId: request.requestId, status: 500, bodyB64: toBase64Padded(body) });
+        await this.respond(request.requestId, 500, body);
       } catch {
         // The phone's connection has gone; nothing more to tell it.
       }
       this.notify();
     }
+  }
+
+  private respond(requestId: number, status: number, body: Uint8Array): Promise<unknown> {
+    if (this.invoke.bytes) return this.invoke.bytes("sync_server_respond", { requestId, status }, body);
+    return this.invoke("sync_server_respond", { requestId, status, bodyB64: toBase64Padded(body) });
   }
 
   // ---- Pairing -------------------------------------------------------------------------------

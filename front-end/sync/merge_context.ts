@@ -54,6 +54,27 @@ export interface MergeContext {
   columnKinds?: ColumnKinds;
   /** On the desktop: what the sender held when it made its batch, for purges it made meanwhile. */
   peerView?: PeerView | null;
+  /** Tables whose rows' edits do not depend on one another (no triggers, no unique index but the key). */
+  editTables?: ReadonlySet<string>;
+  /** Open while a round may hold its edits' last writes back to write them together. */
+  editQueue?: EditQueueing | null;
+  /** Set while a change runs: hands its one and last write to the round's edit queue, or answers false. */
+  deferEdit?: ((entry: SyncTableEntry, id: string, values: ReadonlyMap<string, SyncValue>, stamp: FieldClock) => Promise<boolean>) | null;
+}
+
+/** The part of a round's edit queue that a change sees. */
+export interface EditQueueing {
+  add(entry: SyncTableEntry, id: string, values: ReadonlyMap<string, SyncValue>, stamp: FieldClock): Promise<boolean>;
+}
+
+/** The tables whose edits may be written together, in any order. */
+export async function readEditTables(db: DbHandle): Promise<Set<string>> {
+  const rows = await db.all(
+    `SELECT m.name AS name FROM sqlite_master AS m WHERE m.type = 'table'
+     AND NOT EXISTS (SELECT 1 FROM sqlite_master AS t WHERE t.type = 'trigger' AND t.tbl_name = m.name)
+     AND NOT EXISTS (SELECT 1 FROM pragma_index_list(m.name) AS i WHERE i."unique" AND i.origin <> 'pk')`,
+  );
+  return new Set(rows.map((row) => String(row.name)));
 }
 
 /**
@@ -124,10 +145,13 @@ export interface RowCache {
   /** Inserts queued but not written yet: a read of one writes the queue first. */
   queued: Set<string>;
   writeQueued: (() => Promise<void>) | null;
+  /** Rows whose edit is held back: a read of one writes the held edits first. */
+  edited: Set<string>;
+  writeEdited: (() => Promise<void>) | null;
 }
 
 export function newRowCache(): RowCache {
-  return { rows: new Map(), tombstones: new Map(), queued: new Set(), writeQueued: null };
+  return { rows: new Map(), tombstones: new Map(), queued: new Set(), writeQueued: null, edited: new Set(), writeEdited: null };
 }
 
 /** Drops what a round knows of the tables a change wrote, or of all when one is not known. */
@@ -156,6 +180,7 @@ export async function lookupRow(context: MergeContext, entry: SyncTableEntry, id
   if (!cache || typeof id !== "string") return context.db.first(`SELECT * FROM ${entry.name} WHERE id = ?`, [id]);
   const key = cacheKey(entry.name, id);
   if (cache.queued.has(key)) await cache.writeQueued?.();
+  if (cache.edited.has(key)) await cache.writeEdited?.();
   const known = cache.rows.get(key);
   if (known !== undefined) return known;
   const row = await readRow(context.db, entry, id);
@@ -328,6 +353,15 @@ export async function shadowSetClocks(context: MergeContext, table: string, id: 
 export async function shadowSnapshot(context: MergeContext, table: string, row: SyncRow, clock?: FieldClock): Promise<void> {
   await journalEntry(context, table, String(row.id));
   await context.shadow.setRowSnapshot(table, row, clock);
+}
+
+/** Gives the row a shadow entry now when it has none, so it keeps its place among the others. */
+export async function shadowReserve(context: MergeContext, table: string, id: string): Promise<void> {
+  const shadowTable = await context.shadow.table(table);
+  if (Object.hasOwn(shadowTable, id)) return;
+  await journalEntry(context, table, id);
+  shadowTable[id] = { row: Object.create(null) as ShadowEntry["row"], clocks: Object.create(null) as ShadowEntry["clocks"] };
+  context.shadow.dirty.add(table);
 }
 
 export async function shadowRemove(context: MergeContext, table: string, id: string): Promise<void> {

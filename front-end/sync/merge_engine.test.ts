@@ -8,10 +8,11 @@ import { createOverlayStore } from "../store/overlay_store";
 import { ShellActions } from "../store/shell_actions";
 import { RecordedEffects, SHELL_CLOCK } from "../store/testing/shell_fixture";
 import { SchemaTooNewError } from "../store/schema_migrator";
-import type { SyncChange, SyncRow } from "./change_codec";
+import { encodeChange, type SyncChange, type SyncRow } from "./change_codec";
 import { buildDeltaBatch } from "./export_batch";
 import { importDeltaBatch } from "./merge_engine";
 import { readSettingJson } from "./sync_settings";
+import { utf8Encode } from "./sync_codecs";
 import { SyncError } from "./sync_error";
 import {
   ChangeMaker,
@@ -398,6 +399,24 @@ describe("a batch applied a few statements at a time", () => {
     expect((await row(store.db, "document", rid("d", 20)))?.title).toBe("Deed 20");
     // The store's fixed work of an import (capture, shadow, run) plus one statement per edit.
     expect(seen.length).toBeLessThan(changes.length / 2);
+  });
+});
+
+describe("the change log", () => {
+  it("keeps each group's changes as the UTF-8 bytes of their JSON, with their byte count", async () => {
+    const store = await desktop();
+    const phone = new ChangeMaker(PHONE);
+    const changes = [
+      phone.insert("folder", rows.folder(FOLDER, "Pajak № 5 🔑 \u0000 \"kutip\"", 1500, PHONE)),
+      phone.insert("document", rows.document(DOC, FOLDER, "Sewa é", 1500, PHONE)),
+    ];
+    await importInto(store, changes);
+    const logged = await store.db.all("SELECT typeof(changeset) AS kind, changeset, byte_size FROM change_log ORDER BY seq");
+    expect(logged).toHaveLength(2);
+    for (const [index, change] of changes.entries()) {
+      const bytes = utf8Encode(JSON.stringify([encodeChange(change)]));
+      expect(logged[index]).toEqual({ kind: "blob", changeset: bytes, byte_size: bytes.length });
+    }
   });
 });
 

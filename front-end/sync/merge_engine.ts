@@ -2,9 +2,9 @@
 // peer's changes are logged and applied one savepoint each, held ones are retried, the repairs
 // run, what stays held is reported, and the touched documents' search rows are rebuilt.
 
-import type { DbHandle, Row } from "../store/db_handle";
+import type { DbHandle, Row, SqlParam } from "../store/db_handle";
 import { SchemaTooNewError } from "../store/schema_migrator";
-import { decodeChange, encodeChange, type SyncChange } from "./change_codec";
+import { decodeChange, encodeChange, type FieldClock, type SyncChange, type SyncValue } from "./change_codec";
 import { captureLocalChanges } from "./change_capture";
 import { applyOrder } from "./apply_order";
 import {
@@ -35,13 +35,17 @@ import {
   readRows,
   keepBatch,
   readColumnKinds,
+  readEditTables,
   readRow,
   refreshSnapshot,
   requireEntry,
   shadowRemove,
+  shadowReserve,
   shadowSetClock,
+  shadowSnapshot,
   undoBatch,
   updateColumns,
+  type EditQueueing,
   type MergeContext,
 } from "./merge_context";
 import { runRepairs } from "./merge_repairs";
@@ -49,10 +53,10 @@ import { requireActivePeer } from "./pairing";
 import { writeRuleActivity, markForReindex } from "./rule_writes";
 import { reindexDocuments } from "./search_refresh";
 import { ShadowStore, writeShadowMeta } from "./shadow_store";
-import { deterministicId, utf8Decode, utf8Encode } from "./sync_codecs";
+import { deterministicId, utf8Decode, utf8Encode, utf8Length } from "./sync_codecs";
 import { SyncError } from "./sync_error";
 import { clockOf, suiteOf, suiteUuid7 } from "./sync_options";
-import { canonicalTable, polyTypeTables, syncTableRegistry, type SyncTableEntry } from "./synced_tables";
+import { canonicalTable, isTableColumn, polyTypeTables, syncTableRegistry, type SyncTableEntry } from "./synced_tables";
 
 const MAX_RETRY_PASSES = 10;
 
@@ -67,7 +71,7 @@ const SQL = {
     WHERE (origin_device_id, origin_seq) IN (SELECT value ->> 0, value ->> 1 FROM json_each(?))`,
   insertLogs: (rows: number) =>
     `INSERT INTO change_log (origin_device_id, origin_seq, changeset, tables_touched, byte_size, schema_version, recorded_at, received_from_device_id)
-    VALUES ${Array(rows).fill("(?, ?, ?, ?, ?, ?, ?, ?)").join(", ")}`,
+    VALUES ${Array(rows).fill("(?, ?, CAST(? AS BLOB), ?, ?, ?, ?, ?)").join(", ")}`,
   insertPending: `INSERT INTO sync_pending (change_log_seq, table_name, row_id, reason, change_blob, first_seen_at, tries, last_error)
     VALUES (?, ?, ?, ?, ?, ?, 1, ?)`,
   openPending: `SELECT id, change_log_seq, table_name, row_id, reason, change_blob, tries, last_error, reported_at
@@ -150,9 +154,10 @@ async function logGroups(db: DbHandle, groups: readonly ChangeGroup[], now: numb
   for (let start = 0; start < groups.length; start += LOG_ROWS_PER_INSERT) {
     const slice = groups.slice(start, start + LOG_ROWS_PER_INSERT);
     const params = slice.flatMap((group) => {
-      const changeset = changesetBytes(group.changes);
+      // Sent as its text and stored as the text's UTF-8 bytes: a third less to carry than Base64.
+      const changeset = changesetText(group.changes);
       const tables = [...new Set(group.changes.map((change) => change.t))].join(",");
-      return [group.origin, group.originSeq, changeset, tables, changeset.length, group.changes[0].sv, now, sender];
+      return [group.origin, group.originSeq, changeset, tables, utf8Length(changeset), group.changes[0].sv, now, sender];
     });
     const result = await db.run(SQL.insertLogs(slice.length), params);
     if (result.changes !== slice.length) throw new Error(`change_log took ${result.changes} of ${slice.length} rows`);
@@ -161,8 +166,8 @@ async function logGroups(db: DbHandle, groups: readonly ChangeGroup[], now: numb
   }
 }
 
-function changesetBytes(changes: readonly SyncChange[]): Uint8Array {
-  return utf8Encode(JSON.stringify(changes.map((change) => encodeChange(change))));
+function changesetText(changes: readonly SyncChange[]): string {
+  return JSON.stringify(changes.map((change) => encodeChange(change)));
 }
 
 /** The stored change of a held row; a blob that no longer reads is itself a failure to apply. */
@@ -213,6 +218,7 @@ export async function importDeltaBatch(db: DbHandle, batch: DeltaBatch, options:
     deferredPointers: [],
     journal: null,
     columnKinds: await readColumnKinds(db),
+    editTables: await readEditTables(db),
     screenEditsAreLocal: identity.platform === DESKTOP_PLATFORM,
     peerView: identity.platform === DESKTOP_PLATFORM ? { vector: batch.vector, changes: batch.changes, unseen: new Map() } : null,
   };
@@ -309,14 +315,22 @@ type RoundOutcome = "ok" | { reason: HeldReason; error: string | null };
 async function applyRound(context: MergeContext, items: readonly RoundItem[]): Promise<Map<RoundItem, RoundOutcome>> {
   const order = applyOrder(items.map((item) => item.change));
   const heldFromStart = new Map<SyncChange, string>();
+  let holdEdits = (context.editTables?.size ?? 0) > 0;
   for (;;) {
     await context.db.run(SQL.openBatch);
     const mark = beginBatch(context);
     const outcomes = new Map<RoundItem, RoundOutcome>();
     const itemOf = new Map<SyncChange, RoundItem>();
     const inserts = new InsertQueue(context, outcomes);
+    const edits = holdEdits ? new EditQueue(context) : null;
     context.rowCache = newRowCache();
     context.rowCache.writeQueued = () => inserts.write();
+    context.rowCache.writeEdited = async () => edits?.write();
+    context.editQueue = edits;
+    const writeQueues = async () => {
+      await inserts.write();
+      await edits?.write();
+    };
     await readAhead(context, context.rowCache, rowsLookedAt(items.filter((item) => !heldFromStart.has(item.change))));
     for (const position of order) {
       const item = items[position];
@@ -329,7 +343,13 @@ async function applyRound(context: MergeContext, items: readonly RoundItem[]): P
       const planned = await planInsert(context, item);
       if (planned === null) {
         // An edit that reads no queued row may pass the queue; anything else sees it written.
-        if (!isEdit(item.change) || inserts.touches(rowsLookedAt([item]))) await inserts.write();
+        if (!isEdit(item.change)) {
+          await writeQueues();
+        } else {
+          const looked = rowsLookedAt([item]);
+          if (inserts.touches(looked)) await inserts.write();
+          if (edits?.touches(looked)) await edits.write();
+        }
         outcomes.set(item, await applyInSavepoint(context, item.change, item.logSeq, true));
       } else if (planned === "ok" || planned === "foreign_key") {
         if (planned === "ok") context.appliedCount += 1;
@@ -340,8 +360,17 @@ async function applyRound(context: MergeContext, items: readonly RoundItem[]): P
         await inserts.add(item, planned);
       }
     }
-    await inserts.write();
+    await writeQueues();
     context.rowCache = null;
+    context.editQueue = null;
+    if (edits?.failed) {
+      // The round runs again with every edit written in its own turn, as if nothing was held.
+      await context.db.run(SQL.rollbackBatch);
+      await context.db.run(SQL.releaseBatch);
+      await undoBatch(context, mark);
+      holdEdits = false;
+      continue;
+    }
     const undone = await settleDeferredPointers(context);
     if (!(await anyStillReferenced(context, undone))) {
       await context.db.run(SQL.releaseBatch);
@@ -483,6 +512,98 @@ class InsertQueue {
       }
       await keepInserted(context, plan, stored.get(plan.change.id) ?? plan.copy, item.logSeq);
       context.appliedCount += 1;
+    }
+  }
+}
+
+const EDIT_ROWS_PER_STATEMENT = 200;
+
+/**
+ * The last write of edits that wrote nothing else, held back and written together, many rows to a
+ * statement: only on tables where one row's update cannot change what another's does (no
+ * triggers, no unique index besides the key), so writing them later and in any order stores the
+ * same rows. A row with a held edit is written before anything reads it. When a statement fails,
+ * or a write is asked for inside a change, nothing is worked out here: the queue is marked failed
+ * and the round runs again without it.
+ */
+class EditQueue implements EditQueueing {
+  failed = false;
+  private held: { entry: SyncTableEntry; id: string; values: ReadonlyMap<string, SyncValue>; stamp: FieldClock }[] = [];
+
+  constructor(private readonly context: MergeContext) {}
+
+  async add(entry: SyncTableEntry, id: string, values: ReadonlyMap<string, SyncValue>, stamp: FieldClock): Promise<boolean> {
+    const context = this.context;
+    const cache = context.rowCache;
+    // Their re-index needs the stored row; a document's needs only its id.
+    if (this.failed || !cache || entry.name === "document_text" || entry.name === "tag_link") return false;
+    if (!context.editTables?.has(entry.name) || [...values.keys()].some((column) => !isTableColumn(entry, column))) return false;
+    const key = cacheKey(entry.name, id);
+    if (cache.queued.has(key) || cache.edited.has(key)) return false;
+    await shadowReserve(context, entry.name, id);
+    cache.edited.add(key);
+    this.held.push({ entry, id, values, stamp });
+    return true;
+  }
+
+  /** Whether any of the rows has a held edit. */
+  touches(rows: ReadonlyMap<string, ReadonlySet<string>>): boolean {
+    const edited = this.context.rowCache?.edited;
+    if (!edited || edited.size === 0) return false;
+    for (const [table, ids] of rows) for (const id of ids) if (edited.has(cacheKey(table, id))) return true;
+    return false;
+  }
+
+  async write(): Promise<void> {
+    const held = this.held;
+    if (held.length === 0) return;
+    this.held = [];
+    const context = this.context;
+    const cache = context.rowCache;
+    for (const { entry, id } of held) cache?.edited.delete(cacheKey(entry.name, id));
+    if (this.failed) return;
+    // Inside a change its savepoint would take these rows back on a rollback.
+    if (context.journal !== null) {
+      this.failed = true;
+      return;
+    }
+    const groups = new Map<string, typeof held>();
+    for (const item of held) {
+      const key = `${item.entry.name}\u0000${[...item.values.keys()].join(",")}`;
+      const group = groups.get(key);
+      if (group) group.push(item);
+      else groups.set(key, [item]);
+    }
+    const stored = new Map<string, Row>();
+    for (const group of groups.values()) {
+      for (let start = 0; start < group.length; start += EDIT_ROWS_PER_STATEMENT) {
+        const part = group.slice(start, start + EDIT_ROWS_PER_STATEMENT);
+        const { entry, values } = part[0];
+        const columns = [...values.keys()];
+        const assignments = [...columns, "updated_at", "updated_by_device"].map((column, index) => `${column} = v.column${index + 2}`);
+        const tuple = `(${Array(columns.length + 3).fill("?").join(", ")})`;
+        const params: SqlParam[] = part.flatMap((item) => [item.id, ...columns.map((column) => item.values.get(column)!), item.stamp[0], item.stamp[1]]);
+        try {
+          const rows = await context.db.all(
+            `UPDATE ${entry.name} SET ${assignments.join(", ")} FROM (VALUES ${Array(part.length).fill(tuple).join(", ")}) AS v ` +
+              `WHERE ${entry.name}.id = v.column1 RETURNING *`,
+            params,
+          );
+          for (const row of rows) stored.set(cacheKey(entry.name, String(row.id)), row);
+        } catch {
+          this.failed = true;
+          return;
+        }
+      }
+    }
+    for (const { entry, id } of held) {
+      const row = stored.get(cacheKey(entry.name, id));
+      if (!row) {
+        this.failed = true;
+        return;
+      }
+      await shadowSnapshot(context, entry.name, row);
+      cache?.rows.set(cacheKey(entry.name, id), row);
     }
   }
 }

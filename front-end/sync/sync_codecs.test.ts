@@ -21,6 +21,7 @@ import {
   u64be,
   utf8Decode,
   utf8Encode,
+  utf8Length,
 } from "./sync_codecs";
 import { SyncError } from "./sync_error";
 
@@ -44,6 +45,13 @@ describe("text and bytes", () => {
     expect(utf8Decode(bytes(0x61, 0xff, 0x62))).toBe("a\ufffdb");
     expect(utf8Decode(bytes(0xe2, 0x82))).toBe("\ufffd");
   });
+
+  it.each(["", "plain", "né€", "kunci 🔑 dua", "\ud83d", "a\udc00b", "\ud83d\ud83d\ude00", "\u0000\u007f\u0080\u07ff\u0800\uffff"])(
+    "counts the UTF-8 bytes of %j as the encoder makes them",
+    (text) => {
+      expect(utf8Length(text)).toBe(utf8Encode(text).length);
+    },
+  );
 
   it("joins any number of parts into one new array", () => {
     const first = bytes(1, 2);

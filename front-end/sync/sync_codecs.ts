@@ -41,6 +41,24 @@ export function utf8Encode(text: string): Uint8Array {
   return encoder.encode(text);
 }
 
+/** The length of the text's UTF-8 form, without making it; a lone surrogate counts as U+FFFD. */
+export function utf8Length(text: string): number {
+  let length = 0;
+  for (let index = 0; index < text.length; index += 1) {
+    const unit = text.charCodeAt(index);
+    if (unit < 0x80) length += 1;
+    else if (unit < 0x800) length += 2;
+    else if (unit >= 0xd800 && unit <= 0xdbff && index + 1 < text.length) {
+      const next = text.charCodeAt(index + 1);
+      if (next >= 0xdc00 && next <= 0xdfff) {
+        length += 4;
+        index += 1;
+      } else length += 3;
+    } else length += 3;
+  }
+  return length;
+}
+
 /** Invalid sequences become U+FFFD. */
 export function utf8Decode(bytes: Uint8Array): string {
   return decoder.decode(bytes);

@@ -51,8 +51,8 @@ const std::array<CommandSpec, 21> kCommands = {{
     {"sync_server_start", kServerStart, false, sync_server_start},
     {"sync_server_stop", none, false, sync_server_stop},
     {"sync_server_status", none, false, sync_server_status},
-    {"sync_server_poll_requests", kPoll, false, sync_server_poll_requests},
-    {"sync_server_respond", kRespond, false, sync_server_respond},
+    {"sync_server_poll_requests", kPoll, false, sync_server_poll_requests, sync_server_poll_requests_bytes},
+    {"sync_server_respond", kRespond, false, sync_server_respond, sync_server_respond_bytes, "bodyB64"},
     {"sync_http_request", kHttpRequest, false, sync_http_request},
     {"net_local_ipv4_addresses", none, false, net_local_ipv4_addresses},
 }};

@@ -11,6 +11,8 @@
 #include "host/setup_hook.h"
 
 int main() {
+  // Calls are read as whole lines; a synced std::cin would read them a character at a time.
+  std::ios::sync_with_stdio(false);
   zeltor::SetupResult setup = zeltor::run_setup_hook();
   if (!setup.store) {
     std::fprintf(stderr, "%s\n", setup.error.c_str());

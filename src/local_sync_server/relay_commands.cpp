@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "files_and_dpapi/strict_base64.h"
 #include "local_sync_server/local_ipv4_probe.h"
@@ -36,6 +37,11 @@ template <class Work>
 CommandOutcome with_relay(CommandEnv& env, std::string_view command, Work&& work) {
   if (env.relay == nullptr) return CommandOutcome::error(state_not_managed_text(command));
   return std::forward<Work>(work)(*env.relay);
+}
+
+bool status_in_range(const json& status) {
+  return status.is_number_unsigned() ? status.get<std::uint64_t>() >= 100 && status.get<std::uint64_t>() <= 599
+                                     : status.get<std::int64_t>() >= 100 && status.get<std::int64_t>() <= 599;
 }
 
 // Stops a listener taken out of the slot and waits for its accept thread, with no lock held:
@@ -119,9 +125,13 @@ CommandOutcome relay_status(RelayState& state) {
   return status_value(state.server.get());
 }
 
-CommandOutcome poll_relay_requests(RelayState& state, const json& args) {
+namespace {
+
+// Waits as the poll's arguments say, then takes the requests one answer carries; the empty text,
+// or the failure.
+std::string take_relayed(RelayState& state, const json& args, std::vector<RelayedRequest>& taken) {
   PoisonGuard relay(state.relay_lock);
-  if (relay.poisoned()) return failed(kRelayLockPoisoned);
+  if (relay.poisoned()) return std::string(kRelayLockPoisoned);
   const bool has_wait = args.contains("waitMs");
   const std::uint64_t wait_ms = has_wait ? args["waitMs"].get<std::uint64_t>() : 0;
   if (state.pending.empty() && (!has_wait || wait_ms != 0) && state.serving_generation != 0) {
@@ -130,36 +140,76 @@ CommandOutcome poll_relay_requests(RelayState& state, const json& args) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (state.pending.empty() && state.serving_generation != 0) {
       const std::cv_status woke = state.relay_changed.wait_until(relay.hold(), deadline);
-      if (relay.poisoned()) return failed(kRelayCondvarPoisoned);
+      if (relay.poisoned()) return std::string(kRelayCondvarPoisoned);
       if (woke == std::cv_status::timeout) break;
     }
   }
   // Oldest first, further requests only while their bodies stay within the answer's budget, so
   // one poll never carries more than one large body; the rest wait for the next poll. Bodies are
   // moved, not copied: the queue's copy is the one the page gets.
-  ordered_json taken = ordered_json::array();
   std::uint64_t body_bytes = 0;
   while (!state.pending.empty()) {
     RelayedRequest& request = state.pending.front();
     body_bytes += request.body_b64.size();
     if (!taken.empty() && body_bytes > state.limits.poll_answer_bytes) break;
-    taken.push_back(relayed_request_json(std::move(request)));
+    taken.push_back(std::move(request));
     state.pending.pop_front();
   }
-  relay.hold().unlock();
+  return {};
+}
+
+CommandOutcome respond_with_body(RelayState& state, const json& args, std::vector<std::uint8_t> body);
+
+}  // namespace
+
+CommandOutcome poll_relay_requests(RelayState& state, const json& args) {
+  std::vector<RelayedRequest> requests;
+  if (std::string failure = take_relayed(state, args, requests); !failure.empty()) return failed(failure);
+  ordered_json taken = ordered_json::array();
+  for (RelayedRequest& request : requests) taken.push_back(relayed_request_json(std::move(request)));
   return CommandOutcome::value(taken);
 }
 
+CommandOutcome poll_relay_requests_bytes(RelayState& state, const json& args) {
+  std::vector<RelayedRequest> requests;
+  if (std::string failure = take_relayed(state, args, requests); !failure.empty()) return failed(failure);
+  // One line of JSON, the requests as the JSON form gives them with each body's length in place
+  // of its Base64, then the bodies one after another.
+  ordered_json heads = ordered_json::array();
+  std::vector<Base64Decoded> bodies;
+  for (RelayedRequest& request : requests) {
+    bodies.push_back(decode_base64_strict(request.body_b64));
+    if (!bodies.back().ok()) return CommandOutcome::error("relayed request body: " + bodies.back().error);
+    std::string().swap(request.body_b64);
+    ordered_json head = relayed_request_json(std::move(request));
+    head.erase("bodyB64");
+    head["bodyBytes"] = bodies.back().bytes.size();
+    heads.push_back(std::move(head));
+  }
+  std::string answer = heads.dump(-1, ' ', false, json::error_handler_t::replace);
+  answer.push_back('\n');
+  for (const Base64Decoded& body : bodies) answer.append(body.bytes.begin(), body.bytes.end());
+  return CommandOutcome{true, std::move(answer), true};
+}
+
 CommandOutcome respond_to_relayed(RelayState& state, const json& args) {
-  const json& status_arg = args["status"];
-  const bool status_in_range = status_arg.is_number_unsigned()
-                                   ? status_arg.get<std::uint64_t>() >= 100 && status_arg.get<std::uint64_t>() <= 599
-                                   : status_arg.get<std::int64_t>() >= 100 && status_arg.get<std::int64_t>() <= 599;
-  if (!status_in_range) return CommandOutcome::error("invalid HTTP status code: " + status_arg.dump());
+  if (!status_in_range(args["status"])) return CommandOutcome::error("invalid HTTP status code: " + args["status"].dump());
   Base64Decoded body = decode_base64_strict(args["bodyB64"].get_ref<const std::string&>());
   if (!body.ok()) return CommandOutcome::error(body.error);
-  if (body.bytes.size() > state.limits.max_body_bytes) {
-    return CommandOutcome::error("response body exceeds maximum allowed size (" + std::to_string(body.bytes.size()) +
+  return respond_with_body(state, args, std::move(body.bytes));
+}
+
+CommandOutcome respond_to_relayed_bytes(RelayState& state, const json& args, const std::string& body) {
+  return respond_with_body(state, args, std::vector<std::uint8_t>(body.begin(), body.end()));
+}
+
+namespace {
+
+CommandOutcome respond_with_body(RelayState& state, const json& args, std::vector<std::uint8_t> body) {
+  const json& status_arg = args["status"];
+  if (!status_in_range(status_arg)) return CommandOutcome::error("invalid HTTP status code: " + status_arg.dump());
+  if (body.size() > state.limits.max_body_bytes) {
+    return CommandOutcome::error("response body exceeds maximum allowed size (" + std::to_string(body.size()) +
                                  " bytes > " + std::to_string(state.limits.max_body_bytes) + " bytes)");
   }
   // A negative id can name no request.
@@ -179,7 +229,7 @@ CommandOutcome respond_to_relayed(RelayState& state, const json& args) {
   }
   if (!waiter) return CommandOutcome::value(json(false));
   const auto status = static_cast<std::uint16_t>(status_arg.get<std::int64_t>());
-  if (!waiter->send(RelayReply{status, std::move(body.bytes)})) {
+  if (!waiter->send(RelayReply{status, std::move(body)})) {
     return CommandOutcome::value(json(false));
   }
   // Only an answer the page gives as a success shows a request that passed its checks; strangers'
@@ -190,6 +240,8 @@ CommandOutcome respond_to_relayed(RelayState& state, const json& args) {
   }
   return CommandOutcome::value(json(true));
 }
+
+}  // namespace
 
 CommandOutcome sync_server_start(json& args, CommandEnv& env) {
   return with_relay(env, "sync_server_start",
@@ -203,6 +255,14 @@ CommandOutcome sync_server_poll_requests(json& args, CommandEnv& env) {
 }
 CommandOutcome sync_server_respond(json& args, CommandEnv& env) {
   return with_relay(env, "sync_server_respond", [&](RelayState& state) { return respond_to_relayed(state, args); });
+}
+CommandOutcome sync_server_poll_requests_bytes(json& args, std::string&, CommandEnv& env) {
+  return with_relay(env, "sync_server_poll_requests",
+                    [&](RelayState& state) { return poll_relay_requests_bytes(state, args); });
+}
+CommandOutcome sync_server_respond_bytes(json& args, std::string& bytes, CommandEnv& env) {
+  return with_relay(env, "sync_server_respond",
+                    [&](RelayState& state) { return respond_to_relayed_bytes(state, args, bytes); });
 }
 CommandOutcome sync_http_request(json& args, CommandEnv&) { return peer_http_request(args); }
 CommandOutcome net_local_ipv4_addresses(json&, CommandEnv&) {

@@ -12,6 +12,10 @@ CommandOutcome sync_server_stop(nlohmann::json& args, CommandEnv& env);
 CommandOutcome sync_server_status(nlohmann::json& args, CommandEnv& env);
 CommandOutcome sync_server_poll_requests(nlohmann::json& args, CommandEnv& env);
 CommandOutcome sync_server_respond(nlohmann::json& args, CommandEnv& env);
+// The bytes forms: the poll answers its requests' bodies as they are, after one line of JSON
+// (the requests with `bodyBytes` in place of `bodyB64`); the answer's body comes as the bytes.
+CommandOutcome sync_server_poll_requests_bytes(nlohmann::json& args, std::string& bytes, CommandEnv& env);
+CommandOutcome sync_server_respond_bytes(nlohmann::json& args, std::string& bytes, CommandEnv& env);
 CommandOutcome sync_http_request(nlohmann::json& args, CommandEnv& env);
 CommandOutcome net_local_ipv4_addresses(nlohmann::json& args, CommandEnv& env);
 
@@ -21,5 +25,7 @@ CommandOutcome stop_relay(RelayState& state);
 CommandOutcome relay_status(RelayState& state);
 CommandOutcome poll_relay_requests(RelayState& state, const nlohmann::json& args);
 CommandOutcome respond_to_relayed(RelayState& state, const nlohmann::json& args);
+CommandOutcome poll_relay_requests_bytes(RelayState& state, const nlohmann::json& args);
+CommandOutcome respond_to_relayed_bytes(RelayState& state, const nlohmann::json& args, const std::string& body);
 
 }  // namespace zeltor

@@ -282,6 +282,53 @@ TEST(RelayRespond, respond_refuses_bad_statuses_bad_base64_and_oversized_bodies)
             false);
 }
 
+TEST(RelayBytes, the_bytes_forms_carry_request_and_answer_bodies_as_they_are) {
+  TestRelay relay;
+  const std::string first_body("\x00\n\xff{\"a\":1}\r\n", 10);
+  const std::string second_body = std::string(3000, '\x7f') + "\n\n";
+  auto post = [](const std::string& body) {
+    return "POST /v1/sync-exchange HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
+  WaitingPost first(relay.port(), post(first_body));
+  WaitingPost second(relay.port(), post(second_body));
+  for (int i = 0; i < 100 && pending_count(relay.state()) < 2; ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(pending_count(relay.state()), 2u);
+
+  const zeltor::CommandOutcome polled = zeltor::poll_relay_requests_bytes(relay.state(), {{"waitMs", 0}});
+  ASSERT_TRUE(polled.ok) << polled.payload;
+  EXPECT_TRUE(polled.bytes);
+  const std::size_t line_end = polled.payload.find('\n');
+  ASSERT_NE(line_end, std::string::npos);
+  const json heads = json::parse(polled.payload.substr(0, line_end));
+  ASSERT_EQ(heads.size(), 2u);
+  EXPECT_EQ(polled.payload.substr(line_end + 1), first_body + second_body);
+  for (const auto& [head, body] : {std::pair{heads[0], first_body}, std::pair{heads[1], second_body}}) {
+    EXPECT_EQ(head["bodyBytes"], body.size());
+    EXPECT_FALSE(head.contains("bodyB64"));
+    EXPECT_EQ(head["method"], "POST");
+    EXPECT_EQ(head["path"], "/v1/sync-exchange");
+    EXPECT_TRUE(head.contains("headers") && head.contains("remoteIp"));
+  }
+
+  const std::string answer("\x01\x00\xfe\n", 4);
+  const json respond_args = {{"requestId", id_of(heads[0])}, {"status", 200}};
+  EXPECT_EQ(outcome_json(zeltor::respond_to_relayed_bytes(relay.state(), respond_args, answer)), true);
+  const std::string reply = first.client.read_all();
+  EXPECT_EQ(status_of(reply), 200);
+  EXPECT_TRUE(reply.ends_with("\r\n\r\n" + answer)) << reply;
+  // The JSON form's checks hold for the bytes form too.
+  const zeltor::CommandOutcome bad_status =
+      zeltor::respond_to_relayed_bytes(relay.state(), {{"requestId", id_of(heads[1])}, {"status", 600}}, "");
+  EXPECT_EQ(bad_status.payload, "invalid HTTP status code: 600");
+  const zeltor::CommandOutcome too_large = zeltor::respond_to_relayed_bytes(
+      relay.state(), {{"requestId", id_of(heads[1])}, {"status", 200}}, std::string(67108865, 'x'));
+  EXPECT_EQ(too_large.payload, "response body exceeds maximum allowed size (67108865 bytes > 67108864 bytes)");
+  EXPECT_EQ(outcome_json(zeltor::respond_to_relayed_bytes(relay.state(), {{"requestId", id_of(heads[1])}, {"status", 204}}, "")), true);
+  EXPECT_EQ(second.status(), 204);
+  // An empty queue answers the empty list and no bodies.
+  EXPECT_EQ(zeltor::poll_relay_requests_bytes(relay.state(), {{"waitMs", 0}}).payload, "[]\n");
+}
+
 TEST(RelayRespond, an_answer_that_does_not_come_in_time_becomes_504_and_a_late_answer_is_false) {
   zeltor::RelayLimits limits = zeltor::testing::quick_limits();
   limits.answer_wait = 200ms;

@@ -26,6 +26,9 @@ export interface HarnessOptions {
   env?: Record<string, string>;
   /** Give `invoke` the bytes form (`invoke.bytes`), as the page's bridge has. */
   bytes?: boolean;
+  /** Told of each call line's command and argument text as sent, and of each answer line: for counting. */
+  onCall?: (cmd: string, argsJson: string) => void;
+  onAnswer?: (line: string) => void;
 }
 
 export interface Harness {
@@ -93,6 +96,7 @@ export function startHarness(options: HarnessOptions = {}): Harness {
   child.stdin.on("error", () => {});
 
   createInterface({ input: child.stdout }).on("line", (line) => {
+    options.onAnswer?.(line);
     let answer: Answer;
     try {
       answer = JSON.parse(line) as Answer;
@@ -117,6 +121,7 @@ export function startHarness(options: HarnessOptions = {}): Harness {
       }
       const id = nextId++;
       pending.set(id, { resolve: resolvePromise, reject: rejectPromise, raw });
+      options.onCall?.(cmd, argsJson);
       const bytesMember = bytes ? `,"bytesB64":"${Buffer.from(bytes).toString("base64")}"` : "";
       child.stdin.write(`{"id":${id},"cmd":${JSON.stringify(cmd)},"args":${argsJson}${bytesMember}}\n`);
     });
