@@ -44,12 +44,11 @@ export function WindowedItems<T>({ items, className, keyOf, renderItem, scrollRe
   const boxRef = useRef<HTMLDivElement>(null);
   const [layout, setLayout] = useState<Layout>({ columns: 1, gap: 0, viewTop: 0, viewBottom: FIRST_VIEW });
   const [focusedKey, setFocusedKey] = useState<string | null>(null);
-  // Measured row heights, for this list at this column count only.
-  const measured = useRef({ items, columns: layout.columns, heights: new Map<number, number>() });
+  // Measured row heights at this column count. A new list (a refresh, a search) keeps them: its
+  // rows mostly look alike, and each row is measured again as it shows.
+  const measured = useRef({ columns: layout.columns, heights: new Map<number, number>() });
   const [, setMeasures] = useState(0);
-  if (measured.current.items !== items || measured.current.columns !== layout.columns) {
-    measured.current = { items, columns: layout.columns, heights: new Map() };
-  }
+  if (measured.current.columns !== layout.columns) measured.current = { columns: layout.columns, heights: new Map() };
 
   const { columns, gap } = layout;
   const rows = Math.ceil(items.length / columns);

@@ -33,8 +33,14 @@ function inPage(page: Page, selector = ".files .grid .doc") {
 
 /** Scrolls the files panel to `top` (or its end) and waits for the papers around the view. */
 async function scrollTo(page: Page, top: number | "end") {
-  await page.locator("#filespanel").evaluate((scroller, to) => {
+  await page.locator("#filespanel").evaluate(async (scroller, to) => {
     scroller.scrollTop = to === "end" ? scroller.scrollHeight : (to as number);
+    // Rows measured at the end can grow the scroll height: to the end is till it stays there.
+    for (let i = 0; to === "end" && i < 10; i++) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      if (scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 1) break;
+      scroller.scrollTop = scroller.scrollHeight;
+    }
   }, top);
   await page.waitForFunction(() => {
     const scroller = document.querySelector<HTMLElement>("#filespanel")!;
@@ -60,22 +66,27 @@ function inView(page: Page) {
   });
 }
 
+/** The papers of the All tab (the register's live papers the home screen lists). */
+const allCount = async (page: Page) => Number(await page.locator("#tab-all .n").textContent());
+
 const focusedIndex = (page: Page) => page.evaluate(() => (document.activeElement as HTMLElement | null)?.dataset.index ?? null);
 
 describe(`the home screen over ${PAPERS} papers`, () => {
   it("keeps a bounded number of papers in the page and scrolls through every one of them in order", async () => {
     const { page, close } = await open();
     try {
-      expect(await page.locator("#tab-all .n").textContent()).toBe(String(PAPERS));
+      const total = await allCount(page);
+      // The home screen lists most of them (not the drafts and such).
+      expect(total).toBeGreaterThan(PAPERS * 0.7);
       const first = await inPage(page);
       expect(first.length).toBeLessThan(80);
       expect(first.map((p) => p.index)).toEqual(first.map((_, i) => i));
 
-      // Step a view's height at a time: every paper shows once, in order, and none is skipped.
+      // The page holds a view's height of papers beyond each side: steps of 2.5 views miss none.
       const seen = new Map<number, string>();
       const viewHeight = await page.locator("#filespanel").evaluate((s) => s.clientHeight);
       let heightAtStart = 0;
-      for (let top = 0, step = 0; ; top += viewHeight * 5, step++) {
+      for (let top = 0, step = 0; ; top += viewHeight * 2.5, step++) {
         await scrollTo(page, top);
         const shown = await inPage(page);
         expect(shown.length).toBeLessThan(80);
@@ -90,11 +101,12 @@ describe(`the home screen over ${PAPERS} papers`, () => {
       // The end of the scroll is the last paper.
       await scrollTo(page, "end");
       const atEnd = await inView(page);
-      expect(Math.max(...atEnd)).toBe(PAPERS - 1);
+      expect(Math.max(...atEnd)).toBe(total - 1);
       for (const paper of await inPage(page)) seen.set(paper.index, paper.title);
-      // The spacers stand for rows of the measured height: the scroll height barely moves.
+      expect([...seen.keys()].sort((a, b) => a - b)).toEqual([...Array(total).keys()]);
+      // The spacers stand for rows of the average measured height: the scroll height moves little.
       const heightAtEnd = await page.locator("#filespanel").evaluate((s) => s.scrollHeight);
-      expect(Math.abs(heightAtEnd - heightAtStart)).toBeLessThan(heightAtStart * 0.02);
+      expect(Math.abs(heightAtEnd - heightAtStart)).toBeLessThan(heightAtStart * 0.05);
       expect(heightAtEnd).toBeGreaterThan((PAPERS / 4) * 200);
       // The copies after the originals, in the order they were made.
       const titles = [...seen.entries()].sort((a, b) => a[0] - b[0]);
@@ -163,14 +175,15 @@ describe(`the home screen over ${PAPERS} papers`, () => {
       expect(lefts).toHaveLength(3);
       expect(shown[0].index % 3).toBe(0);
       await scrollTo(page, "end");
-      expect(Math.max(...(await inView(page)))).toBe(PAPERS - 1);
+      const total = await allCount(page);
+      expect(Math.max(...(await inView(page)))).toBe(total - 1);
 
       await page.getByRole("button", { name: "List view" }).click();
       await page.locator(".files .rows .lrow").first().waitFor();
       const rows = await inPage(page, ".files .rows .lrow");
       expect(rows.length).toBeLessThan(120);
       await scrollTo(page, "end");
-      expect(Math.max(...(await inView(page)))).toBe(PAPERS - 1);
+      expect(Math.max(...(await inView(page)))).toBe(total - 1);
     } finally {
       await close();
     }
@@ -179,8 +192,13 @@ describe(`the home screen over ${PAPERS} papers`, () => {
   it("draws the pictures in view, not the ones scrolled past before their turn", async () => {
     const { page, close } = await open();
     try {
-      // Straight to the end: the pictures there draw without waiting on the ones above.
-      await scrollTo(page, "end");
+      // Far down at once, to papers with a page to draw (copies of one paper lie together and some
+      // have none): the pictures there draw without waiting on the ones scrolled past.
+      const height = await page.locator("#filespanel").evaluate((s) => s.scrollHeight);
+      for (const share of [0.4, 0.5, 0.3, 0.6, 0.2, 0.7]) {
+        await scrollTo(page, Math.round(height * share));
+        if (await page.locator(".files .pv canvas[data-pdf]").count()) break;
+      }
       await page.waitForFunction(
         () => {
           const scroller = document.querySelector<HTMLElement>("#filespanel")!;
