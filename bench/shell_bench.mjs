@@ -166,7 +166,8 @@ async function homeReady(session) {
 
 async function measure(session, work, reps) {
   await homeReady(session);
-  const papers = await session.execute(() => document.querySelectorAll(".files .grid .doc").length);
+  // The grid puts in the page only the papers near the view: the count is the tab's.
+  const papers = await session.execute(() => Number(document.querySelector(".files #tab-all .n")?.textContent ?? NaN));
   // One word, and one write below, a script call each: the driver's client waits five minutes at most.
   const letters = [];
   for (const word of WORDS) letters.push(...(await session.executeAsync(typeWords, [word])));
@@ -175,7 +176,7 @@ async function measure(session, work, reps) {
   });
   await session.waitFor(() => document.querySelector(".folderbrowser [data-file-id]"), { timeoutMs: 120000 });
   // The floor replays each write on the store as it was before the writes (an undo after its trash).
-  const before = floorProgram ? await copyStore(session, work) : null;
+  const before = floorProgram ? copyStore(root, work) : null;
   const writes = { trash: [], undo: [] };
   for (let i = 0; i < reps; i++) {
     const one = await session.executeAsync(trashAndUndo, 1);
@@ -191,7 +192,11 @@ async function measure(session, work, reps) {
     ...writes.trash.map((t) => floorAction("trash", t.recorded)),
     ...writes.undo.map((u, i) => floorAction("undo", u.recorded, writes.trash[i].recorded)),
   ];
-  const floor = before ? floorTimes(floorProgram, work, [[before, [...reads, ...writeActions]]]) : {};
+  const floor = before ? floorTimes(floorProgram, work, [[before, [...reads, ...writeActions]]], 5, {
+        ...process.env,
+        // The sealed key opens only for the app's own user secret.
+        XDG_CONFIG_HOME: join(root, "xdg-config"),
+      }) : {};
   return { papers, letters, ...writes, floor };
 }
 

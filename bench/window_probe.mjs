@@ -4,7 +4,7 @@
 // recorded them, replayed in-process on a keyed copy of the same store.
 
 import { execFileSync } from "node:child_process";
-import { writeFileSync } from "node:fs";
+import { cpSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 export const COUNTS_COMMAND = "automation_bridge_counts";
@@ -58,32 +58,25 @@ function floorStatements(recorded) {
   return { statements, rollback: writes };
 }
 
-/** Copies the window's open store through the bridge into a keyed file: { copy, keyHex }. */
-export async function copyStore(session, work) {
-  const copy = join(work, `floor-${Date.now()}.db`);
-  const keyHex = [...Array(64)].map(() => Math.floor(Math.random() * 16).toString(16)).join("");
-  await session.executeAsync(
-    async (copy, keyHex) => {
-      const call = (cmd, args) => window.__ZELTOR_BRIDGE__.invoke(cmd, JSON.stringify(args));
-      await call("db_exec", { sql: `ATTACH DATABASE '${copy}' AS bench KEY "x'${keyHex}'"` });
-      await call("db_first", { sql: "SELECT sqlcipher_export('bench') AS done", params: [] });
-      await call("db_exec", { sql: "DETACH DATABASE bench" });
-    },
-    copy,
-    keyHex,
-  );
-  return { copy, keyHex };
+/**
+ * Copies the window's data folder (the store and its sealed key) while the screen is settled: the
+ * page may not export the register, and the floor opens the copy with the sealed key as the app does.
+ */
+export function copyStore(root, work) {
+  const copy = join(work, `floor-${Date.now()}`);
+  cpSync(join(root, "data"), copy, { recursive: true });
+  return { copy };
 }
 
 /** Replays the actions in-process on copies of the store; answers class -> list of milliseconds. */
-export function floorTimes(program, work, parts, repetitions = 5) {
+export function floorTimes(program, work, parts, repetitions = 5, env = process.env) {
   if (!program) return {};
   const times = {};
-  for (const [{ copy, keyHex }, actions] of parts) {
+  for (const [{ copy }, actions] of parts) {
     if (actions.length === 0) continue;
     const file = join(work, "actions.json");
     writeFileSync(file, JSON.stringify(actions));
-    const found = JSON.parse(execFileSync(program, [copy, keyHex, file, String(repetitions)], { encoding: "utf8", maxBuffer: 64 << 20 }));
+    const found = JSON.parse(execFileSync(program, [copy, file, String(repetitions)], { encoding: "utf8", maxBuffer: 64 << 20, env }));
     for (const [label, list] of Object.entries(found)) times[label] = [...(times[label] ?? []), ...list];
   }
   return times;

@@ -7,6 +7,7 @@ import assert from "node:assert/strict";
 import { existsSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { check, finishChecks } from "./support/check_run.mjs";
+import { allShown, reveal } from "./support/windowed_list.mjs";
 import { makeAppRoot, openZeltor, removeAppRoot } from "./support/zeltor_app.mjs";
 
 const TO_SIGN_TITLE = "Surat Perikatan Audit 2026";
@@ -28,18 +29,16 @@ const liveDocuments = async (session) =>
 
 /** Waits for the home screen with its to-sign paper drawn; answers what the panels show. */
 async function homeDrawn(session) {
-  return session.waitFor(
+  const { folders } = await session.waitFor(
     (title) => {
       const heading = [...document.querySelectorAll(".today h2")].find((h) => h.textContent === title);
       const sheet = document.querySelector(".today .sheetpage canvas[data-drawn='1']");
-      if (!heading || !sheet) return null;
-      return {
-        titles: [...document.querySelectorAll(".files .grid .doc .dt")].map((e) => e.textContent),
-        folders: [...document.querySelectorAll(".files .folders .dir .dn")].map((e) => e.textContent),
-      };
+      if (!heading || !sheet || !document.querySelector(".files .grid .doc")) return null;
+      return { folders: [...document.querySelectorAll(".files .folders .dir .dn")].map((e) => e.textContent) };
     },
     { timeoutMs: BOOT_LIMIT_MS, args: [TO_SIGN_TITLE] },
   );
+  return { titles: (await allShown(session, "#filespanel", ".files .grid .doc")).map((p) => p.title), folders };
 }
 
 /** Sets the search box as a paste would (React hears the input event); "" clears it. */
@@ -52,28 +51,23 @@ function setSearch(session, text) {
 }
 
 /** The home grid's titles once the folders give way to search results (or come back without one). */
-function shownTitles(session, searching) {
-  return session.waitFor(
+async function shownTitles(session, searching) {
+  await session.waitFor(
     (searching) => {
       const folders = document.querySelector(".files .folders");
-      if (searching === Boolean(folders)) return null;
-      return { titles: [...document.querySelectorAll(".files .grid .doc .dt")].map((e) => e.textContent) };
+      return searching !== Boolean(folders);
     },
     { timeoutMs: 10000, args: [searching] },
   );
+  return { titles: (await allShown(session, "#filespanel", ".files .grid .doc")).map((p) => p.title) };
 }
 
 async function openFolderRoute(session, name) {
   await session.execute((name) => {
     [...document.querySelectorAll(".files .folders .dir")].find((b) => b.querySelector(".dn").textContent === name).click();
   }, name);
-  return session.waitFor(
-    () => {
-      const rows = [...document.querySelectorAll(".folderbrowser [data-file-id]")];
-      return rows.length ? rows.map((row) => ({ id: row.dataset.fileId, title: row.querySelector(".dt").textContent })) : null;
-    },
-    { timeoutMs: 10000 },
-  );
+  await session.waitFor(() => document.querySelector(".folderbrowser [data-file-id]"), { timeoutMs: 10000 });
+  return allShown(session, ".folderbrowser .scroll", ".folderbrowser [data-file-id]");
 }
 
 const root = makeAppRoot();
@@ -141,6 +135,7 @@ await check("a paper trashed from its row menu on the folder screen leaves the l
   const once = new Set(counts.filter((row) => row.n === 1).map((row) => row.title));
   trashed = rows.find((row) => once.has(row.title));
   assert.ok(trashed, "no paper with a title of its own in the folder");
+  assert.ok(await reveal(session, ".folderbrowser .scroll", ".folderbrowser [data-file-id]", trashed.index), "the paper cannot be scrolled to");
   // The row menu opens on a right click; the driver's pointer actions are not needed for that.
   await session.execute((id) => {
     const row = document.querySelector(`.folderbrowser [data-file-id="${id}"]`);

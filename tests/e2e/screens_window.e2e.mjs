@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { check, finishChecks } from "./support/check_run.mjs";
 import { decodePng, inkIn } from "./support/png_pixels.mjs";
+import { allShown } from "./support/windowed_list.mjs";
 import { makeAppRoot, openZeltor, removeAppRoot, repo } from "./support/zeltor_app.mjs";
 import { join } from "node:path";
 import { runnerImport } from "vite";
@@ -29,6 +30,21 @@ function gridSheets(session) {
       })
       .filter((s) => s.y >= 0 && s.y + s.height <= innerHeight),
   );
+}
+
+/** The signed papers of the whole home grid and the to-sign heading, once `ready` holds for the grid's titles. */
+async function signedState(session, ready, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    await session.waitFor(() => document.querySelector(".files .grid .doc"), { timeoutMs: Math.max(1000, deadline - Date.now()) });
+    const titles = (await allShown(session, "#filespanel", ".files .grid .doc")).map((p) => p.title);
+    if (ready(titles)) {
+      const toSign = await session.execute(() => document.querySelector(".today h2")?.textContent ?? null);
+      return { signed: titles.filter((t) => t.endsWith("(Signed)")).sort(), toSign };
+    }
+    if (Date.now() > deadline) throw new Error("the home grid never showed the signed paper");
+    await sleep(250);
+  }
 }
 
 const root = makeAppRoot();
@@ -129,14 +145,7 @@ await check("a paper signed on the signing screen is filed as its signed copy", 
   await session.execute(() => [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Apply").click());
   await session.waitFor(() => document.querySelector('[data-testid="signing-done-state"]'), { timeoutMs: 30000 });
   await session.execute(() => [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Done").click());
-  signedBefore = await session.waitFor(
-    () => {
-      const titles = [...document.querySelectorAll(".files .grid .doc .dt")].map((e) => e.textContent);
-      if (!titles.includes("Surat Perikatan Audit 2026 (Signed)")) return null;
-      return { signed: titles.filter((t) => t.endsWith("(Signed)")).sort(), toSign: document.querySelector(".today h2")?.textContent ?? null };
-    },
-    { timeoutMs: 30000 },
-  );
+  signedBefore = await signedState(session, (titles) => titles.includes("Surat Perikatan Audit 2026 (Signed)"), 30000);
   assert.deepEqual(signedBefore.signed, ["Surat Perikatan Audit 2026 (Signed)"]);
 });
 
@@ -188,14 +197,7 @@ const again = await openZeltor({ root });
 await check("after a restart the signed paper shows its signed state again", async () => {
   assert.ok(signedBefore, "nothing was signed");
   await homeDrawn(again.session).catch(() => null);
-  const after = await again.session.waitFor(
-    () => {
-      const titles = [...document.querySelectorAll(".files .grid .doc .dt")].map((e) => e.textContent);
-      if (!titles.length) return null;
-      return { signed: titles.filter((t) => t.endsWith("(Signed)")).sort(), toSign: document.querySelector(".today h2")?.textContent ?? null };
-    },
-    { timeoutMs: BOOT_LIMIT_MS },
-  );
+  const after = await signedState(again.session, (titles) => titles.length > 0, BOOT_LIMIT_MS);
   assert.deepEqual(after, signedBefore);
 });
 const againStatus = await again.close();

@@ -9,6 +9,7 @@ import { BlankPage } from "../page_kit/blank_page";
 import { FolderGlyph } from "../page_kit/folder_glyph";
 import { Icon } from "../page_kit/icon";
 import { PaperThumb } from "../page_kit/paper_thumb";
+import { WindowedItems } from "../page_kit/windowed_items";
 import {
   breadcrumbChain,
   firstLevelOf,
@@ -71,6 +72,11 @@ const VIEWS: ReadonlyArray<[FolderView, "gridView" | "listView"]> = [
   ["list", "listView"],
 ];
 
+// A row's height before one is measured: a grid tile (188 px page, title, place) or a list row.
+const GRID_ROW_ESTIMATE = 254;
+const LIST_ROW_ESTIMATE = 76;
+const fileKey = (row: FolderPaper) => row.id;
+
 export function FolderBrowser(props: FolderBrowserProps) {
   const { folders, files, currentFolderId, activeSmartView: smartView, selectedIds, previewFileId, view } = props;
   const s = folderStrings(props.lang);
@@ -79,6 +85,7 @@ export function FolderBrowser(props: FolderBrowserProps) {
   const [menu, setMenu] = useState<OpenMenu | null>(null);
   const press = useRef<Press | null>(null);
   const swallowClick = useRef(false);
+  const scrollRef = useRef<HTMLDivElement>(null);
 
   const folderMap = useMemo(() => new Map(folders.map((folder) => [folder.id, folder])), [folders]);
   const current = currentFolderId === null ? null : (folderMap.get(currentFolderId) ?? null);
@@ -86,6 +93,9 @@ export function FolderBrowser(props: FolderBrowserProps) {
   const subFolders = useMemo(() => subFoldersOf(folders, currentFolderId, smartView), [folders, currentFolderId, smartView]);
   const visible = useMemo(() => visibleDocuments(files, currentFolderId, smartView), [files, currentFolderId, smartView]);
   const visibleIds = useMemo(() => visible.map((row) => row.id), [visible]);
+  // The previewed paper and the one whose menu is open stay in the page wherever the list is scrolled.
+  const menuRowId = menu?.row.dataset.fileId ?? null;
+  const keep = useMemo(() => [previewFileId ?? null, menuRowId], [previewFileId, menuRowId]);
 
   const cancelPress = useCallback(() => {
     if (press.current) clearTimeout(press.current.timer);
@@ -319,7 +329,7 @@ export function FolderBrowser(props: FolderBrowserProps) {
             }}
           />
         )}
-        <div className="scroll">
+        <div ref={scrollRef} className="scroll">
           {subFolders.length > 0 && (
             <div className="dirs">
               {subFolders.map((folder) => {
@@ -339,12 +349,18 @@ export function FolderBrowser(props: FolderBrowserProps) {
             <p className="emptyfolder">{smartView ? s.emptySmartView : s.emptyFolder}</p>
           )}
           {visible.length > 0 && view === "grid" && (
-            <div className="docgrid">
-              {visible.map((row) => {
+            <WindowedItems
+              items={visible}
+              className="docgrid"
+              keyOf={fileKey}
+              scrollRef={scrollRef}
+              keep={keep}
+              estimate={GRID_ROW_ESTIMATE}
+              renderItem={(row, index) => {
                 const selected = selectedIds.has(row.id);
                 const place = placeOf(row);
                 return (
-                  <button key={row.id} {...docButton(row, "doc")}>
+                  <button key={row.id} {...docButton(row, "doc")} data-index={index}>
                     {selected && (
                       <span className="tick" aria-hidden="true">
                         ✓
@@ -357,29 +373,37 @@ export function FolderBrowser(props: FolderBrowserProps) {
                     <span className={place.missing ? "pl none" : "pl"}>{place.text}</span>
                   </button>
                 );
-              })}
-            </div>
+              }}
+            />
           )}
           {visible.length > 0 && view === "list" && (
-            <div className="doclist">
-              <div className="lhead" aria-hidden="true">
-                <span />
-                <span>{s.colName}</span>
-                <span>{s.colLocation}</span>
-                <span>{s.colFolder}</span>
-              </div>
-              {visible.map((row) => {
+            <WindowedItems
+              items={visible}
+              className="doclist"
+              keyOf={fileKey}
+              scrollRef={scrollRef}
+              keep={keep}
+              estimate={LIST_ROW_ESTIMATE}
+              head={
+                <div className="lhead" aria-hidden="true">
+                  <span />
+                  <span>{s.colName}</span>
+                  <span>{s.colLocation}</span>
+                  <span>{s.colFolder}</span>
+                </div>
+              }
+              renderItem={(row, index) => {
                 const place = placeOf(row);
                 return (
-                  <button key={row.id} {...docButton(row, "lrow")}>
+                  <button key={row.id} {...docButton(row, "lrow")} data-index={index}>
                     {row.pdfKey ? <PaperThumb pdfKey={row.pdfKey} w={42} /> : <BlankPage w={42} h={59} />}
                     <span className="dt">{row.title}</span>
                     <span className={place.missing ? "pl none" : "pl"}>{place.text}</span>
                     <span className="fd">{folderNameOf(row)}</span>
                   </button>
                 );
-              })}
-            </div>
+              }}
+            />
           )}
         </div>
       </section>

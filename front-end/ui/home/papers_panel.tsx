@@ -1,9 +1,10 @@
-import { useRef, type KeyboardEvent, type ReactNode } from "react";
+import { memo, useCallback, useMemo, useRef, type KeyboardEvent } from "react";
 import type { HomeModel, HomeTab, PaperRow } from "../../foundation/home_model";
 import { BlankPage } from "../page_kit/blank_page";
 import { FolderGlyph } from "../page_kit/folder_glyph";
 import { Icon } from "../page_kit/icon";
 import { PaperThumb } from "../page_kit/paper_thumb";
+import { WindowedItems } from "../page_kit/windowed_items";
 import "./home.css";
 
 /** A paper as the panel and the preview show it: the home model's rows or the shell's search rows. */
@@ -40,35 +41,68 @@ function PlaceText({ paper, className }: { paper: ShownPaper; className: string 
   return <span className={paper.missing ? `${className} none` : className}>{paper.line}</span>;
 }
 
-/** A paper in the grid or the list: pressed while chosen, registered for the arrow keys. */
-function PaperButton({
-  id,
-  className,
-  panel,
-  children,
-}: {
-  id: string;
-  className: string;
-  panel: Pick<PapersPanelProps, "chosen" | "onChoose" | "registerPaperBtn">;
-  children: ReactNode;
-}) {
+interface PaperTileProps {
+  paper: ShownPaper;
+  index: number;
+  view: FilesView;
+  pressed: boolean;
+  onChoose(id: string): void;
+  registerPaperBtn(id: string, element: HTMLButtonElement | null): void;
+}
+
+/**
+ * A paper in the grid or the list: pressed while chosen, registered for the focus. Its callbacks
+ * are stable, so a tile renders again only when its paper, place or pressed state changes.
+ */
+const PaperTile = memo(function PaperTile({ paper, index, view, pressed, onChoose, registerPaperBtn }: PaperTileProps) {
+  const id = paper.id;
+  const register = useCallback((element: HTMLButtonElement | null) => registerPaperBtn(id, element), [id, registerPaperBtn]);
   return (
     <button
-      ref={(element) => panel.registerPaperBtn(id, element)}
+      ref={register}
       type="button"
-      className={className}
-      aria-pressed={id === panel.chosen}
-      onClick={() => panel.onChoose(id)}
+      className={view === "grid" ? "doc" : "lrow"}
+      aria-pressed={pressed}
+      data-index={index}
+      onClick={() => onChoose(id)}
     >
-      {children}
+      {view === "grid" ? (
+        <>
+          <span className="pv">
+            {paper.pdfKey ? <PaperThumb pdfKey={paper.pdfKey} h={188} /> : <BlankPage w={133} h={188} />}
+          </span>
+          <span className="dt">{paper.title}</span>
+          <PlaceText paper={paper} className="pl" />
+        </>
+      ) : (
+        <>
+          {paper.pdfKey ? <PaperThumb pdfKey={paper.pdfKey} w={42} /> : <BlankPage w={42} h={59} />}
+          <span className="nm">
+            <span className="dt">{paper.title}</span>
+            <PlaceText paper={paper} className="pl" />
+          </span>
+          <span className="fd">{paper.folderName}</span>
+        </>
+      )}
     </button>
   );
-}
+});
+
+// A row's height before one is measured: a grid tile (188 px page, title, place) or a list row.
+const ROW_ESTIMATE: Record<FilesView, number> = { grid: 254, list: 76 };
+
+const paperKey = (paper: ShownPaper) => paper.id;
 
 /** The file tabs, the tools, the root folders and the papers of the chosen tab or search. */
 export function PapersPanel(props: PapersPanelProps) {
   const { m, papers, tab, view } = props;
   const tabRefs = useRef(new Map<HomeTab, HTMLButtonElement>());
+  const scrollRef = useRef<HTMLDivElement>(null);
+  // The tiles get one choose callback for the panel's life, calling the latest one given.
+  const chooseRef = useRef(props.onChoose);
+  chooseRef.current = props.onChoose;
+  const onChoose = useCallback((id: string) => chooseRef.current(id), []);
+  const keep = useMemo(() => [props.chosen], [props.chosen]);
 
   const selectTab = (next: HomeTab) => {
     props.onTab(next);
@@ -141,7 +175,7 @@ export function PapersPanel(props: PapersPanelProps) {
           </div>
         </div>
       </div>
-      <div className="scroll" id="filespanel" role="tabpanel" aria-labelledby={`tab-${tab}`}>
+      <div ref={scrollRef} className="scroll" id="filespanel" role="tabpanel" aria-labelledby={`tab-${tab}`}>
         {showFolders && (
           <div className={view === "list" ? "folders asrows" : "folders"}>
             {m.folders.map((folder) => (
@@ -154,32 +188,26 @@ export function PapersPanel(props: PapersPanelProps) {
             ))}
           </div>
         )}
-        {view === "grid" ? (
-          <div className="grid">
-            {papers.map((paper) => (
-              <PaperButton key={paper.id} id={paper.id} className="doc" panel={props}>
-                <span className="pv">
-                  {paper.pdfKey ? <PaperThumb pdfKey={paper.pdfKey} h={188} /> : <BlankPage w={133} h={188} />}
-                </span>
-                <span className="dt">{paper.title}</span>
-                <PlaceText paper={paper} className="pl" />
-              </PaperButton>
-            ))}
-          </div>
-        ) : (
-          <div className="rows">
-            {papers.map((paper) => (
-              <PaperButton key={paper.id} id={paper.id} className="lrow" panel={props}>
-                {paper.pdfKey ? <PaperThumb pdfKey={paper.pdfKey} w={42} /> : <BlankPage w={42} h={59} />}
-                <span className="nm">
-                  <span className="dt">{paper.title}</span>
-                  <PlaceText paper={paper} className="pl" />
-                </span>
-                <span className="fd">{paper.folderName}</span>
-              </PaperButton>
-            ))}
-          </div>
-        )}
+        <WindowedItems
+          key={view}
+          items={papers}
+          className={view === "grid" ? "grid" : "rows"}
+          keyOf={paperKey}
+          scrollRef={scrollRef}
+          keep={keep}
+          estimate={ROW_ESTIMATE[view]}
+          renderItem={(paper, index) => (
+            <PaperTile
+              key={paper.id}
+              paper={paper}
+              index={index}
+              view={view}
+              pressed={paper.id === props.chosen}
+              onChoose={onChoose}
+              registerPaperBtn={props.registerPaperBtn}
+            />
+          )}
+        />
       </div>
     </section>
   );

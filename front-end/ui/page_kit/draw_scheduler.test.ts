@@ -13,7 +13,7 @@ interface FakeDraw {
 function harness(limit: number) {
   const scheduler = new DrawScheduler(limit);
   const started: string[] = [];
-  const ask = (name: string, first = false): FakeDraw => {
+  const ask = (name: string, first = false, inView = false): FakeDraw => {
     let finish = (): void => undefined;
     let fail = (_error: Error): void => undefined;
     const draw: FakeDraw = {
@@ -26,6 +26,7 @@ function harness(limit: number) {
     draw.outcome = scheduler
       .schedule({
         first,
+        inView,
         live: () => draw.alive,
         run: () =>
           new Promise<void>((resolve, reject) => {
@@ -80,6 +81,20 @@ describe("the draw scheduler", () => {
     expect(started).toEqual(["g1", "g2", "sheet", "card", "g3", "g4"]);
     for (const draw of [...grid, sheet, card]) draw.finish();
     expect(await sheet.outcome).toBe("drawn");
+  });
+
+  it("starts the pictures in view after the first ones and ahead of the rest, each kind in the order asked", async () => {
+    const { started, ask, askAll } = harness(1);
+    const running = ask("running");
+    const margin = askAll("m1", "m2");
+    const seen = [ask("v1", false, true), ask("v2", false, true)];
+    const sheet = ask("sheet", true);
+    const draws = [running, ...margin, ...seen, sheet];
+    while (started.length < draws.length) {
+      for (const name of started) draws.find((draw) => draw.name === name)!.finish();
+      await settle();
+    }
+    expect(started).toEqual(["running", "sheet", "v1", "v2", "m1", "m2"]);
   });
 
   it("drops a waiting draw that is no longer live without running it, and goes on with the next", async () => {

@@ -15,6 +15,8 @@ export interface DrawJob {
   run(): Promise<void>;
   /** Goes ahead of every waiting draw not marked so (the page the screen is about). */
   first?: boolean;
+  /** Goes after the first ones and ahead of the rest: a picture on screen. */
+  inView?: boolean;
 }
 
 interface Queued {
@@ -25,6 +27,7 @@ interface Queued {
 
 export class DrawScheduler {
   private readonly waitingFirst: Queued[] = [];
+  private readonly waitingInView: Queued[] = [];
   private readonly waiting: Queued[] = [];
   // Index of the next entry to start; the array is compacted now and then, not shifted per start.
   private head = 0;
@@ -37,7 +40,7 @@ export class DrawScheduler {
   /** Settles as the job's run does, or rejects with DrawSuperseded when it was dropped unstarted. */
   schedule(job: DrawJob): Promise<void> {
     return new Promise<void>((resolve, reject) => {
-      (job.first ? this.waitingFirst : this.waiting).push({ job, resolve, reject });
+      (job.first ? this.waitingFirst : job.inView ? this.waitingInView : this.waiting).push({ job, resolve, reject });
       this.pump();
     });
   }
@@ -49,11 +52,12 @@ export class DrawScheduler {
 
   /** Draws waiting for a slot, dropped ones included until their turn comes. */
   get queued(): number {
-    return this.waitingFirst.length + this.waiting.length - this.head;
+    return this.waitingFirst.length + this.waitingInView.length + this.waiting.length - this.head;
   }
 
   private next(): Queued | undefined {
     if (this.waitingFirst.length > 0) return this.waitingFirst.shift();
+    if (this.waitingInView.length > 0) return this.waitingInView.shift();
     if (this.head >= this.waiting.length) return undefined;
     const next = this.waiting[this.head++];
     if (this.head > 64 && this.head * 2 > this.waiting.length) {

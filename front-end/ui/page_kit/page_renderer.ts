@@ -114,7 +114,7 @@ export function cancelDraw(canvas: HTMLCanvasElement): void {
 /**
  * Draws page `pageNo` (the last page when the paper is shorter) at `width` x `height` CSS pixels,
  * once the draws asked for before it have started (`first`: once the first ones asked for before it
- * have). A draw whose canvas has left the document or was replaced before its turn never starts.
+ * have; `inView`: once the first ones and the ones in view asked for before it have). A draw whose canvas has left the document or was replaced before its turn never starts.
  */
 export function drawPage(
   canvas: HTMLCanvasElement,
@@ -123,6 +123,7 @@ export function drawPage(
   width: number,
   height: number,
   first = false,
+  inView = false,
 ): Promise<void> {
   // pdf.js refuses two renders on one canvas: the newest draw wins, older ones stand down.
   cancelDraw(canvas);
@@ -130,6 +131,7 @@ export function drawPage(
   const generation = state.generation;
   return scheduler.schedule({
     first,
+    inView,
     live: () => state.generation === generation && canvas.isConnected,
     run: () => render(canvas, state, generation, key, pageNo, width, height, first),
   });

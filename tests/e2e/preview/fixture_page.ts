@@ -18,6 +18,8 @@ export function useFixtureSite(
   out: string,
   contextOptions: BrowserContextOptions,
   chunkSizeWarningLimit?: number,
+  // The files served beside the build (none by default), and what shows the page is up.
+  { publicDir = false, ready = (page: Page) => page.getByRole("dialog").waitFor() }: { publicDir?: string | false; ready?(page: Page): Promise<unknown> } = {},
 ): { open(prepare: (page: Page) => Promise<void>): Promise<OpenedFixture> } {
   let site: StaticSite | undefined;
   let browser: Browser | undefined;
@@ -27,6 +29,7 @@ export function useFixtureSite(
       configFile: false,
       root: source,
       base: "/",
+      publicDir,
       logLevel: "warn",
       plugins: [react()],
       build: { outDir: out, emptyOutDir: true, target: "es2022", modulePreload: false, chunkSizeWarningLimit },
@@ -53,7 +56,7 @@ export function useFixtureSite(
       page.on("pageerror", (error) => problems.push(String(error)));
       await prepare(page);
       await page.goto(`${site.origin}/index.html`);
-      await page.getByRole("dialog").waitFor();
+      await ready(page);
       return { page, problems, close: () => context.close() };
     },
   };

@@ -348,7 +348,19 @@ describe("the smart views", () => {
       await smart.getByRole("button", { name: /Recent/ }).click();
       await expect.poll(() => crumbText(page)).toBe("Home / Recent");
       const count = Number(await smart.getByRole("button", { name: /Recent/ }).locator(".gc").textContent());
-      await expect.poll(() => page.locator(".docgrid .doc").count()).toBe(count);
+      // The list puts in the page only the papers near the view: its end is the last of them.
+      await expect
+        .poll(() =>
+          page.locator(".folderbrowser .scroll").evaluate(async (scroller) => {
+            scroller.scrollTop = scroller.scrollHeight;
+            await new Promise((resolve) => setTimeout(resolve, 100));
+            scroller.scrollTop = scroller.scrollHeight;
+            await new Promise((resolve) => setTimeout(resolve, 100));
+            const indices = [...scroller.querySelectorAll<HTMLElement>(".docgrid .doc")].map((doc) => Number(doc.dataset.index));
+            return indices.length ? Math.max(...indices) + 1 : 0;
+          }),
+        )
+        .toBe(count);
       expect(await tree(page).locator('[tabindex="0"]').count()).toBe(0);
 
       await crumbs(page).getByRole("button", { name: "Home" }).click();
