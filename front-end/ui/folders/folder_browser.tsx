@@ -25,7 +25,7 @@ import {
 import { folderStrings, type FolderStrings } from "./folder_strings";
 import { FolderTree } from "./folder_tree";
 import { RowMenu, type MenuChoice, type RowAction } from "./row_menu";
-import { StrokePicture } from "./stroke_pictures";
+import { StrokePicture } from "../page_kit/stroke_pictures";
 import "./folders.css";
 
 export type { RowAction, RowActionKind } from "./row_menu";

@@ -16,7 +16,7 @@ import {
   type TreeNode,
 } from "./folder_model";
 import { folderStrings } from "./folder_strings";
-import { StrokePicture } from "./stroke_pictures";
+import { StrokePicture } from "../page_kit/stroke_pictures";
 import "./folders.css";
 
 export interface FolderTreeProps {
