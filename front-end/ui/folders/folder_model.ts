@@ -1,8 +1,8 @@
 // What the folder screens compute from the shell's folder list and paper rows: the tree, the smart
 // view groups, the documents a view shows, the breadcrumb and where the row menu may sit.
+import type { PaperRow } from "../../foundation/paper_row";
 import type { PhysicalPlace } from "../../foundation/records";
 import type { SmartView } from "../../store/shell_records";
-import type { PaperRow } from "../shell/shell_data";
 import type { FolderStrings } from "./folder_strings";
 
 /** The tree's Home item, and the smart-view group of the documents without tags. */
