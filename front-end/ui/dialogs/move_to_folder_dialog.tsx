@@ -1,7 +1,7 @@
 // Where the chosen documents go: the top level or a folder that stands in the tree.
 import { useMemo, useState, type FormEvent } from "react";
 import { checkFolderMove } from "../../foundation/folder_move_rules";
-import type { FolderEntry } from "../folders/folder_model";
+import type { FolderEntry } from "../../foundation/folder_trees";
 import type { ShellStrings } from "../shell/shell_strings";
 import { DialogFooter, DialogFrame } from "./dialog_frame";
 

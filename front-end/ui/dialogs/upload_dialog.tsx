@@ -2,7 +2,7 @@
 // waits for a signature. The shell decides what happens with it once saved.
 import { useId, useMemo, useRef, useState, type DragEvent, type FormEvent, type KeyboardEvent } from "react";
 import { Icon } from "../page_kit/icon";
-import { flattenTree, folderTreeOf } from "../folders/folder_model";
+import { flattenTree, folderTreeOf } from "../../foundation/folder_trees";
 import { folderStrings } from "../folders/folder_strings";
 import { DialogFooter, DialogFrame, InlineAlert } from "./dialog_frame";
 import { PlaceInputs } from "./place_inputs";

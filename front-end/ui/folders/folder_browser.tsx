@@ -2,6 +2,7 @@
 // selection, the row menu, the batch bar and the preview. Everything it shows belongs to the shell;
 // it keeps only the select-several mode, the range anchor, the open menu and the long press.
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
+import type { FolderEntry } from "../../foundation/folder_trees";
 import type { SmartView } from "../../store/shell_records";
 import { PreviewTop } from "../home/preview_pane";
 import { keepClear } from "../page_kit/keep_clear";
@@ -19,7 +20,6 @@ import {
   smartViewLabel,
   subFoldersOf,
   visibleDocuments,
-  type FolderEntry,
   type FolderPaper,
 } from "./folder_model";
 import { folderStrings, type FolderStrings } from "./folder_strings";
