@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
 import type { FolderEntry } from "../../foundation/folder_trees";
 import type { SmartView } from "../../store/shell_records";
-import { PreviewTop } from "../home/preview_pane";
+import { PreviewTop } from "../page_kit/preview_top";
 import { keepClear } from "../page_kit/keep_clear";
 import { BlankPage } from "../page_kit/blank_page";
 import { FolderGlyph } from "../page_kit/folder_glyph";
