@@ -13,10 +13,10 @@ import {
   SuccessBanner,
   WarningIcon,
 } from "../dialog_kit/dialog_kit";
+import { BACKUP_TABS, type BackupTab } from "../dialog_kit/backup_tabs";
 import { dialogStrings, type DialogStrings } from "../dialog_kit/dialog_strings";
 import {
   BACKUP_EXTENSION,
-  BACKUP_TABS,
   backupTabOf,
   checkPassphrase,
   checkRestore,
@@ -28,7 +28,6 @@ import {
   tabAfterKey,
   type BackupAdapter,
   type BackupSelection,
-  type BackupTab,
   type WorkspaceCounts,
 } from "./backup_rules";
 import "./backup.css";

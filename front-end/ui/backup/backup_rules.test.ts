@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { dialogStrings } from "../dialog_kit/dialog_strings";
-import { backupTabOf, checkPassphrase, checkRestore, isBackupFileName, tabAfterKey, type BackupTab } from "./backup_rules";
+import type { BackupTab } from "../dialog_kit/backup_tabs";
+import { backupTabOf, checkPassphrase, checkRestore, isBackupFileName, tabAfterKey } from "./backup_rules";
 
 const en = dialogStrings("en");
 

@@ -1,5 +1,6 @@
 // The backup dialog's records, fixed names and input checks. The dialog only checks and hands on:
 // the backup formats, and any reading or writing of files, belong to the host's hand-off.
+import { BACKUP_TABS, type BackupTab } from "../dialog_kit/backup_tabs";
 import type { DialogStrings } from "../dialog_kit/dialog_strings";
 
 export interface WorkspaceCounts {
@@ -51,9 +52,6 @@ export interface BackupAdapter {
   onExportPlainZip?: (request: PlainZipExportRequest) => unknown;
   onRestoreBackup?: (request: RestoreRequest) => RestoreAnswer | void | Promise<RestoreAnswer | void>;
 }
-
-export type BackupTab = "encrypted" | "zip" | "restore";
-export const BACKUP_TABS: readonly BackupTab[] = ["encrypted", "zip", "restore"];
 
 export const ENCRYPTED_BACKUP_NAME = "Zeltor_Backup_2026-11-30.zltbackup";
 export const PLAIN_ZIP_NAME = "Zeltor_Export_2026-11-30.zip";

@@ -2,7 +2,7 @@
 // and on a press on the overlay outside the box; the header holds the title and a close button.
 import { useEffect, useId, type ReactNode } from "react";
 import { Icon } from "../page_kit/icon";
-import { StrokePicture } from "../folders/stroke_pictures";
+import { StrokePicture } from "../page_kit/stroke_pictures";
 import "./dialogs.css";
 
 export interface DialogFrameProps {

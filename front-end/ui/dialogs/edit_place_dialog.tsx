@@ -2,12 +2,12 @@
 import { useState, type FormEvent } from "react";
 import type { PhysicalPlace } from "../../foundation/records";
 import { cleanText } from "../../foundation/text_cleaner";
-import type { ShellStrings } from "../shell/shell_strings";
+import type { ShellDialogStrings } from "./shell_dialog_strings";
 import { DialogFrame, DialogFooter } from "./dialog_frame";
 import { PLACE_PLACEHOLDERS } from "./place_inputs";
 
 export interface EditPlaceDialogProps {
-  s: ShellStrings;
+  s: ShellDialogStrings;
   initialPlace: PhysicalPlace | null;
   onCancel(): void;
   onSave(place: PhysicalPlace | null): unknown;

@@ -1,12 +1,12 @@
 // Where the chosen documents go: the top level or a folder that stands in the tree.
 import { useMemo, useState, type FormEvent } from "react";
 import { checkFolderMove } from "../../foundation/folder_move_rules";
-import type { FolderEntry } from "../folders/folder_model";
-import type { ShellStrings } from "../shell/shell_strings";
+import type { FolderEntry } from "../../foundation/folder_trees";
+import type { ShellDialogStrings } from "./shell_dialog_strings";
 import { DialogFooter, DialogFrame } from "./dialog_frame";
 
 export interface MoveToFolderDialogProps {
-  s: ShellStrings;
+  s: ShellDialogStrings;
   folders: readonly FolderEntry[];
   initialFolderId: string | null;
   onCancel(): void;

@@ -3,7 +3,7 @@ import { useRef, useState, type FormEvent, type KeyboardEvent } from "react";
 import type { FolderType } from "../../foundation/records";
 import type { NewFolderInput } from "../../store/shell_records";
 import { FolderGlyph } from "../page_kit/folder_glyph";
-import { DIALOG_FOLDER_TYPES, folderStrings } from "../folders/folder_strings";
+import { DIALOG_FOLDER_TYPES, folderDialogStrings } from "./folder_dialog_strings";
 import { DialogFooter, DialogFrame, InlineAlert } from "./dialog_frame";
 import { PlaceInputs } from "./place_inputs";
 import { placeFromLevels } from "./upload_intake";
@@ -25,7 +25,7 @@ export function NewFolderDialog(props: NewFolderDialogProps) {
 }
 
 function NewFolderForm({ lang, parentId = null, existingSiblingNames = [], onCancel, onSave }: NewFolderDialogProps) {
-  const s = folderStrings(lang);
+  const s = folderDialogStrings(lang);
   const [name, setName] = useState("");
   const [type, setType] = useState<FolderType>(DIALOG_FOLDER_TYPES[0].type);
   const [levels, setLevels] = useState(["", "", ""]);

@@ -2,8 +2,8 @@
 // waits for a signature. The shell decides what happens with it once saved.
 import { useId, useMemo, useRef, useState, type DragEvent, type FormEvent, type KeyboardEvent } from "react";
 import { Icon } from "../page_kit/icon";
-import { flattenTree, folderTreeOf } from "../folders/folder_model";
-import { folderStrings } from "../folders/folder_strings";
+import { flattenTree, folderTreeOf } from "../../foundation/folder_trees";
+import { folderDialogStrings } from "./folder_dialog_strings";
 import { DialogFooter, DialogFrame, InlineAlert } from "./dialog_frame";
 import { PlaceInputs } from "./place_inputs";
 import { useSaveOnce } from "./save_once";
@@ -50,7 +50,7 @@ export function UploadDialog(props: UploadDialogProps) {
 }
 
 function UploadForm({ lang, folders, defaultFolderId = null, onCancel, onSave }: UploadDialogProps) {
-  const s = folderStrings(lang);
+  const s = folderDialogStrings(lang);
   const [file, setFile] = useState<File | null>(null);
   const [kind, setKind] = useState<IntakeKind | null>(null);
   const [dragOver, setDragOver] = useState(false);

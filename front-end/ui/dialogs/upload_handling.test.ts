@@ -4,11 +4,11 @@ import { manyPages } from "../../convert/testing/hostile_fixtures";
 import { WorkBoundError, type WorkLimit } from "../../convert/work_bound";
 import type { WordConversion } from "../../convert/word_to_pdf_converter";
 import type { FileIntake } from "../../store/shell_records";
-import { shellStrings } from "../shell/shell_strings";
+import { SHELL_DIALOG_STRINGS } from "./shell_dialog_strings";
 import { fileReviewedScan, routeUpload, type ScanReviewOpening, type UploadHandling } from "./upload_handling";
 import type { IntakeKind, UploadIntake } from "./upload_intake";
 
-const en = shellStrings("en");
+const en = SHELL_DIALOG_STRINGS.en;
 
 function intake(kind: IntakeKind, bytes: Uint8Array | string, extra: Partial<UploadIntake> = {}): UploadIntake {
   const fileName = extra.fileName ?? `Paper.${kind === "image" ? "png" : kind}`;

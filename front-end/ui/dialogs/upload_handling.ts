@@ -6,7 +6,7 @@ import { createTranslator } from "../../foundation/translator";
 import { isWorkBoundError, type WorkBoundError } from "../../convert/work_bound";
 import { convertWordToPdf, type WordConversion } from "../../convert/word_to_pdf_converter";
 import type { FileIntake } from "../../store/shell_records";
-import type { ShellStrings } from "../shell/shell_strings";
+import type { ShellDialogStrings } from "./shell_dialog_strings";
 import { pdfPageCount, readFileBytes, type UploadIntake } from "./upload_intake";
 
 /** What the scan review opens with. */
@@ -26,7 +26,7 @@ export interface UploadHandling {
   fileDocument(intake: FileIntake): Promise<string | null>;
   openScanReview(opening: ScanReviewOpening): void;
   closeDialog(): void;
-  showToast(message: (s: ShellStrings) => string): void;
+  showToast(message: (s: ShellDialogStrings) => string): void;
   onWordConverted?: (documentId: string, conversion: WordConversion) => void;
   convert?: (bytes: Uint8Array, fileName: string) => WordConversion;
   /** The language of the Word intake's own notices; English when not given. */

@@ -16,7 +16,7 @@ import { SchemaMigrator, schemaMigrations } from "../../store/schema_migrator";
 import { ShellActions } from "../../store/shell_actions";
 import { startHarness, type Harness } from "../../store/testing/harness_invoke";
 import { RecordedEffects, SHELL_CLOCK, smallWorkspace } from "../../store/testing/shell_fixture";
-import { shellStrings } from "../shell/shell_strings";
+import { SHELL_DIALOG_STRINGS } from "./shell_dialog_strings";
 import { routeUpload, type UploadHandling } from "./upload_handling";
 import type { IntakeKind, UploadIntake } from "./upload_intake";
 
@@ -52,7 +52,7 @@ describe("Word files through the intake into the register", () => {
       },
       openScanReview: () => undefined,
       closeDialog: () => undefined,
-      showToast: (message) => toasts.push(message(shellStrings("en"))),
+      showToast: (message) => toasts.push(message(SHELL_DIALOG_STRINGS.en)),
     };
     const fileName = `${title}.${kind}`;
     const intake: UploadIntake = {

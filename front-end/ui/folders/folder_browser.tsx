@@ -2,8 +2,9 @@
 // selection, the row menu, the batch bar and the preview. Everything it shows belongs to the shell;
 // it keeps only the select-several mode, the range anchor, the open menu and the long press.
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
+import type { FolderEntry } from "../../foundation/folder_trees";
 import type { SmartView } from "../../store/shell_records";
-import { PreviewTop } from "../home/preview_pane";
+import { PreviewTop } from "../page_kit/preview_top";
 import { keepClear } from "../page_kit/keep_clear";
 import { BlankPage } from "../page_kit/blank_page";
 import { FolderGlyph } from "../page_kit/folder_glyph";
@@ -20,13 +21,12 @@ import {
   smartViewLabel,
   subFoldersOf,
   visibleDocuments,
-  type FolderEntry,
   type FolderPaper,
 } from "./folder_model";
 import { folderStrings, type FolderStrings } from "./folder_strings";
 import { FolderTree } from "./folder_tree";
 import { RowMenu, type MenuChoice, type RowAction } from "./row_menu";
-import { StrokePicture } from "./stroke_pictures";
+import { StrokePicture } from "../page_kit/stroke_pictures";
 import "./folders.css";
 
 export type { RowAction, RowActionKind } from "./row_menu";

@@ -1,9 +1,8 @@
 import { describe, expect, it } from "vitest";
+import { flattenTree, folderTreeOf, type FolderEntry } from "../../foundation/folder_trees";
 import type { SmartView } from "../../store/shell_records";
 import {
   breadcrumbChain,
-  flattenTree,
-  folderTreeOf,
   locationGroupsOf,
   menuPosition,
   placeLineOf,
@@ -12,7 +11,6 @@ import {
   tagGroupsOf,
   UNTAGGED_GROUP,
   visibleDocuments,
-  type FolderEntry,
   type FolderPaper,
 } from "./folder_model";
 import { folderStrings } from "./folder_strings";

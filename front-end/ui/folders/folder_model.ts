@@ -1,72 +1,17 @@
 // What the folder screens compute from the shell's folder list and paper rows: the tree, the smart
 // view groups, the documents a view shows, the breadcrumb and where the row menu may sit.
+import type { FolderEntry } from "../../foundation/folder_trees";
+import type { PaperRow } from "../../foundation/paper_row";
 import type { PhysicalPlace } from "../../foundation/records";
 import type { SmartView } from "../../store/shell_records";
-import type { PaperRow } from "../shell/shell_data";
 import type { FolderStrings } from "./folder_strings";
 
 /** The tree's Home item, and the smart-view group of the documents without tags. */
 export const ROOT_ITEM_ID = "__root__";
 export const UNTAGGED_GROUP = "__untagged__";
 
-export interface FolderEntry {
-  id: string;
-  name: string;
-  folderType: string;
-  place: PhysicalPlace | null;
-  parentId: string | null;
-  position?: number;
-  count?: number;
-}
-
 /** One listed document, as the shell hands it over. */
 export type FolderPaper = PaperRow;
-
-export interface TreeNode<F extends FolderEntry = FolderEntry> {
-  folder: F;
-  children: TreeNode<F>[];
-}
-
-export interface FlatNode<F extends FolderEntry = FolderEntry> {
-  node: TreeNode<F>;
-  depth: number;
-}
-
-function byPosition<F extends FolderEntry>(a: TreeNode<F>, b: TreeNode<F>): number {
-  return (a.folder.position ?? 0) - (b.folder.position ?? 0);
-}
-
-/** One node per folder: under its parent when the parent is listed, else at the top; ordered by position. */
-export function folderTreeOf<F extends FolderEntry>(folders: readonly F[]): TreeNode<F>[] {
-  const nodes = new Map<string, TreeNode<F>>();
-  for (const folder of folders) if (!nodes.has(folder.id)) nodes.set(folder.id, { folder, children: [] });
-  const top: TreeNode<F>[] = [];
-  for (const node of nodes.values()) {
-    const parent = node.folder.parentId === null ? undefined : nodes.get(node.folder.parentId);
-    (parent ? parent.children : top).push(node);
-  }
-  for (const node of nodes.values()) node.children.sort(byPosition);
-  return top.sort(byPosition);
-}
-
-/** Each node followed by its children, depth first; `expanded` limits which children are walked. */
-export function flattenTree<F extends FolderEntry>(
-  nodes: readonly TreeNode<F>[],
-  expanded?: ReadonlySet<string>,
-): FlatNode<F>[] {
-  const out: FlatNode<F>[] = [];
-  const seen = new Set<string>();
-  const walk = (list: readonly TreeNode<F>[], depth: number) => {
-    for (const node of list) {
-      if (seen.has(node.folder.id)) continue;
-      seen.add(node.folder.id);
-      out.push({ node, depth });
-      if (!expanded || expanded.has(node.folder.id)) walk(node.children, depth + 1);
-    }
-  };
-  walk(nodes, 0);
-  return out;
-}
 
 export interface Group {
   name: string;

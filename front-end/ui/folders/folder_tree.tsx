@@ -4,19 +4,16 @@ import { useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "r
 import type { SmartView } from "../../store/shell_records";
 import { FolderGlyph } from "../page_kit/folder_glyph";
 import { Icon } from "../page_kit/icon";
+import { flattenTree, folderTreeOf, type FolderEntry, type TreeNode } from "../../foundation/folder_trees";
 import {
-  flattenTree,
-  folderTreeOf,
   locationGroupsOf,
   ROOT_ITEM_ID,
   tagGroupsOf,
   UNTAGGED_GROUP,
-  type FolderEntry,
   type FolderPaper,
-  type TreeNode,
 } from "./folder_model";
 import { folderStrings } from "./folder_strings";
-import { StrokePicture } from "./stroke_pictures";
+import { StrokePicture } from "../page_kit/stroke_pictures";
 import "./folders.css";
 
 export interface FolderTreeProps {

@@ -3,7 +3,7 @@
 import { useEffect, useRef, type KeyboardEvent, type ReactNode } from "react";
 import { Icon } from "../page_kit/icon";
 import type { FolderStrings } from "./folder_strings";
-import { StrokePicture } from "./stroke_pictures";
+import { StrokePicture } from "../page_kit/stroke_pictures";
 
 export type RowActionKind = "open" | "sign" | "favourite" | "move" | "editPlace" | "trash";
 

@@ -1,6 +1,4 @@
-import { BlankPage } from "../page_kit/blank_page";
-import { Icon } from "../page_kit/icon";
-import { PaperThumb } from "../page_kit/paper_thumb";
+import { PreviewTop } from "../page_kit/preview_top";
 import type { HomeModel } from "../../foundation/home_model";
 import type { ShownPaper } from "./papers_panel";
 import "./home.css";
@@ -12,35 +10,6 @@ export interface PreviewPaneProps {
   onOpen(): void;
   onShare(): void;
   onSign(): void;
-}
-
-/** The top of a paper's preview, here and beside a folder: its title, the close button, its page. */
-export function PreviewTop({
-  paper,
-  closeLabel,
-  onClose,
-}: {
-  paper: { id: string; title: string; pdfKey: string | null };
-  closeLabel: string;
-  onClose(): void;
-}) {
-  return (
-    <>
-      <div className="head">
-        <h2>{paper.title}</h2>
-        <button type="button" className="x" aria-label={closeLabel} title={closeLabel} onClick={onClose}>
-          <Icon name="close" size={18} />
-        </button>
-      </div>
-      <div className="page">
-        {paper.pdfKey ? (
-          <PaperThumb key={paper.id} pdfKey={paper.pdfKey} h={392} className="pg" label={paper.title} />
-        ) : (
-          <BlankPage w={277} h={392} className="pg" />
-        )}
-      </div>
-    </>
-  );
 }
 
 /** The chosen paper's page, where its original lies, its folder and pages, and what to do with it. */

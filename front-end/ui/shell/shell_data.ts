@@ -2,28 +2,15 @@
 // together; a load overtaken by a newer one is dropped when it answers.
 import type { AppClock } from "../../foundation/app_clock";
 import { buildHomeModel, placeLine, type HomeModel, type HomeTab } from "../../foundation/home_model";
-import type { FileFilter, FileRecord, PhysicalPlace, SyncStatusRecord } from "../../foundation/records";
+import type { PaperRow } from "../../foundation/paper_row";
+import type { FileFilter, FileRecord, SyncStatusRecord } from "../../foundation/records";
 import { createTranslator } from "../../foundation/translator";
 import { folderWalk, type OverlayRepository } from "../../store/overlay_repository";
 import { overlayActive } from "../../store/overlay_store";
 import type { FolderSummary } from "../../store/shell_records";
 
-/** One listed document as the screens get it. */
-export interface PaperRow {
-  id: string;
-  title: string;
-  folderId: string | null;
-  folderName: string;
-  place: PhysicalPlace | null;
-  line: string;
-  missing: boolean;
-  pdfKey: string | null;
-  pageCount: number;
-  favourite: boolean;
-  tags: string[];
-  filedAt: string;
-  lastOpenedAt: string;
-}
+// The shell names the row from its data load, as it always has.
+export type { PaperRow } from "../../foundation/paper_row";
 
 export interface ShellData {
   model: HomeModel;

@@ -1,7 +1,8 @@
-// The shell's own texts, by language.
+// The shell's own texts, by language, with those of the dialogs it opens.
 import type { LanguageCode } from "../../foundation/language_tables";
+import { SHELL_DIALOG_STRINGS, type ShellDialogStrings } from "../dialogs/shell_dialog_strings";
 
-export interface ShellStrings {
+export interface ShellStrings extends ShellDialogStrings {
   openBackupRestoreBtn: string;
   settingsBackupBarHint: string;
   liveTrashHeading(n: number): string;
@@ -11,18 +12,6 @@ export interface ShellStrings {
   undoBtn: string;
   dismissToastLabel: string;
   sharedExportToast(fileName: string): string;
-  wordConvertedToast(title: string, n: number): string;
-  moveModalTitle: string;
-  moveTargetLabel: string;
-  homeRootLabel: string;
-  editPlaceModalTitle: string;
-  level1Label: string;
-  level2Label: string;
-  level3Label: string;
-  cancelBtn: string;
-  saveBtn: string;
-  closeDialogLabel: string;
-  emptyUploadAlert: string;
   /** A write the register refused: nothing was changed. */
   writeFailedToast(error: string): string;
   pairedToast(name: string, code: string): string;
@@ -31,6 +20,7 @@ export interface ShellStrings {
 }
 
 const en: ShellStrings = {
+  ...SHELL_DIALOG_STRINGS.en,
   openBackupRestoreBtn: "Backup & Restore",
   settingsBackupBarHint: "Open encrypted .zltbackup archive, plain ZIP folder export, and full workspace restore:",
   liveTrashHeading: (n) => `Moved to Trash in this session (${n})`,
@@ -40,18 +30,6 @@ const en: ShellStrings = {
   undoBtn: "Undo",
   dismissToastLabel: "Dismiss notification",
   sharedExportToast: (fileName) => `Ready to share: ${fileName}`,
-  wordConvertedToast: (title, n) => `Converted "${title}" to ${n}-page PDF offline; original Word file kept.`,
-  moveModalTitle: "Move to folder",
-  moveTargetLabel: "Destination folder",
-  homeRootLabel: "Home (Top level)",
-  editPlaceModalTitle: "Edit physical place",
-  level1Label: "Cabinet or room",
-  level2Label: "Shelf or drawer",
-  level3Label: "Binder or box",
-  cancelBtn: "Cancel",
-  saveBtn: "Save",
-  closeDialogLabel: "Close dialog",
-  emptyUploadAlert: "Cannot upload an empty file.",
   writeFailedToast: (error) => `The change was not saved: ${error}`,
   pairedToast: (name, code) => `Paired with ${name}. 6-digit SAS code: ${code}`,
   senderLine: (name, channel) => `From ${name}, received by ${channel}`,
@@ -59,6 +37,7 @@ const en: ShellStrings = {
 };
 
 const id: ShellStrings = {
+  ...SHELL_DIALOG_STRINGS.id,
   openBackupRestoreBtn: "Cadangan & Pemulihan",
   settingsBackupBarHint: "Buka arsip terenkripsi .zltbackup, ekspor ZIP folder biasa, dan pemulihan penuh:",
   liveTrashHeading: (n) => `Dipindahkan ke Sampah pada sesi ini (${n})`,
@@ -68,18 +47,6 @@ const id: ShellStrings = {
   undoBtn: "Urungkan",
   dismissToastLabel: "Tutup pemberitahuan",
   sharedExportToast: (fileName) => `Siap dibagikan: ${fileName}`,
-  wordConvertedToast: (title, n) => `Mengonversi "${title}" ke PDF ${n} halaman luring; file Word asli tetap disimpan.`,
-  moveModalTitle: "Pindahkan ke folder",
-  moveTargetLabel: "Folder tujuan",
-  homeRootLabel: "Beranda (Tingkat atas)",
-  editPlaceModalTitle: "Ubah tempat fisik",
-  level1Label: "Lemari atau ruang",
-  level2Label: "Rak atau laci",
-  level3Label: "Ordner atau kotak",
-  cancelBtn: "Batal",
-  saveBtn: "Simpan",
-  closeDialogLabel: "Tutup dialog",
-  emptyUploadAlert: "Tidak dapat mengunggah file kosong.",
   writeFailedToast: (error) => `Perubahan tidak tersimpan: ${error}`,
   pairedToast: (name, code) => `Terpasang dengan ${name}. Kode SAS 6 digit: ${code}`,
   senderLine: (name, channel) => `Dari ${name}, diterima lewat ${channel}`,

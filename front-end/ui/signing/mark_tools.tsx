@@ -1,6 +1,6 @@
 // The mark tools under the pad (initials, stamp, date, custom label), the stamp's picture
 // chooser and the custom label's text field.
-import { LineIcon, type LineIconName } from "../viewer/screen_parts";
+import { LineIcon, type LineIconName } from "../page_kit/screen_parts";
 import type { SigningStrings } from "./signing_strings";
 import type { MarkTool, PlacementState } from "./use_placement";
 import { PICTURE_TYPES } from "./use_picture_files";

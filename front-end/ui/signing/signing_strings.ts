@@ -1,5 +1,5 @@
 // The signing screen's own texts in the two languages.
-import type { ScreenLang } from "../viewer/screen_parts";
+import type { ScreenLang } from "../page_kit/screen_parts";
 import type { MarkKind } from "./signing_geometry";
 
 export interface SigningStrings {

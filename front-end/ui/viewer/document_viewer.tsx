@@ -7,8 +7,8 @@ import type { PhysicalPlace, SyncStatusRecord } from "../../foundation/records";
 import type { DocumentDetailsChange, LinkedRecords } from "../../store/shell_records";
 import { BlankPage } from "../page_kit/blank_page";
 import { PaperThumb } from "../page_kit/paper_thumb";
-import { BackButton, LineIcon, PageRail, ScreenBrand, screenLang, SyncIndicator } from "./screen_parts";
-import { ScreenStyle } from "./screen_style_sheet";
+import { BackButton, LineIcon, PageRail, ScreenBrand, screenLang, SyncIndicator } from "../page_kit/screen_parts";
+import { ScreenStyle } from "../page_kit/screen_style_sheet";
 import { LINK_LISTS, ViewerDetailsPanel, type ViewerDetails } from "./viewer_details";
 import {
   changeKinds,

@@ -1,5 +1,5 @@
 // The viewer's own texts in the two languages.
-import type { ScreenLang } from "./screen_parts";
+import type { ScreenLang } from "../page_kit/screen_parts";
 
 export interface ViewerStrings {
   back: string;

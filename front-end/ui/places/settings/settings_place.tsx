@@ -24,7 +24,7 @@ import {
 import { ACTIVE_RECOVERY_KEY, REGENERATED_RECOVERY_KEY } from "../recovery_keys";
 import { lastSyncedTime } from "./settings_model";
 import { dialogStrings } from "../../dialog_kit/dialog_strings";
-import type { BackupTab } from "../../backup/backup_rules";
+import type { BackupTab } from "../../dialog_kit/backup_tabs";
 import { AUTO_LOCK_CHOICES, EXPIRY_CHOICES, settingsStrings, type SettingsStrings } from "./settings_strings";
 
 export interface SettingsPlaceProps {

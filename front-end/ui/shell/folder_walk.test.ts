@@ -2,19 +2,19 @@
 // exactly what asking the repository folder by folder gives, under every kind of session overlay.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { DEMO_CLOCK } from "../foundation/demo_clock";
-import { buildHomeModel } from "../foundation/home_model";
-import { seededRandomBytes } from "../foundation/random_bytes";
-import { loadShellData } from "../ui/shell/shell_data";
-import { DocumentRepository } from "./document_repository";
-import { openDocumentStore } from "./document_store";
-import { openIpcDatabase, type IpcDatabase } from "./ipc_database";
-import { folderWalk, folderWalkByFolder, OverlayRepository } from "./overlay_repository";
-import { createOverlayStore, patchFile, patchFolder } from "./overlay_store";
-import { ShellActions } from "./shell_actions";
-import { startHarness, type Harness } from "./testing/harness_invoke";
-import { CountingHandle } from "./testing/record_rows";
-import { RecordedEffects } from "./testing/shell_fixture";
+import { DEMO_CLOCK } from "../../foundation/demo_clock";
+import { buildHomeModel } from "../../foundation/home_model";
+import { seededRandomBytes } from "../../foundation/random_bytes";
+import { DocumentRepository } from "../../store/document_repository";
+import { openDocumentStore } from "../../store/document_store";
+import { openIpcDatabase, type IpcDatabase } from "../../store/ipc_database";
+import { folderWalk, folderWalkByFolder, OverlayRepository } from "../../store/overlay_repository";
+import { createOverlayStore, patchFile, patchFolder } from "../../store/overlay_store";
+import { ShellActions } from "../../store/shell_actions";
+import { startHarness, type Harness } from "../../store/testing/harness_invoke";
+import { CountingHandle } from "../../store/testing/record_rows";
+import { RecordedEffects } from "../../store/testing/shell_fixture";
+import { loadShellData } from "./shell_data";
 
 describe("the refresh's folder walk and data load over the store", () => {
   let harness: Harness;

@@ -2,11 +2,11 @@
 // indicator, and the small line icons of their tool buttons.
 import type { ReactNode } from "react";
 import type { SyncStatusRecord } from "../../foundation/records";
-import { StrokeSvg } from "../folders/stroke_pictures";
-import { BlankPage } from "../page_kit/blank_page";
-import { BrandMark } from "../page_kit/brand_mark";
-import { Icon } from "../page_kit/icon";
-import { PaperThumb } from "../page_kit/paper_thumb";
+import { StrokeSvg } from "./stroke_pictures";
+import { BlankPage } from "./blank_page";
+import { BrandMark } from "./brand_mark";
+import { Icon } from "./icon";
+import { PaperThumb } from "./paper_thumb";
 
 export type ScreenLang = "en" | "id";
 
