@@ -2,7 +2,7 @@
 // grown to 5,000 and then 20,000 papers: a keystroke in the top bar's search to its results listed
 // and to their pages drawn, and a write action (trash on the folder screen, then its Undo) to the
 // refreshed screen, with the bridge calls and bytes each made, beside its floor: the statements the
-// action sent, replayed in-process on a copy of the same store with the same SQLCipher build.
+// action sent, replayed in-process on the same store with the same SQLCipher build.
 // Timed inside the page from the input or click. Prints figures; asserts nothing.
 //   node bench/shell_bench.mjs <page bundle of shell_bench_papers.ts> <floor program>   (under xvfb-run, test build)
 
@@ -10,7 +10,7 @@ import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { makeAppRoot, openZeltor } from "../tests/e2e/support/zeltor_app.mjs";
-import { BACKGROUND_COMMANDS, commandLine, copyStore, COUNTS_COMMAND, floorAction, floorTimes, kib, median, ms, quantile } from "./window_probe.mjs";
+import { BACKGROUND_COMMANDS, commandLine, COUNTS_COMMAND, floorAction, floorTimes, kib, median, ms, quantile } from "./window_probe.mjs";
 
 const [bundle, floorProgram] = process.argv.slice(2);
 if (!bundle) throw new Error("usage: node bench/shell_bench.mjs <shell_bench_papers bundle> [floor program]");
@@ -164,7 +164,7 @@ async function homeReady(session) {
   await session.execute(installProbe, COUNTS_COMMAND, BACKGROUND_COMMANDS, PAGES_WAIT_MS);
 }
 
-async function measure(session, work, reps) {
+async function measure(session, work, reps, dataDir) {
   await homeReady(session);
   const papers = await session.execute(() => document.querySelectorAll(".files .grid .doc").length);
   // One word, and one write below, a script call each: the driver's client waits five minutes at most.
@@ -174,8 +174,8 @@ async function measure(session, work, reps) {
     [...document.querySelectorAll(".files .folders .dir")].find((b) => b.querySelector(".dn").textContent === "Finance & Accounting").click();
   });
   await session.waitFor(() => document.querySelector(".folderbrowser [data-file-id]"), { timeoutMs: 120000 });
-  // The floor replays each write on the store as it was before the writes (an undo after its trash).
-  const before = floorProgram ? await copyStore(session, work) : null;
+  // The floor replays each write on the store itself: each undo left it as it was before its trash.
+  const before = floorProgram ? dataDir : null;
   const writes = { trash: [], undo: [] };
   for (let i = 0; i < reps; i++) {
     const one = await session.executeAsync(trashAndUndo, 1);
@@ -232,7 +232,7 @@ const open = async () => {
 };
 try {
   let app = await open();
-  if (process.env.ZELTOR_BENCH_SEEDED !== "0") report("seeded store", await measure(app.session, work, WRITE_REPS));
+  if (process.env.ZELTOR_BENCH_SEEDED !== "0") report("seeded store", await measure(app.session, work, WRITE_REPS, join(root, "data")));
   else await homeReady(app.session);
   for (const size of SIZES) {
     // Grow the same store through the bridge, then start again on it.
@@ -248,7 +248,7 @@ try {
     const bootStarted = app.requestedAt;
     await homeReady(app.session);
     console.log(`the ${size}-paper store's home screen with its to-sign paper drawn ${ms(Date.now() - bootStarted)} after the start request`);
-    report(`${size}-paper store`, await measure(app.session, work, size >= 20000 ? Math.min(WRITE_REPS, 5) : WRITE_REPS));
+    report(`${size}-paper store`, await measure(app.session, work, size >= 20000 ? Math.min(WRITE_REPS, 5) : WRITE_REPS, join(root, "data")));
   }
   await app.close();
 } finally {

@@ -6,17 +6,14 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZELTOR_BENCH_BUILD:-$root/build-bench-window}
-amalgamation=$root/node_modules/@journeyapps/sqlcipher/deps/sqlcipher-amalgamation
 cd "$root"
 [ -f dist/index.html ] || npm run --silent build
 # The call count is answered only by the test build (ZELTOR_AUTOMATION) under --automation.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELTOR_BUILD_TESTS=OFF -DZELTOR_AUTOMATION=ON >/dev/null
-cmake --build "$build" --target zeltor zeltor_sqlcipher >/dev/null
-sqlcipher_lib=$(find "$build" -name 'libzeltor_sqlcipher.a' | head -n 1)
-c++ -O2 -std=c++20 -DSQLITE_HAS_CODEC -isystem "$amalgamation" bench/search_sql_bench.cpp "$sqlcipher_lib" \
-  -lcrypto -lpthread -ldl -lm -o "$build/zeltor-search-bench"
+# The floor replays the recorded statements on the store itself, opened with its sealed key.
+cmake --build "$build" --target zeltor zeltor-search-sql-bench >/dev/null
 bundle=$(mktemp -d)
 trap 'rm -rf "$bundle"' EXIT
 node_modules/.bin/esbuild bench/shell_bench_papers.ts --bundle --platform=browser --format=iife --target=es2022 \
   --outfile="$bundle/shell_bench_papers.js" --log-level=warning
-ZELTOR_APP="$build/zeltor" xvfb-run -a -s "-screen 0 1600x1000x24" node bench/shell_bench.mjs "$bundle/shell_bench_papers.js" "$build/zeltor-search-bench"
+ZELTOR_APP="$build/zeltor" xvfb-run -a -s "-screen 0 1600x1000x24" node bench/shell_bench.mjs "$bundle/shell_bench_papers.js" "$build/zeltor-search-sql-bench"

@@ -1,7 +1,7 @@
 // What the window benchmarks share: quantiles, the host's count of the calls that reached its
 // dispatcher and of the bytes they carried (answered only by the test build under --automation;
 // the count query itself is not counted), and the floor: an action's statements, as the host
-// recorded them, replayed in-process on a keyed copy of the same store.
+// recorded them, replayed in-process on the same store, opened with its sealed key.
 
 import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
@@ -58,32 +58,18 @@ function floorStatements(recorded) {
   return { statements, rollback: writes };
 }
 
-/** Copies the window's open store through the bridge into a keyed file: { copy, keyHex }. */
-export async function copyStore(session, work) {
-  const copy = join(work, `floor-${Date.now()}.db`);
-  const keyHex = [...Array(64)].map(() => Math.floor(Math.random() * 16).toString(16)).join("");
-  await session.executeAsync(
-    async (copy, keyHex) => {
-      const call = (cmd, args) => window.__ZELTOR_BRIDGE__.invoke(cmd, JSON.stringify(args));
-      await call("db_exec", { sql: `ATTACH DATABASE '${copy}' AS bench KEY "x'${keyHex}'"` });
-      await call("db_first", { sql: "SELECT sqlcipher_export('bench') AS done", params: [] });
-      await call("db_exec", { sql: "DETACH DATABASE bench" });
-    },
-    copy,
-    keyHex,
-  );
-  return { copy, keyHex };
-}
-
-/** Replays the actions in-process on copies of the store; answers class -> list of milliseconds. */
+/**
+ * Replays the actions in-process on the window's own store (the data folder; the floor opens it with
+ * its sealed key, as the page may not export the register); answers class -> list of milliseconds.
+ */
 export function floorTimes(program, work, parts, repetitions = 5) {
   if (!program) return {};
   const times = {};
-  for (const [{ copy, keyHex }, actions] of parts) {
+  for (const [dataDir, actions] of parts) {
     if (actions.length === 0) continue;
     const file = join(work, "actions.json");
     writeFileSync(file, JSON.stringify(actions));
-    const found = JSON.parse(execFileSync(program, [copy, keyHex, file, String(repetitions)], { encoding: "utf8", maxBuffer: 64 << 20 }));
+    const found = JSON.parse(execFileSync(program, [dataDir, file, String(repetitions)], { encoding: "utf8", maxBuffer: 64 << 20 }));
     for (const [label, list] of Object.entries(found)) times[label] = [...(times[label] ?? []), ...list];
   }
   return times;
