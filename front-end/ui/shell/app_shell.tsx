@@ -15,7 +15,7 @@ import { safeFileName } from "../../foundation/safe_file_name";
 import { keptSelection } from "../../foundation/selection_prune";
 import { createTranslator } from "../../foundation/translator";
 import { OverlayRepository, readOwnTopLevel } from "../../store/overlay_repository";
-import { createOverlayStore, nextStamp } from "../../store/overlay_store";
+import { createOverlayStore, nextStamp, noteDocumentsChanged } from "../../store/overlay_store";
 import { SHELL_DEVICE, ShellActions, type ShellEffects } from "../../store/shell_actions";
 import {
   DEFAULT_SIGN_FIELD,
@@ -205,7 +205,14 @@ export function AppShell(props: AppShellProps) {
   foldersRef.current = folders;
 
   const s = shellStrings(lang);
-  const refresh = useCallback(() => setTick((value) => value + 1), []);
+  // A write that says which papers it touched lets the load read only those again.
+  const refresh = useCallback(
+    (changed?: readonly string[]) => {
+      noteDocumentsChanged(repo.store, changed ?? null);
+      setTick((value) => value + 1);
+    },
+    [repo],
+  );
 
   const effects = useMemo<ShellEffects>(
     () => ({
@@ -311,7 +318,7 @@ export function AppShell(props: AppShellProps) {
       } else if (!code) {
         announcedCode.current = null;
       }
-      readOwnTopLevel(repo).then(refresh, refresh);
+      readOwnTopLevel(repo).then(() => refresh(), () => refresh());
     };
     const unsubscribe = bridge.subscribe(listener);
     listener();
