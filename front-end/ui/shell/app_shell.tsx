@@ -242,6 +242,8 @@ export function AppShell(props: AppShellProps) {
   const loads = useMemo(() => new LatestLoads(loadShellData), []);
   useEffect(() => {
     loads.start({ repo, lang, clock, tab }, (data: ShellData) => {
+      // Tells a profile (and the shell bench) the data load's end from the screen's work after it.
+      performance.mark("shell-data-applied");
       setModel(data.model);
       setFolders(data.folders);
       setRows(data.rows);

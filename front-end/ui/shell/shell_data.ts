@@ -132,8 +132,13 @@ function samePlace(a: FileRecord["place"], b: FileRecord["place"]): boolean {
 
 // A place renamed since the last load shows on every paper filed there.
 function withPlaces(papers: readonly ListedPaper[], places: PlaceResolver): ListedPaper[] {
+  const byLocation = new Map<unknown, FileRecord["place"]>();
+  const resolve = (locationId: unknown) => {
+    if (!byLocation.has(locationId)) byLocation.set(locationId, places.resolve(locationId));
+    return byLocation.get(locationId) as FileRecord["place"];
+  };
   return papers.map((paper) => {
-    const place = places.resolve(paper.row.location_id);
+    const place = resolve(paper.row.location_id);
     return samePlace(place, paper.record.place) ? paper : { row: paper.row, record: { ...paper.record, place } };
   });
 }
@@ -258,9 +263,18 @@ class LoadView extends OverlayRepository {
     return Promise.resolve([...this.baseAll()]);
   }
 
+  // The whole listing and the favourites are asked for several times in one load: worked out once.
+  private readonly listed = new Map<string, Promise<FileRecord[]>>();
+
   override async listFiles(filter?: FileFilter): Promise<FileRecord[]> {
-    if (!overlayActive(this.store) && typeof filter?.folderId !== "string") return this.baseListing(filter);
-    return super.listFiles(filter);
+    if (typeof filter?.folderId === "string") return super.listFiles(filter);
+    const key = filter?.favouriteOnly === true ? "favourites" : "all";
+    let files = this.listed.get(key);
+    if (!files) {
+      files = overlayActive(this.store) ? super.listFiles(filter) : this.baseListing(filter);
+      this.listed.set(key, files);
+    }
+    return [...(await files)];
   }
 
   override async countFiles(filter?: FileFilter): Promise<number> {
