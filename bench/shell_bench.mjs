@@ -10,7 +10,7 @@ import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { makeAppRoot, openZeltor } from "../tests/e2e/support/zeltor_app.mjs";
-import { BACKGROUND_COMMANDS, commandLine, COUNTS_COMMAND, floorAction, floorTimes, kib, median, ms, quantile } from "./window_probe.mjs";
+import { BACKGROUND_COMMANDS, commandLine, copyStore, COUNTS_COMMAND, floorAction, floorTimes, kib, median, ms, quantile } from "./window_probe.mjs";
 
 const [bundle, floorProgram] = process.argv.slice(2);
 if (!bundle) throw new Error("usage: node bench/shell_bench.mjs <shell_bench_papers bundle> [floor program]");
@@ -28,6 +28,7 @@ const TO_SIGN = "Surat Perikatan Audit 2026";
 // pages are drawn at the first frame with no undrawn page after that; a screen whose pages are not
 // all drawn within PAGES_WAIT_MS of the listing counts as not drawn (null).
 function installProbe(countsCommand, background, pagesWaitMs) {
+  const DATA_MARK = "shell-data-applied";
   const QUIET_FRAMES = 8;
   const FRAME_GAP_MS = 40;
   const LIMIT_MS = 120000;
@@ -52,6 +53,7 @@ function installProbe(countsCommand, background, pagesWaitMs) {
     });
     observer.observe(root, { subtree: true, childList: true, characterData: true, attributes: true, attributeFilter: ["data-drawn"] });
     const before = await counts(true);
+    performance.clearMarks(DATA_MARK);
     const t0 = performance.now();
     change();
     let previous = t0;
@@ -88,6 +90,8 @@ function installProbe(countsCommand, background, pagesWaitMs) {
       }
     }
     observer.disconnect();
+    // The shell marks each data load it applies: up to there the write and the reads, after it the screen's work.
+    const applied = performance.getEntriesByName(DATA_MARK).filter((mark) => mark.startTime <= listed).pop();
     after = await counts(false);
     const byCommand = {};
     for (const [cmd, n] of Object.entries(after.byCommand)) {
@@ -95,6 +99,7 @@ function installProbe(countsCommand, background, pagesWaitMs) {
     }
     return {
       listMs: listed - t0,
+      dataMs: applied ? applied.startTime - t0 : null,
       pagesMs: pagesDrawn === null ? null : Math.max(pagesDrawn, listed) - t0,
       calls: foreground(after) - foreground(before),
       bytes: after.bytesIn + after.bytesOut - before.bytesIn - before.bytesOut,
@@ -164,7 +169,7 @@ async function homeReady(session) {
   await session.execute(installProbe, COUNTS_COMMAND, BACKGROUND_COMMANDS, PAGES_WAIT_MS);
 }
 
-async function measure(session, work, reps, dataDir) {
+async function measure(session, work, reps, appRoot) {
   await homeReady(session);
   const papers = await session.execute(() => document.querySelectorAll(".files .grid .doc").length);
   // One word, and one write below, a script call each: the driver's client waits five minutes at most.
@@ -174,8 +179,8 @@ async function measure(session, work, reps, dataDir) {
     [...document.querySelectorAll(".files .folders .dir")].find((b) => b.querySelector(".dn").textContent === "Finance & Accounting").click();
   });
   await session.waitFor(() => document.querySelector(".folderbrowser [data-file-id]"), { timeoutMs: 120000 });
-  // The floor replays each write on the store itself: each undo left it as it was before its trash.
-  const before = floorProgram ? dataDir : null;
+  // The floor replays each write on the store as it was before the writes (an undo after its trash).
+  const before = floorProgram ? copyStore(appRoot, work) : null;
   const writes = { trash: [], undo: [] };
   for (let i = 0; i < reps; i++) {
     const one = await session.executeAsync(trashAndUndo, 1);
@@ -210,6 +215,13 @@ function report(name, figures) {
         (undrawn ? ` (${undrawn} not drawn within ${PAGES_WAIT_MS / 1000} s)` : "") +
         `   calls: median ${median(calls)}, max ${Math.max(...calls)}   answers and arguments: median ${kib(median(bytes))}, max ${kib(Math.max(...bytes))}`,
     );
+    const data = runs.map((r) => r.dataMs).filter((t) => t !== null && t !== undefined);
+    if (data.length > 0) {
+      console.log(
+        `    of which write and reads, to the data load applied: median ${ms(median(data))}, p95 ${ms(quantile(data, 0.95))}; ` +
+          `the rest is the screen's work`,
+      );
+    }
   };
   const calls = (label, run) => console.log(`    calls of ${label}: ${commandLine(run.byCommand)}`);
   line("keystroke -> results", figures.letters, figures.floor.keystroke);
@@ -232,7 +244,7 @@ const open = async () => {
 };
 try {
   let app = await open();
-  if (process.env.ZELTOR_BENCH_SEEDED !== "0") report("seeded store", await measure(app.session, work, WRITE_REPS, join(root, "data")));
+  if (process.env.ZELTOR_BENCH_SEEDED !== "0") report("seeded store", await measure(app.session, work, WRITE_REPS, root));
   else await homeReady(app.session);
   for (const size of SIZES) {
     // Grow the same store through the bridge, then start again on it.
@@ -248,7 +260,7 @@ try {
     const bootStarted = app.requestedAt;
     await homeReady(app.session);
     console.log(`the ${size}-paper store's home screen with its to-sign paper drawn ${ms(Date.now() - bootStarted)} after the start request`);
-    report(`${size}-paper store`, await measure(app.session, work, size >= 20000 ? Math.min(WRITE_REPS, 5) : WRITE_REPS, join(root, "data")));
+    report(`${size}-paper store`, await measure(app.session, work, size >= 20000 ? Math.min(WRITE_REPS, 5) : WRITE_REPS, root));
   }
   await app.close();
 } finally {
