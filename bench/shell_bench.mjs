@@ -2,7 +2,7 @@
 // grown to 5,000 and then 20,000 papers: a keystroke in the top bar's search to its results listed
 // and to their pages drawn, and a write action (trash on the folder screen, then its Undo) to the
 // refreshed screen, with the bridge calls and bytes each made, beside its floor: the statements the
-// action sent, replayed in-process on a copy of the same store with the same SQLCipher build.
+// action sent, replayed in-process on the same store with the same SQLCipher build.
 // Timed inside the page from the input or click. Prints figures; asserts nothing.
 //   node bench/shell_bench.mjs <page bundle of shell_bench_papers.ts> <floor program>   (under xvfb-run, test build)
 
@@ -28,6 +28,7 @@ const TO_SIGN = "Surat Perikatan Audit 2026";
 // pages are drawn at the first frame with no undrawn page after that; a screen whose pages are not
 // all drawn within PAGES_WAIT_MS of the listing counts as not drawn (null).
 function installProbe(countsCommand, background, pagesWaitMs) {
+  const DATA_MARK = "shell-data-applied";
   const QUIET_FRAMES = 8;
   const FRAME_GAP_MS = 40;
   const LIMIT_MS = 120000;
@@ -52,6 +53,7 @@ function installProbe(countsCommand, background, pagesWaitMs) {
     });
     observer.observe(root, { subtree: true, childList: true, characterData: true, attributes: true, attributeFilter: ["data-drawn"] });
     const before = await counts(true);
+    performance.clearMarks(DATA_MARK);
     const t0 = performance.now();
     change();
     let previous = t0;
@@ -88,6 +90,8 @@ function installProbe(countsCommand, background, pagesWaitMs) {
       }
     }
     observer.disconnect();
+    // The shell marks each data load it applies: up to there the write and the reads, after it the screen's work.
+    const applied = performance.getEntriesByName(DATA_MARK).filter((mark) => mark.startTime <= listed).pop();
     after = await counts(false);
     const byCommand = {};
     for (const [cmd, n] of Object.entries(after.byCommand)) {
@@ -95,6 +99,7 @@ function installProbe(countsCommand, background, pagesWaitMs) {
     }
     return {
       listMs: listed - t0,
+      dataMs: applied ? applied.startTime - t0 : null,
       pagesMs: pagesDrawn === null ? null : Math.max(pagesDrawn, listed) - t0,
       calls: foreground(after) - foreground(before),
       bytes: after.bytesIn + after.bytesOut - before.bytesIn - before.bytesOut,
@@ -164,7 +169,7 @@ async function homeReady(session) {
   await session.execute(installProbe, COUNTS_COMMAND, BACKGROUND_COMMANDS, PAGES_WAIT_MS);
 }
 
-async function measure(session, work, reps) {
+async function measure(session, work, reps, appRoot) {
   await homeReady(session);
   // The grid puts in the page only the papers near the view: the count is the tab's.
   const papers = await session.execute(() => Number(document.querySelector(".files #tab-all .n")?.textContent ?? NaN));
@@ -176,7 +181,7 @@ async function measure(session, work, reps) {
   });
   await session.waitFor(() => document.querySelector(".folderbrowser [data-file-id]"), { timeoutMs: 120000 });
   // The floor replays each write on the store as it was before the writes (an undo after its trash).
-  const before = floorProgram ? copyStore(root, work) : null;
+  const before = floorProgram ? copyStore(appRoot, work) : null;
   const writes = { trash: [], undo: [] };
   for (let i = 0; i < reps; i++) {
     const one = await session.executeAsync(trashAndUndo, 1);
@@ -192,11 +197,7 @@ async function measure(session, work, reps) {
     ...writes.trash.map((t) => floorAction("trash", t.recorded)),
     ...writes.undo.map((u, i) => floorAction("undo", u.recorded, writes.trash[i].recorded)),
   ];
-  const floor = before ? floorTimes(floorProgram, work, [[before, [...reads, ...writeActions]]], 5, {
-        ...process.env,
-        // The sealed key opens only for the app's own user secret.
-        XDG_CONFIG_HOME: join(root, "xdg-config"),
-      }) : {};
+  const floor = before ? floorTimes(floorProgram, work, [[before, [...reads, ...writeActions]]]) : {};
   return { papers, letters, ...writes, floor };
 }
 
@@ -215,6 +216,13 @@ function report(name, figures) {
         (undrawn ? ` (${undrawn} not drawn within ${PAGES_WAIT_MS / 1000} s)` : "") +
         `   calls: median ${median(calls)}, max ${Math.max(...calls)}   answers and arguments: median ${kib(median(bytes))}, max ${kib(Math.max(...bytes))}`,
     );
+    const data = runs.map((r) => r.dataMs).filter((t) => t !== null && t !== undefined);
+    if (data.length > 0) {
+      console.log(
+        `    of which write and reads, to the data load applied: median ${ms(median(data))}, p95 ${ms(quantile(data, 0.95))}; ` +
+          `the rest is the screen's work`,
+      );
+    }
   };
   const calls = (label, run) => console.log(`    calls of ${label}: ${commandLine(run.byCommand)}`);
   line("keystroke -> results", figures.letters, figures.floor.keystroke);
@@ -237,7 +245,7 @@ const open = async () => {
 };
 try {
   let app = await open();
-  if (process.env.ZELTOR_BENCH_SEEDED !== "0") report("seeded store", await measure(app.session, work, WRITE_REPS));
+  if (process.env.ZELTOR_BENCH_SEEDED !== "0") report("seeded store", await measure(app.session, work, WRITE_REPS, root));
   else await homeReady(app.session);
   for (const size of SIZES) {
     // Grow the same store through the bridge, then start again on it.
@@ -253,7 +261,7 @@ try {
     const bootStarted = app.requestedAt;
     await homeReady(app.session);
     console.log(`the ${size}-paper store's home screen with its to-sign paper drawn ${ms(Date.now() - bootStarted)} after the start request`);
-    report(`${size}-paper store`, await measure(app.session, work, size >= 20000 ? Math.min(WRITE_REPS, 5) : WRITE_REPS));
+    report(`${size}-paper store`, await measure(app.session, work, size >= 20000 ? Math.min(WRITE_REPS, 5) : WRITE_REPS, root));
   }
   await app.close();
 } finally {

@@ -10,11 +10,10 @@ cd "$root"
 [ -f dist/index.html ] || npm run --silent build
 # The call count is answered only by the test build (ZELTOR_AUTOMATION) under --automation.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELTOR_BUILD_TESTS=OFF -DZELTOR_AUTOMATION=ON >/dev/null
-# The floor program opens the store with its sealed key, so it links the store library.
+# The floor replays the recorded statements on the store itself, opened with its sealed key.
 cmake --build "$build" --target zeltor zeltor-search-sql-bench >/dev/null
-floor=$(find "$build" -name 'zeltor-search-sql-bench' -type f | head -n 1)
 bundle=$(mktemp -d)
 trap 'rm -rf "$bundle"' EXIT
 node_modules/.bin/esbuild bench/shell_bench_papers.ts --bundle --platform=browser --format=iife --target=es2022 \
   --outfile="$bundle/shell_bench_papers.js" --log-level=warning
-ZELTOR_APP="$build/zeltor" xvfb-run -a -s "-screen 0 1600x1000x24" node bench/shell_bench.mjs "$bundle/shell_bench_papers.js" "$floor"
+ZELTOR_APP="$build/zeltor" xvfb-run -a -s "-screen 0 1600x1000x24" node bench/shell_bench.mjs "$bundle/shell_bench_papers.js" "$build/zeltor-search-sql-bench"

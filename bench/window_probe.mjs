@@ -1,10 +1,10 @@
 // What the window benchmarks share: quantiles, the host's count of the calls that reached its
 // dispatcher and of the bytes they carried (answered only by the test build under --automation;
 // the count query itself is not counted), and the floor: an action's statements, as the host
-// recorded them, replayed in-process on a keyed copy of the same store.
+// recorded them, replayed in-process on the same store, opened with its sealed key.
 
 import { execFileSync } from "node:child_process";
-import { cpSync, writeFileSync } from "node:fs";
+import { chmodSync, cpSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 export const COUNTS_COMMAND = "automation_bridge_counts";
@@ -59,24 +59,32 @@ function floorStatements(recorded) {
 }
 
 /**
- * Copies the window's data folder (the store and its sealed key) while the screen is settled: the
- * page may not export the register, and the floor opens the copy with the sealed key as the app does.
+ * Copies the window's store as it is now (its data folder, taken while the page is idle) for the
+ * floor to replay on later: { appRoot, dataDir }. The page may not export the register itself.
  */
-export function copyStore(root, work) {
-  const copy = join(work, `floor-${Date.now()}`);
-  cpSync(join(root, "data"), copy, { recursive: true });
-  return { copy };
+export function copyStore(appRoot, work) {
+  const dataDir = join(work, `floor-${Date.now()}`);
+  cpSync(join(appRoot, "data"), dataDir, { recursive: true });
+  chmodSync(dataDir, 0o700);
+  return { appRoot, dataDir };
 }
 
-/** Replays the actions in-process on copies of the store; answers class -> list of milliseconds. */
-export function floorTimes(program, work, parts, repetitions = 5, env = process.env) {
+/**
+ * Replays the actions in-process on copies of the window's store, each opened with the key sealed
+ * under the app root's config folder; answers class -> list of milliseconds.
+ */
+export function floorTimes(program, work, parts, repetitions = 5) {
   if (!program) return {};
   const times = {};
-  for (const [{ copy }, actions] of parts) {
+  for (const [{ appRoot, dataDir }, actions] of parts) {
     if (actions.length === 0) continue;
     const file = join(work, "actions.json");
     writeFileSync(file, JSON.stringify(actions));
-    const found = JSON.parse(execFileSync(program, [copy, file, String(repetitions)], { encoding: "utf8", maxBuffer: 64 << 20, env }));
+    const found = JSON.parse(execFileSync(program, [dataDir, file, String(repetitions)], {
+        encoding: "utf8",
+        maxBuffer: 64 << 20,
+        env: { ...process.env, HOME: join(appRoot, "home"), XDG_CONFIG_HOME: join(appRoot, "xdg-config") },
+      }));
     for (const [label, list] of Object.entries(found)) times[label] = [...(times[label] ?? []), ...list];
   }
   return times;

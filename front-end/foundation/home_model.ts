@@ -196,9 +196,13 @@ function senderName(sender: ContactRecord): string {
 
 async function workList(repo: HomeRepository): Promise<WorkItem[]> {
   const items: WorkItem[] = [];
-  for (const request of await repo.listSignRequests("waiting")) {
-    const paper = await repo.getFile(request.fileId);
-    const sender = await repo.getContact(request.fromContactId);
+  const requests = await repo.listSignRequests("waiting");
+  // Asked all at once: a repository that reads by the batch answers them together.
+  const found = await Promise.all(
+    requests.map((request) => Promise.all([repo.getFile(request.fileId), repo.getContact(request.fromContactId)])),
+  );
+  for (const [index, request] of requests.entries()) {
+    const [paper, sender] = found[index];
     if (!paper || !paper.pdfKey || !sender || request.fields.length === 0) continue;
     items.push({ request, paper: { ...paper, pdfKey: paper.pdfKey }, sender });
   }

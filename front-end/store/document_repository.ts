@@ -164,7 +164,7 @@ export function fileOf(row: Row, places: PlaceResolver): FileRecord {
   };
 }
 
-function contactOf(row: Row): ContactRecord {
+export function contactOf(row: Row): ContactRecord {
   const organisationName = (row.organisation_name as string | null) ?? null;
   const person = row.kind === "person";
   const name = person

@@ -13,6 +13,7 @@ import type {
 import type { DbHandle, Row } from "./db_handle";
 import { PlaceResolver } from "./document_repository";
 import {
+  noteDocumentsChanged,
   overlayActive,
   patchFile,
   patchFolder,
@@ -124,6 +125,7 @@ export class OverlayRepository {
     } catch {
       // The patch stands until the next reload: the screen keeps what the user asked for.
     }
+    noteDocumentsChanged(this.store, [id]);
   }
 
   async markOpened(kind: string, id: string, stamp: string): Promise<void> {
@@ -134,6 +136,7 @@ export class OverlayRepository {
     } catch {
       // A paper deleted meanwhile: the time of opening is not worth a message.
     }
+    if (kind === "file") noteDocumentsChanged(this.store, [id]);
   }
 
   /** Every folder reachable from the top, breadth first, with the overlay applied. */
@@ -168,23 +171,25 @@ export class OverlayRepository {
     return result;
   }
 
+  /** The base repository's listing the overlay is laid over; a refresh's load answers it from what it holds. */
+  protected baseListing(filter?: FileFilter): Promise<FileRecord[]> {
+    return this.base.listFiles(filter);
+  }
+
   private async listFilesOverDatabase(filter?: FileFilter): Promise<FileRecord[]> {
     const s = this.store;
     const favouriteOnly = filter?.favouriteOnly === true;
-    const listed = (await this.base.listFiles(filter))
+    const listed = (await this.baseListing(filter))
       .map((file) => projectFile(s, file))
       .filter((file): file is FileRecord => file !== null && (!favouriteOnly || file.favourite));
     if (typeof filter?.folderId === "string") return listed;
     const ids = new Set(listed.map((file) => file.id));
-    const added: FileRecord[] = [];
-    for (const id of s.topLevelUserFileIds) {
-      if (ids.has(id) || s.trashedFileIds.has(id)) continue;
-      const file = await this.getFile(id);
-      if (file && file.folderId === null && (!favouriteOnly || file.favourite)) {
-        added.push(file);
-        ids.add(id);
-      }
-    }
+    // The own papers are read together: a load that reads records by the batch answers them at once.
+    const wanted = [...s.topLevelUserFileIds].filter((id) => !ids.has(id) && !s.trashedFileIds.has(id));
+    const found = await Promise.all(wanted.map((id) => this.getFile(id)));
+    const added = found.filter(
+      (file): file is FileRecord => file !== null && file.folderId === null && (!favouriteOnly || file.favourite),
+    );
     if (added.length === 0) return listed;
     return [...added, ...listed].sort(byFiledNewestFirst);
   }
@@ -249,9 +254,15 @@ function readsFolderRows(base: unknown): base is FolderRows {
   return typeof (base as Partial<FolderRows> | null)?.folderOf === "function";
 }
 
+/** What a load has read already: the places and the base repository's whole listing of filed papers. */
+export interface KnownListing {
+  places: PlaceResolver;
+  filed: readonly FileRecord[];
+}
+
 /** The shell's folder list: breadth first from the top, each with its document count. */
-export async function folderWalk(repo: OverlayRepository): Promise<FolderSummary[]> {
-  if (repo.db !== null && readsFolderRows(repo.base)) return folderWalkOverDatabase(repo, repo.db, repo.base);
+export async function folderWalk(repo: OverlayRepository, known?: Promise<KnownListing>): Promise<FolderSummary[]> {
+  if (repo.db !== null && readsFolderRows(repo.base)) return folderWalkOverDatabase(repo, repo.db, repo.base, known);
   return folderWalkByFolder(repo);
 }
 
@@ -283,10 +294,16 @@ export async function folderWalkByFolder(repo: OverlayRepository): Promise<Folde
 
 // The same walk and counts from every live folder and one count per folder, read at once: what
 // listFolders and countFiles answer folder by folder, worked out in memory.
-async function folderWalkOverDatabase(repo: OverlayRepository, db: DbHandle, base: FolderRows): Promise<FolderSummary[]> {
+async function folderWalkOverDatabase(
+  repo: OverlayRepository,
+  db: DbHandle,
+  base: FolderRows,
+  knownListing?: Promise<KnownListing>,
+): Promise<FolderSummary[]> {
   const s = repo.store;
   const rows = await db.all(WALK_SQL.liveFolders);
-  const places = await PlaceResolver.load(db);
+  const known = knownListing ? await knownListing : null;
+  const places = known ? known.places : await PlaceResolver.load(db);
   const children = new Map<string | null, FolderRecord[]>();
   for (const row of rows) {
     const folder = base.folderOf(row, places);
@@ -295,11 +312,23 @@ async function folderWalkOverDatabase(repo: OverlayRepository, db: DbHandle, bas
     else children.set(folder.parentId, [folder]);
   }
   const filed = new Map<string, number>();
-  for (const row of await db.all(WALK_SQL.filedCounts)) filed.set(row.folder_id as string, Number(row.n));
-  // Papers the overlay hides are still counted by the register: take them off their folders.
   const touched = [...new Set([...s.trashedFileIds, ...s.filePatches.keys()])];
-  if (overlayActive(s) && touched.length > 0) {
-    for (const row of await db.all(WALK_SQL.filedAmong(touched.length), touched)) {
+  let hidden: Row[] = [];
+  if (known) {
+    // The same counts from the listing the load holds.
+    const touchedIds = new Set(touched);
+    for (const file of known.filed) {
+      const folderId = file.folderId as string;
+      filed.set(folderId, (filed.get(folderId) ?? 0) + 1);
+      if (touchedIds.has(file.id)) hidden.push({ id: file.id, folder_id: folderId });
+    }
+  } else {
+    for (const row of await db.all(WALK_SQL.filedCounts)) filed.set(row.folder_id as string, Number(row.n));
+    if (overlayActive(s) && touched.length > 0) hidden = await db.all(WALK_SQL.filedAmong(touched.length), touched);
+  }
+  // Papers the overlay hides are still counted by the register: take them off their folders.
+  if (overlayActive(s)) {
+    for (const row of hidden) {
       const shown = projectFile(s, { id: row.id as string, deletedAt: null } as FileRecord);
       if (shown === null) filed.set(row.folder_id as string, (filed.get(row.folder_id as string) ?? 0) - 1);
     }

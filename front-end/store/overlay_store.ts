@@ -119,3 +119,49 @@ export function overlayActive(store: SessionOverlayStore): boolean {
     store.trashedFolderIds.size > 0
   );
 }
+
+/**
+ * The documents the shell's own writes touched, in the order they were written, so that a refresh
+ * reads again only what changed since its last load. `null` ids: anything may have changed (a
+ * sync import, a write whose documents are not known).
+ */
+interface ChangeLog {
+  seq: number;
+  entries: Array<{ seq: number; ids: readonly string[] | null }>;
+}
+
+const changeLogs = new WeakMap<SessionOverlayStore, ChangeLog>();
+
+function changeLog(store: SessionOverlayStore): ChangeLog {
+  let log = changeLogs.get(store);
+  if (!log) {
+    log = { seq: 0, entries: [] };
+    changeLogs.set(store, log);
+  }
+  return log;
+}
+
+/** Notes, once the write has ended, that these documents (or, with null, any) may have changed. */
+export function noteDocumentsChanged(store: SessionOverlayStore, ids: readonly string[] | null): void {
+  const log = changeLog(store);
+  log.seq += 1;
+  log.entries.push({ seq: log.seq, ids: ids === null ? null : [...ids] });
+}
+
+/** What changed after `seq`: up to which entry, and the ids, or null when anything may have. */
+export function documentsChangedSince(store: SessionOverlayStore, seq: number): { upTo: number; ids: Set<string> | null } {
+  const log = changeLog(store);
+  const ids = new Set<string>();
+  for (const entry of log.entries) {
+    if (entry.seq <= seq) continue;
+    if (entry.ids === null) return { upTo: log.seq, ids: null };
+    for (const id of entry.ids) ids.add(id);
+  }
+  return { upTo: log.seq, ids };
+}
+
+/** Forgets the entries a load has read up to: no later load asks for them. */
+export function forgetDocumentChanges(store: SessionOverlayStore, throughSeq: number): void {
+  const log = changeLog(store);
+  log.entries = log.entries.filter((entry) => entry.seq > throughSeq);
+}

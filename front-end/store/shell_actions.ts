@@ -22,7 +22,7 @@ import { uuid7 } from "../foundation/uuid7";
 import type { DbHandle } from "./db_handle";
 import { ensurePlaceChain, folderTypeToColumn, SYNC_STATE_KEY } from "./document_repository";
 import { folderWalk, type OverlayRepository } from "./overlay_repository";
-import { nextStamp, patchFile, stampBase, type FilePatch, type Stamp } from "./overlay_store";
+import { nextStamp, noteDocumentsChanged, patchFile, stampBase, type FilePatch, type Stamp } from "./overlay_store";
 import { indexDocument } from "./search_index";
 import {
   DEFAULT_SIGN_FIELD,
@@ -88,8 +88,11 @@ export const SQL = {
 
 /** What the actions need from the shell around them. */
 export interface ShellEffects {
-  /** Bump the RefreshTick: the shell reads its data again. */
-  refresh(): void;
+  /**
+   * Bump the RefreshTick: the shell reads its data again. `changed`: the documents the write
+   * touched, which are all the refresh needs to read again; without it, anything may have changed.
+   */
+  refresh(changed?: readonly string[]): void;
   closeDialog(): void;
   /** The trash toast of a label, with Undo for exactly these trash ids. */
   showTrashToast(label: string, trashIds: string[]): void;
@@ -167,6 +170,8 @@ export class ShellActions {
           planned.apply = await work(db);
         });
     } catch (error) {
+      // Loads that joined the transaction may have read what was rolled back.
+      noteDocumentsChanged(this.store, null);
       this.effects.showFailure(error);
       return false;
     }
@@ -226,7 +231,7 @@ export class ShellActions {
                 });
               }
               if (folderId === null) s.topLevelUserFileIds.add(id);
-              this.effects.refresh();
+              this.effects.refresh(route.fileId ? [id, route.fileId] : [id]);
             };
           }),
         ),
@@ -268,7 +273,7 @@ export class ShellActions {
             this.store.addedFolders.push(folder);
           }
           this.effects.closeDialog();
-          this.effects.refresh();
+          this.effects.refresh([]);
         };
       }),
     );
@@ -360,7 +365,7 @@ export class ShellActions {
           }
           if (intake.folderId === null) s.topLevelUserFileIds.add(id);
           filedId = id;
-          this.effects.refresh();
+          this.effects.refresh([id]);
         };
       }),
     );
@@ -407,7 +412,7 @@ export class ShellActions {
           }
           const trashed = entries.map((entry) => entry.recordId);
           this.effects.forgetDocuments(trashed);
-          this.effects.refresh();
+          this.effects.refresh(trashed);
           const label = entries.length === 1 ? entries[0].title : `${entries.length} files`;
           this.effects.showTrashToast(label, entries.map((entry) => entry.trashId));
         };
@@ -445,7 +450,7 @@ export class ShellActions {
             if (target === null) s.topLevelUserFileIds.add(entry.recordId);
           }
           this.effects.clearToast();
-          this.effects.refresh();
+          this.effects.refresh(restored.map(({ entry }) => entry.recordId));
         };
       }),
     );
@@ -460,7 +465,7 @@ export class ShellActions {
         }
         return () => {
           this.store.trashEntries = this.store.trashEntries.filter((entry) => entry.trashId !== trashId);
-          this.effects.refresh();
+          this.effects.refresh([]);
         };
       }),
     );
@@ -489,7 +494,7 @@ export class ShellActions {
         }
         return () => {
           for (const file of files) patchFile(this.store, file.id, { favourite, updatedAt: iso });
-          this.effects.refresh();
+          this.effects.refresh(files.map((file) => file.id));
         };
       }),
     );
@@ -508,7 +513,7 @@ export class ShellActions {
             else s.topLevelUserFileIds.delete(id);
           }
           this.effects.closeDialog();
-          this.effects.refresh();
+          this.effects.refresh(ids);
         };
       }),
     );
@@ -527,7 +532,7 @@ export class ShellActions {
         return () => {
           for (const id of ids) patchFile(this.store, id, { place: copyPlace(place), updatedAt: iso });
           this.effects.closeDialog();
-          this.effects.refresh();
+          this.effects.refresh(ids);
         };
       }),
     );
@@ -557,7 +562,7 @@ export class ShellActions {
           };
           patchFile(s, id, patch);
           if (details.folderId === null) s.topLevelUserFileIds.add(id);
-          this.effects.refresh();
+          this.effects.refresh([id]);
         };
       }),
     );
@@ -568,7 +573,7 @@ export class ShellActions {
       this.perform(async () => () => {
         this.store.fileVersionNos.set(version.documentId, version.versionNo);
         patchFile(this.store, version.documentId, { updatedAt: version.createdAt });
-        this.effects.refresh();
+        this.effects.refresh([]);
       }),
     );
   }
@@ -582,7 +587,7 @@ export class ShellActions {
         }
         return () => {
           this.store.syncOverride = { ...state };
-          this.effects.refresh();
+          this.effects.refresh([]);
         };
       }),
     );

@@ -15,7 +15,7 @@ import { safeFileName } from "../../foundation/safe_file_name";
 import { keptSelection } from "../../foundation/selection_prune";
 import { createTranslator } from "../../foundation/translator";
 import { OverlayRepository, readOwnTopLevel } from "../../store/overlay_repository";
-import { createOverlayStore, nextStamp } from "../../store/overlay_store";
+import { createOverlayStore, nextStamp, noteDocumentsChanged } from "../../store/overlay_store";
 import { SHELL_DEVICE, ShellActions, type ShellEffects } from "../../store/shell_actions";
 import {
   DEFAULT_SIGN_FIELD,
@@ -203,7 +203,14 @@ export function AppShell(props: AppShellProps) {
   foldersRef.current = folders;
 
   const s = shellStrings(lang);
-  const refresh = useCallback(() => setTick((value) => value + 1), []);
+  // A write that says which papers it touched lets the load read only those again.
+  const refresh = useCallback(
+    (changed?: readonly string[]) => {
+      noteDocumentsChanged(repo.store, changed ?? null);
+      setTick((value) => value + 1);
+    },
+    [repo],
+  );
 
   const effects = useMemo<ShellEffects>(
     () => ({
@@ -233,6 +240,8 @@ export function AppShell(props: AppShellProps) {
   const loads = useMemo(() => new LatestLoads(loadShellData), []);
   useEffect(() => {
     loads.start({ repo, lang, clock, tab }, (data: ShellData) => {
+      // Tells a profile (and the shell bench) the data load's end from the screen's work after it.
+      performance.mark("shell-data-applied");
       setModel(data.model);
       setFolders(data.folders);
       setRows(data.rows);
@@ -311,7 +320,7 @@ export function AppShell(props: AppShellProps) {
       } else if (!code) {
         announcedCode.current = null;
       }
-      readOwnTopLevel(repo).then(refresh, refresh);
+      readOwnTopLevel(repo).then(() => refresh(), () => refresh());
     };
     const unsubscribe = bridge.subscribe(listener);
     listener();
