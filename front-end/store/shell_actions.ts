@@ -24,6 +24,7 @@ import { ensurePlaceChain, folderTypeToColumn, SYNC_STATE_KEY } from "./document
 import { folderWalk, type OverlayRepository } from "./overlay_repository";
 import { nextStamp, patchFile, stampBase, type FilePatch, type Stamp } from "./overlay_store";
 import { indexDocument } from "./search_index";
+import { dropSearchRowsAt, writeSearchRow } from "./search_rows";
 import {
   DEFAULT_SIGN_FIELD,
   type DocumentDetailsChange,
@@ -34,7 +35,6 @@ import {
   type SigningResult,
   type SigningRoute,
 } from "./shell_records";
-import { stemText } from "./stemmer";
 
 export const SHELL_DEVICE = "windows";
 export const FILED_PDF_KEY = "doc-030";
@@ -67,10 +67,6 @@ export const SQL = {
     "INSERT INTO sign_request (id, document_id, from_contact_id, channel, received_at, wanted_by, fields_json, status, " +
     "created_at, updated_at, updated_by_device) VALUES (?, ?, ?, 'email', ?, ?, ?, 'waiting', ?, ?, ?)",
   documentRowid: "SELECT rowid AS rid FROM document WHERE id = ?",
-  deleteWords: "DELETE FROM search_fts WHERE rowid = ?",
-  deleteFragments: "DELETE FROM search_fts_tri WHERE rowid = ?",
-  insertWords: "INSERT INTO search_fts (rowid, document_id, title, description, tags, body, stems) VALUES (?, ?, ?, ?, ?, ?, ?)",
-  insertFragments: "INSERT INTO search_fts_tri (rowid, document_id, title, body) VALUES (?, ?, ?, ?)",
   trashDocument: "UPDATE document SET deleted_at = ?, updated_at = ?, updated_by_device = ? WHERE id = ?",
   insertTrashEntry:
     "INSERT INTO trash_entry (id, record_type, record_id, trash_group_id, old_path, deleted_on_device, created_at, updated_at, " +
@@ -321,12 +317,9 @@ export class ShellActions {
             const row = await db.first(SQL.documentRowid, [id]);
             if (row) {
               // The tags and the converted text live only in the search rows.
-              const joinedTags = tags.join(" ");
-              const rid = row.rid as number;
-              await db.run(SQL.deleteWords, [rid]);
-              await db.run(SQL.deleteFragments, [rid]);
-              await db.run(SQL.insertWords, [rid, id, title, "", joinedTags, plainText, stemText([title, joinedTags, plainText].join(" "))]);
-              await db.run(SQL.insertFragments, [rid, id, title, plainText]);
+              const rowid = row.rid as number;
+              await dropSearchRowsAt(db, rowid);
+              await writeSearchRow(db, { rowid, documentId: id, title, description: "", tags: tags.join(" "), body: plainText });
             }
           }
         }
