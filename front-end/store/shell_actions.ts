@@ -4,6 +4,7 @@
 // register and the screen as they were, and says so.
 import { ActionGate } from "../foundation/action_gate";
 import type { AppClock } from "../foundation/app_clock";
+import { DESKTOP_DEVICE } from "../foundation/desktop_device";
 import { restoreTarget } from "../foundation/folder_move_rules";
 import { isoDateAt } from "../foundation/local_dates";
 import { randomBytes, type ByteSource } from "../foundation/random_bytes";
@@ -36,7 +37,6 @@ import {
   type SigningRoute,
 } from "./shell_records";
 
-export const SHELL_DEVICE = "windows";
 export const FILED_PDF_KEY = "doc-030";
 export const SIGNED_FALLBACK_PDF_KEY = "doc-006";
 export const FALLBACK_CONTACT_ID = "01937b00-0000-7000-8000-000000000099";
@@ -70,7 +70,7 @@ export const SQL = {
   trashDocument: "UPDATE document SET deleted_at = ?, updated_at = ?, updated_by_device = ? WHERE id = ?",
   insertTrashEntry:
     "INSERT INTO trash_entry (id, record_type, record_id, trash_group_id, old_path, deleted_on_device, created_at, updated_at, " +
-    "updated_by_device) VALUES (?, 'document', ?, ?, ?, 'windows', ?, ?, 'windows')",
+    `updated_by_device) VALUES (?, 'document', ?, ?, ?, '${DESKTOP_DEVICE}', ?, ?, '${DESKTOP_DEVICE}')`,
   restoreDocument: "UPDATE document SET deleted_at = NULL, folder_id = ?, updated_at = ?, updated_by_device = ? WHERE id = ?",
   restoreTrashEntry: "UPDATE trash_entry SET restored_at = ?, updated_at = ?, updated_by_device = ? WHERE id = ?",
   purgeTrashEntry: "UPDATE trash_entry SET deleted_at = ?, updated_at = ?, updated_by_device = ? WHERE id = ?",
@@ -191,11 +191,11 @@ export class ShellActions {
               }
             }
             if (db) {
-              for (const requestId of requestIds) await db.run(SQL.finishRequest, [ms, SHELL_DEVICE, requestId]);
-              if (route.fileId) await db.run(SQL.markSigned, [ms, SHELL_DEVICE, route.fileId]);
-              const locationId = await ensurePlaceChain(db, source?.place ?? null, ms, SHELL_DEVICE, this.random);
+              for (const requestId of requestIds) await db.run(SQL.finishRequest, [ms, DESKTOP_DEVICE, requestId]);
+              if (route.fileId) await db.run(SQL.markSigned, [ms, DESKTOP_DEVICE, route.fileId]);
+              const locationId = await ensurePlaceChain(db, source?.place ?? null, ms, DESKTOP_DEVICE, this.random);
               await db.run(SQL.insertSignedCopy, [
-                id, folderId, title, locationId, ms, ms, pdfKey, result.pageCount, ms, ms, SHELL_DEVICE,
+                id, folderId, title, locationId, ms, ms, pdfKey, result.pageCount, ms, ms, DESKTOP_DEVICE,
               ]);
               await indexDocument(db, id);
             }
@@ -218,7 +218,7 @@ export class ShellActions {
                   updatedAt: iso,
                   expiresOn: null,
                   deletedAt: null,
-                  updatedByDevice: SHELL_DEVICE,
+                  updatedByDevice: DESKTOP_DEVICE,
                 });
               }
               if (folderId === null) s.topLevelUserFileIds.add(id);
@@ -241,9 +241,9 @@ export class ShellActions {
         const position = 1 + siblings.reduce((highest, folder) => Math.max(highest, folder.position), 0);
         const id = uuid7(ms, this.random);
         if (db) {
-          const locationId = await ensurePlaceChain(db, input.place, ms, SHELL_DEVICE, this.random);
+          const locationId = await ensurePlaceChain(db, input.place, ms, DESKTOP_DEVICE, this.random);
           await db.run(SQL.insertFolder, [
-            id, input.parentId, name, folderTypeToColumn(input.folderType), locationId, position, ms, ms, ms, SHELL_DEVICE,
+            id, input.parentId, name, folderTypeToColumn(input.folderType), locationId, position, ms, ms, ms, DESKTOP_DEVICE,
           ]);
         }
         return () => {
@@ -259,7 +259,7 @@ export class ShellActions {
               createdAt: iso,
               updatedAt: iso,
               deletedAt: null,
-              updatedByDevice: SHELL_DEVICE,
+              updatedByDevice: DESKTOP_DEVICE,
             };
             this.store.addedFolders.push(folder);
           }
@@ -286,7 +286,7 @@ export class ShellActions {
         const plainText = intake.plainText ?? "";
         const fieldsJson = JSON.stringify([{ ...DEFAULT_SIGN_FIELD }]);
         if (db) {
-          const locationId = await ensurePlaceChain(db, intake.place, ms, SHELL_DEVICE, this.random);
+          const locationId = await ensurePlaceChain(db, intake.place, ms, DESKTOP_DEVICE, this.random);
           await db.run(SQL.insertFiled, [
             id,
             intake.folderId,
@@ -302,15 +302,15 @@ export class ShellActions {
             pageCount,
             ms,
             ms,
-            SHELL_DEVICE,
+            DESKTOP_DEVICE,
           ]);
           if (intake.markToSign) {
             const found = await db.first(SQL.firstContact);
             if (!found) {
-              await db.run(SQL.insertFallbackContact, [FALLBACK_CONTACT_ID, FALLBACK_CONTACT_NAME, ms, ms, SHELL_DEVICE]);
+              await db.run(SQL.insertFallbackContact, [FALLBACK_CONTACT_ID, FALLBACK_CONTACT_NAME, ms, ms, DESKTOP_DEVICE]);
             }
             const contactId = found ? (found.id as string) : FALLBACK_CONTACT_ID;
-            await db.run(SQL.insertSignRequest, [requestId, id, contactId, ms, wantedDate, fieldsJson, ms, ms, SHELL_DEVICE]);
+            await db.run(SQL.insertSignRequest, [requestId, id, contactId, ms, wantedDate, fieldsJson, ms, ms, DESKTOP_DEVICE]);
           }
           await indexDocument(db, id);
           if (plainText !== "" || tags.length > 0) {
@@ -344,7 +344,7 @@ export class ShellActions {
               updatedAt: iso,
               expiresOn: intake.expiresOn,
               deletedAt: null,
-              updatedByDevice: SHELL_DEVICE,
+              updatedByDevice: DESKTOP_DEVICE,
             });
             if (intake.markToSign) {
               if (!s.addedContacts.has(FALLBACK_CONTACT_ID)) s.addedContacts.set(FALLBACK_CONTACT_ID, fallbackContact(iso));
@@ -386,7 +386,7 @@ export class ShellActions {
             deletedAtIso: iso,
           });
           if (db) {
-            await db.run(SQL.trashDocument, [ms, ms, SHELL_DEVICE, id]);
+            await db.run(SQL.trashDocument, [ms, ms, DESKTOP_DEVICE, id]);
             // Each document is a group of its own, also within one call.
             await db.run(SQL.insertTrashEntry, [trashId, id, trashId, oldPath, ms, ms]);
           }
@@ -425,8 +425,8 @@ export class ShellActions {
           const target = restoreTarget(entry.originalFolderId, folders).parentId;
           restored.push({ entry, target });
           if (db) {
-            await db.run(SQL.restoreDocument, [target, ms, SHELL_DEVICE, entry.recordId]);
-            await db.run(SQL.restoreTrashEntry, [ms, ms, SHELL_DEVICE, entry.trashId]);
+            await db.run(SQL.restoreDocument, [target, ms, DESKTOP_DEVICE, entry.recordId]);
+            await db.run(SQL.restoreTrashEntry, [ms, ms, DESKTOP_DEVICE, entry.trashId]);
           }
         }
         return () => {
@@ -449,7 +449,7 @@ export class ShellActions {
       this.perform(async (db) => {
         if (db) {
           const { ms } = this.stamp();
-          await db.run(SQL.purgeTrashEntry, [ms, ms, SHELL_DEVICE, trashId]);
+          await db.run(SQL.purgeTrashEntry, [ms, ms, DESKTOP_DEVICE, trashId]);
         }
         return () => {
           this.store.trashEntries = this.store.trashEntries.filter((entry) => entry.trashId !== trashId);
@@ -492,7 +492,7 @@ export class ShellActions {
     return this.serial(() =>
       this.perform(async (db) => {
         const { iso, ms } = this.stamp();
-        if (db) for (const id of ids) await db.run(SQL.moveDocument, [folderId, ms, SHELL_DEVICE, id]);
+        if (db) for (const id of ids) await db.run(SQL.moveDocument, [folderId, ms, DESKTOP_DEVICE, id]);
         return () => {
           const s = this.store;
           for (const id of ids) {
@@ -513,8 +513,8 @@ export class ShellActions {
         const { iso, ms } = this.stamp();
         if (db) {
           for (const id of ids) {
-            const locationId = await ensurePlaceChain(db, place, ms, SHELL_DEVICE, this.random);
-            await db.run(SQL.placeDocument, [locationId, ms, SHELL_DEVICE, id]);
+            const locationId = await ensurePlaceChain(db, place, ms, DESKTOP_DEVICE, this.random);
+            await db.run(SQL.placeDocument, [locationId, ms, DESKTOP_DEVICE, id]);
           }
         }
         return () => {
@@ -532,9 +532,9 @@ export class ShellActions {
         const { iso, ms } = this.stamp();
         const id = details.documentId;
         if (db) {
-          const locationId = await ensurePlaceChain(db, details.place, ms, SHELL_DEVICE, this.random);
+          const locationId = await ensurePlaceChain(db, details.place, ms, DESKTOP_DEVICE, this.random);
           await db.run(SQL.viewerDetails, [
-            locationId, details.folderId, details.expiresOn, details.wantedBackOn, ms, SHELL_DEVICE, id,
+            locationId, details.folderId, details.expiresOn, details.wantedBackOn, ms, DESKTOP_DEVICE, id,
           ]);
         }
         return () => {
@@ -590,7 +590,7 @@ function fallbackContact(iso: string): ContactRecord {
     createdAt: iso,
     updatedAt: iso,
     deletedAt: null,
-    updatedByDevice: SHELL_DEVICE,
+    updatedByDevice: DESKTOP_DEVICE,
   };
 }
 
@@ -607,6 +607,6 @@ function shellSignRequest(id: string, fileId: string, iso: string, wantedBy: str
     createdAt: iso,
     updatedAt: iso,
     deletedAt: null,
-    updatedByDevice: SHELL_DEVICE,
+    updatedByDevice: DESKTOP_DEVICE,
   };
 }

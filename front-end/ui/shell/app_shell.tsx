@@ -5,6 +5,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { AppClock } from "../../foundation/app_clock";
 import { DEMO_CLOCK } from "../../foundation/demo_clock";
 import { generateDemoData } from "../../foundation/demo_data";
+import { DESKTOP_DEVICE } from "../../foundation/desktop_device";
 import { clampFieldToPage } from "../../foundation/field_box_clamp";
 import type { HomeModel, HomeTab } from "../../foundation/home_model";
 import { errorText } from "../../foundation/invoke";
@@ -16,7 +17,7 @@ import { keptSelection } from "../../foundation/selection_prune";
 import { createTranslator } from "../../foundation/translator";
 import { OverlayRepository, readOwnTopLevel } from "../../store/overlay_repository";
 import { createOverlayStore, nextStamp } from "../../store/overlay_store";
-import { SHELL_DEVICE, ShellActions, type ShellEffects } from "../../store/shell_actions";
+import { ShellActions, type ShellEffects } from "../../store/shell_actions";
 import {
   DEFAULT_SIGN_FIELD,
   type FolderSummary,
@@ -163,7 +164,7 @@ export function AppShell(props: AppShellProps) {
   const offsetMinutes = props.clock?.offsetMinutes ?? DEMO_CLOCK.offsetMinutes;
   const clock = useMemo<AppClock>(() => ({ now, offsetMinutes }), [now, offsetMinutes]);
   const fallbackRepo = useMemo(
-    () => (props.repo ? null : new MemoryRepository(generateDemoData(clock), SHELL_DEVICE)),
+    () => (props.repo ? null : new MemoryRepository(generateDemoData(clock), DESKTOP_DEVICE)),
     [props.repo, clock],
   );
   const baseRepo = props.repo ?? (fallbackRepo as MemoryRepository);
