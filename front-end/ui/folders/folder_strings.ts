@@ -1,4 +1,5 @@
 // The folder screens' texts and those of their dialogs, by language.
+import { inLanguage } from "../../foundation/language_pick";
 import type { LanguageCode } from "../../foundation/language_tables";
 
 export interface FolderStrings {
@@ -253,7 +254,7 @@ const id: FolderStrings = {
 const TABLES: Readonly<Record<LanguageCode, FolderStrings>> = { en, id };
 
 export function folderStrings(lang: string): FolderStrings {
-  return lang === "id" ? TABLES.id : TABLES.en;
+  return inLanguage(lang, TABLES);
 }
 
 /** The folder types in the order the new-folder dialog offers them; the first is the default. */

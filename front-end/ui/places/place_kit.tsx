@@ -11,16 +11,6 @@ import { BlankPage } from "../page_kit/blank_page";
 import { PaperThumb } from "../page_kit/paper_thumb";
 import "./place_kit.css";
 
-export interface BilingualTable<T> {
-  en: T;
-  id: T;
-}
-
-/** The Indonesian entry when the language is `id`, the English one for anything else. */
-export function inLanguage<T>(lang: string, table: BilingualTable<T>): T {
-  return lang === "id" ? table.id : table.en;
-}
-
 export interface PlaceData {
   repo: RecordsRepository;
   clock: AppClock;

@@ -9,6 +9,7 @@ import { DESKTOP_DEVICE } from "../../foundation/desktop_device";
 import { clampFieldToPage } from "../../foundation/field_box_clamp";
 import type { HomeModel, HomeTab } from "../../foundation/home_model";
 import { errorText } from "../../foundation/invoke";
+import { inLanguage } from "../../foundation/language_pick";
 import { timeAt } from "../../foundation/local_dates";
 import { MemoryRepository } from "../../foundation/memory_repository";
 import type { FileRecord, RecordsRepository, SignField, SyncStatusRecord } from "../../foundation/records";
@@ -141,10 +142,6 @@ const PLACE_TITLES: Record<PlaceKey, { en: string; id: string }> = {
 };
 
 const PLACE_KEYS = Object.keys(PLACE_TITLES) as PlaceKey[];
-
-function inLang(lang: string, texts: { en: string; id: string }): string {
-  return lang === "id" ? texts.id : texts.en;
-}
 
 function sessionIdNow(): string {
   const random = Math.floor(Math.random() * 36 ** 6).toString(36).padStart(6, "0");
@@ -954,12 +951,12 @@ function dialogTitle(dialog: ShellDialog, s: ShellStrings, lang: string): string
     case "backup":
       return s.openBackupRestoreBtn;
     case "sync":
-      return inLang(lang, { en: "Sync with phone", id: "Sinkronkan dengan ponsel" });
+      return inLanguage(lang, { en: "Sync with phone", id: "Sinkronkan dengan ponsel" });
     case "upload":
-      return inLang(lang, { en: "Upload", id: "Unggah" });
+      return inLanguage(lang, { en: "Upload", id: "Unggah" });
     case "new-folder":
-      return inLang(lang, { en: "New folder", id: "Folder baru" });
+      return inLanguage(lang, { en: "New folder", id: "Folder baru" });
     case "scan-review":
-      return inLang(lang, { en: "Review scan", id: "Tinjau pindaian" });
+      return inLanguage(lang, { en: "Review scan", id: "Tinjau pindaian" });
   }
 }

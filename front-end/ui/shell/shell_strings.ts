@@ -1,4 +1,5 @@
 // The shell's own texts, by language.
+import { inLanguage } from "../../foundation/language_pick";
 import type { LanguageCode } from "../../foundation/language_tables";
 
 export interface ShellStrings {
@@ -89,5 +90,5 @@ const id: ShellStrings = {
 const TABLES: Readonly<Record<LanguageCode, ShellStrings>> = { en, id };
 
 export function shellStrings(lang: string): ShellStrings {
-  return lang === "id" ? TABLES.id : TABLES.en;
+  return inLanguage(lang, TABLES);
 }
