@@ -4,7 +4,8 @@
 import { createRoot, type Root } from "react-dom/client";
 import type { AppClock } from "./app_clock";
 import { generateDemoData } from "./demo_data";
-import { DESKTOP_DEVICE, openDesktopRegister, type DesktopStore } from "./desktop_start";
+import { DESKTOP_DEVICE } from "./desktop_device";
+import { openDesktopRegister, type DesktopStore } from "./desktop_start";
 import type { HomeRepository } from "./home_model";
 import { hostBridgePresent, invoke } from "./invoke";
 import { localOffsetMinutes } from "./local_dates";

@@ -2,9 +2,8 @@
 import type { AppClock } from "./app_clock";
 import type { HomeRepository } from "./home_model";
 import type { Invoke } from "./invoke";
+import { DESKTOP_DEVICE } from "./desktop_device";
 import type { FileRecord } from "./records";
-
-export const DESKTOP_DEVICE = "windows";
 
 /** The store's entry points the desktop start needs; `openDatabase` sends `db_open`. */
 export interface DesktopStore<Db, Repo extends HomeRepository> {

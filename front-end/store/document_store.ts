@@ -18,7 +18,7 @@ import {
 } from "./document_repository";
 import { SchemaMigrator, schemaMigrations, type MigrationResult } from "./schema_migrator";
 import { rebuildSearchIndex } from "./search_index";
-import { stemText } from "./stemmer";
+import { writeTitleRows } from "./search_rows";
 
 // The seed of the loader's own identifiers (places, favourites): the same on every load.
 export const DEMO_SEED_RANDOM = 20261201;
@@ -91,30 +91,6 @@ async function insertRows(db: DbHandle, table: keyof typeof COLUMNS, rows: SqlPa
   for (let start = 0; start < rows.length; start += ROWS_PER_STATEMENT) {
     const batch = rows.slice(start, start + ROWS_PER_STATEMENT);
     await db.run(`INSERT INTO ${table} (${columns.join(", ")}) VALUES ${batch.map(() => group).join(", ")}`, batch.flat());
-  }
-}
-
-// The search rows of new documents that have no tags, texts or description yet: each keyed by the
-// rowid its document was given, any old rows under that rowid replaced.
-async function indexNewDocuments(db: DbHandle, documents: { id: string; title: string }[]): Promise<void> {
-  for (let start = 0; start < documents.length; start += ROWS_PER_STATEMENT) {
-    const batch = documents.slice(start, start + ROWS_PER_STATEMENT);
-    const ids = batch.map((doc) => doc.id);
-    const inIds = `(${ids.map(() => "?").join(", ")})`;
-    const values = `(VALUES ${batch.map(() => "(?, ?)").join(", ")})`;
-    const pairs = batch.flatMap((doc) => [doc.id, stemText([doc.title, "", "", ""].join(" "))]);
-    await db.run(`DELETE FROM search_fts WHERE rowid IN (SELECT rowid FROM document WHERE id IN ${inIds})`, ids);
-    await db.run(`DELETE FROM search_fts_tri WHERE rowid IN (SELECT rowid FROM document WHERE id IN ${inIds})`, ids);
-    await db.run(
-      "INSERT INTO search_fts (rowid, document_id, title, description, tags, body, stems) " +
-        `SELECT d.rowid, d.id, d.title, '', '', '', v.column2 FROM ${values} v JOIN document d ON d.id = v.column1 ORDER BY d.rowid`,
-      pairs,
-    );
-    await db.run(
-      "INSERT INTO search_fts_tri (rowid, document_id, title, body) " +
-        `SELECT d.rowid, d.id, d.title, '' FROM document d WHERE d.id IN ${inIds} ORDER BY d.rowid`,
-      ids,
-    );
   }
 }
 
@@ -231,7 +207,7 @@ export async function seedDemoWorkspace(db: DbHandle, dataset: DemoDataset, rand
     await insertRows(db, "contact", contacts);
     await insertRows(db, "document", documents);
     await insertRows(db, "favourite", favourites);
-    await indexNewDocuments(db, dataset.files);
+    await writeTitleRows(db, dataset.files);
     await insertRows(db, "sign_request", requests);
 
     const syncedAt = dataset.sync.lastSyncedAt === null ? 0 : parseTime(dataset.sync.lastSyncedAt);

@@ -5,7 +5,7 @@ import { createTranslator } from "../foundation/translator";
 import type { DbHandle, Row } from "./db_handle";
 import { DocumentRepository, fileOf, FILE_RECORD_COLUMNS, PlaceResolver } from "./document_repository";
 import { trigramMatchExpression, wordMatchExpression } from "./search_query";
-import { stemText } from "./stemmer";
+import { dropSearchRowsAt, emptySearchRows, writeSearchRow } from "./search_rows";
 
 export type SearchTable = "search_fts" | "search_fts_tri";
 
@@ -28,11 +28,6 @@ const SQL = {
     "SELECT dt.document_version_id FROM document_text dt LEFT JOIN document_version dv ON dv.id = dt.document_version_id " +
     "WHERE dt.document_id = ? AND dt.deleted_at IS NULL AND (dv.id IS NULL OR dv.deleted_at IS NULL) " +
     "ORDER BY COALESCE(dv.version_no, 0) DESC, dt.rowid DESC LIMIT 1",
-  deleteWords: "DELETE FROM search_fts WHERE rowid = ?",
-  deleteFragments: "DELETE FROM search_fts_tri WHERE rowid = ?",
-  insertWords: "INSERT INTO search_fts (rowid, document_id, title, description, tags, body, stems) VALUES (?, ?, ?, ?, ?, ?, ?)",
-  insertFragments: "INSERT INTO search_fts_tri (rowid, document_id, title, body) VALUES (?, ?, ?, ?)",
-  emptyBoth: "DELETE FROM search_fts; DELETE FROM search_fts_tri;",
   allDocuments: "SELECT rowid AS rid, id, title, description, current_version_id FROM document ORDER BY rowid",
   allTags:
     "SELECT tl.target_id, t.name FROM tag_link tl JOIN tag t ON t.id = tl.tag_id WHERE tl.target_type = 'document' " +
@@ -56,21 +51,6 @@ const SQL = {
     "ORDER BY r.score, r.filed DESC, r.rid",
 } as const;
 
-interface SearchRowText {
-  rowid: number;
-  id: string;
-  title: string;
-  description: string;
-  tags: string;
-  body: string;
-}
-
-async function writeSearchRows(db: DbHandle, text: SearchRowText): Promise<void> {
-  const stems = stemText([text.title, text.description, text.tags, text.body].join(" "));
-  await db.run(SQL.insertWords, [text.rowid, text.id, text.title, text.description, text.tags, text.body, stems]);
-  await db.run(SQL.insertFragments, [text.rowid, text.id, text.title, text.body]);
-}
-
 async function versionBody(db: DbHandle, documentId: string, versionId: unknown): Promise<string[]> {
   const rows = await db.all(SQL.versionTexts, [documentId, versionId as string]);
   return rows.map((row) => row.body as string);
@@ -90,11 +70,10 @@ export async function indexDocument(db: DbHandle, documentId: string): Promise<v
     if (newest) pages = await versionBody(db, documentId, newest.document_version_id);
   }
   const rowid = doc.rid as number;
-  await db.run(SQL.deleteWords, [rowid]);
-  await db.run(SQL.deleteFragments, [rowid]);
-  await writeSearchRows(db, {
+  await dropSearchRowsAt(db, rowid);
+  await writeSearchRow(db, {
     rowid,
-    id: documentId,
+    documentId,
     title: doc.title as string,
     description: (doc.description as string | null) ?? "",
     tags: tags.join(" "),
@@ -133,7 +112,7 @@ export async function rebuildSearchIndex(db: DbHandle): Promise<number> {
   let written = 0;
   await db.tx(async () => {
     written = 0;
-    await db.exec(SQL.emptyBoth);
+    await emptySearchRows(db);
     const documents = await db.all(SQL.allDocuments);
     if (documents.length === 0) return;
     const tags = groupBy(await db.all(SQL.allTags), "target_id", (row) => row.name as string);
@@ -143,9 +122,9 @@ export async function rebuildSearchIndex(db: DbHandle): Promise<number> {
     }));
     for (const doc of documents) {
       const id = doc.id as string;
-      await writeSearchRows(db, {
+      await writeSearchRow(db, {
         rowid: doc.rid as number,
-        id,
+        documentId: id,
         title: doc.title as string,
         description: (doc.description as string | null) ?? "",
         tags: (tags.get(id) ?? []).join(" "),

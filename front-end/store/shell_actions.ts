@@ -4,6 +4,7 @@
 // register and the screen as they were, and says so.
 import { ActionGate } from "../foundation/action_gate";
 import type { AppClock } from "../foundation/app_clock";
+import { DESKTOP_DEVICE } from "../foundation/desktop_device";
 import { restoreTarget } from "../foundation/folder_move_rules";
 import { isoDateAt } from "../foundation/local_dates";
 import { randomBytes, type ByteSource } from "../foundation/random_bytes";
@@ -24,6 +25,7 @@ import { ensurePlaceChain, folderTypeToColumn, SYNC_STATE_KEY } from "./document
 import { folderWalk, type OverlayRepository } from "./overlay_repository";
 import { nextStamp, noteDocumentsChanged, patchFile, stampBase, type FilePatch, type Stamp } from "./overlay_store";
 import { indexDocument } from "./search_index";
+import { dropSearchRowsAt, writeSearchRow } from "./search_rows";
 import {
   DEFAULT_SIGN_FIELD,
   type DocumentDetailsChange,
@@ -34,9 +36,7 @@ import {
   type SigningResult,
   type SigningRoute,
 } from "./shell_records";
-import { stemText } from "./stemmer";
 
-export const SHELL_DEVICE = "windows";
 export const FILED_PDF_KEY = "doc-030";
 export const SIGNED_FALLBACK_PDF_KEY = "doc-006";
 export const FALLBACK_CONTACT_ID = "01937b00-0000-7000-8000-000000000099";
@@ -67,14 +67,10 @@ export const SQL = {
     "INSERT INTO sign_request (id, document_id, from_contact_id, channel, received_at, wanted_by, fields_json, status, " +
     "created_at, updated_at, updated_by_device) VALUES (?, ?, ?, 'email', ?, ?, ?, 'waiting', ?, ?, ?)",
   documentRowid: "SELECT rowid AS rid FROM document WHERE id = ?",
-  deleteWords: "DELETE FROM search_fts WHERE rowid = ?",
-  deleteFragments: "DELETE FROM search_fts_tri WHERE rowid = ?",
-  insertWords: "INSERT INTO search_fts (rowid, document_id, title, description, tags, body, stems) VALUES (?, ?, ?, ?, ?, ?, ?)",
-  insertFragments: "INSERT INTO search_fts_tri (rowid, document_id, title, body) VALUES (?, ?, ?, ?)",
   trashDocument: "UPDATE document SET deleted_at = ?, updated_at = ?, updated_by_device = ? WHERE id = ?",
   insertTrashEntry:
     "INSERT INTO trash_entry (id, record_type, record_id, trash_group_id, old_path, deleted_on_device, created_at, updated_at, " +
-    "updated_by_device) VALUES (?, 'document', ?, ?, ?, 'windows', ?, ?, 'windows')",
+    `updated_by_device) VALUES (?, 'document', ?, ?, ?, '${DESKTOP_DEVICE}', ?, ?, '${DESKTOP_DEVICE}')`,
   restoreDocument: "UPDATE document SET deleted_at = NULL, folder_id = ?, updated_at = ?, updated_by_device = ? WHERE id = ?",
   restoreTrashEntry: "UPDATE trash_entry SET restored_at = ?, updated_at = ?, updated_by_device = ? WHERE id = ?",
   purgeTrashEntry: "UPDATE trash_entry SET deleted_at = ?, updated_at = ?, updated_by_device = ? WHERE id = ?",
@@ -200,11 +196,11 @@ export class ShellActions {
               }
             }
             if (db) {
-              for (const requestId of requestIds) await db.run(SQL.finishRequest, [ms, SHELL_DEVICE, requestId]);
-              if (route.fileId) await db.run(SQL.markSigned, [ms, SHELL_DEVICE, route.fileId]);
-              const locationId = await ensurePlaceChain(db, source?.place ?? null, ms, SHELL_DEVICE, this.random);
+              for (const requestId of requestIds) await db.run(SQL.finishRequest, [ms, DESKTOP_DEVICE, requestId]);
+              if (route.fileId) await db.run(SQL.markSigned, [ms, DESKTOP_DEVICE, route.fileId]);
+              const locationId = await ensurePlaceChain(db, source?.place ?? null, ms, DESKTOP_DEVICE, this.random);
               await db.run(SQL.insertSignedCopy, [
-                id, folderId, title, locationId, ms, ms, pdfKey, result.pageCount, ms, ms, SHELL_DEVICE,
+                id, folderId, title, locationId, ms, ms, pdfKey, result.pageCount, ms, ms, DESKTOP_DEVICE,
               ]);
               await indexDocument(db, id);
             }
@@ -227,7 +223,7 @@ export class ShellActions {
                   updatedAt: iso,
                   expiresOn: null,
                   deletedAt: null,
-                  updatedByDevice: SHELL_DEVICE,
+                  updatedByDevice: DESKTOP_DEVICE,
                 });
               }
               if (folderId === null) s.topLevelUserFileIds.add(id);
@@ -250,9 +246,9 @@ export class ShellActions {
         const position = 1 + siblings.reduce((highest, folder) => Math.max(highest, folder.position), 0);
         const id = uuid7(ms, this.random);
         if (db) {
-          const locationId = await ensurePlaceChain(db, input.place, ms, SHELL_DEVICE, this.random);
+          const locationId = await ensurePlaceChain(db, input.place, ms, DESKTOP_DEVICE, this.random);
           await db.run(SQL.insertFolder, [
-            id, input.parentId, name, folderTypeToColumn(input.folderType), locationId, position, ms, ms, ms, SHELL_DEVICE,
+            id, input.parentId, name, folderTypeToColumn(input.folderType), locationId, position, ms, ms, ms, DESKTOP_DEVICE,
           ]);
         }
         return () => {
@@ -268,7 +264,7 @@ export class ShellActions {
               createdAt: iso,
               updatedAt: iso,
               deletedAt: null,
-              updatedByDevice: SHELL_DEVICE,
+              updatedByDevice: DESKTOP_DEVICE,
             };
             this.store.addedFolders.push(folder);
           }
@@ -295,7 +291,7 @@ export class ShellActions {
         const plainText = intake.plainText ?? "";
         const fieldsJson = JSON.stringify([{ ...DEFAULT_SIGN_FIELD }]);
         if (db) {
-          const locationId = await ensurePlaceChain(db, intake.place, ms, SHELL_DEVICE, this.random);
+          const locationId = await ensurePlaceChain(db, intake.place, ms, DESKTOP_DEVICE, this.random);
           await db.run(SQL.insertFiled, [
             id,
             intake.folderId,
@@ -311,27 +307,24 @@ export class ShellActions {
             pageCount,
             ms,
             ms,
-            SHELL_DEVICE,
+            DESKTOP_DEVICE,
           ]);
           if (intake.markToSign) {
             const found = await db.first(SQL.firstContact);
             if (!found) {
-              await db.run(SQL.insertFallbackContact, [FALLBACK_CONTACT_ID, FALLBACK_CONTACT_NAME, ms, ms, SHELL_DEVICE]);
+              await db.run(SQL.insertFallbackContact, [FALLBACK_CONTACT_ID, FALLBACK_CONTACT_NAME, ms, ms, DESKTOP_DEVICE]);
             }
             const contactId = found ? (found.id as string) : FALLBACK_CONTACT_ID;
-            await db.run(SQL.insertSignRequest, [requestId, id, contactId, ms, wantedDate, fieldsJson, ms, ms, SHELL_DEVICE]);
+            await db.run(SQL.insertSignRequest, [requestId, id, contactId, ms, wantedDate, fieldsJson, ms, ms, DESKTOP_DEVICE]);
           }
           await indexDocument(db, id);
           if (plainText !== "" || tags.length > 0) {
             const row = await db.first(SQL.documentRowid, [id]);
             if (row) {
               // The tags and the converted text live only in the search rows.
-              const joinedTags = tags.join(" ");
-              const rid = row.rid as number;
-              await db.run(SQL.deleteWords, [rid]);
-              await db.run(SQL.deleteFragments, [rid]);
-              await db.run(SQL.insertWords, [rid, id, title, "", joinedTags, plainText, stemText([title, joinedTags, plainText].join(" "))]);
-              await db.run(SQL.insertFragments, [rid, id, title, plainText]);
+              const rowid = row.rid as number;
+              await dropSearchRowsAt(db, rowid);
+              await writeSearchRow(db, { rowid, documentId: id, title, description: "", tags: tags.join(" "), body: plainText });
             }
           }
         }
@@ -356,7 +349,7 @@ export class ShellActions {
               updatedAt: iso,
               expiresOn: intake.expiresOn,
               deletedAt: null,
-              updatedByDevice: SHELL_DEVICE,
+              updatedByDevice: DESKTOP_DEVICE,
             });
             if (intake.markToSign) {
               if (!s.addedContacts.has(FALLBACK_CONTACT_ID)) s.addedContacts.set(FALLBACK_CONTACT_ID, fallbackContact(iso));
@@ -398,7 +391,7 @@ export class ShellActions {
             deletedAtIso: iso,
           });
           if (db) {
-            await db.run(SQL.trashDocument, [ms, ms, SHELL_DEVICE, id]);
+            await db.run(SQL.trashDocument, [ms, ms, DESKTOP_DEVICE, id]);
             // Each document is a group of its own, also within one call.
             await db.run(SQL.insertTrashEntry, [trashId, id, trashId, oldPath, ms, ms]);
           }
@@ -437,8 +430,8 @@ export class ShellActions {
           const target = restoreTarget(entry.originalFolderId, folders).parentId;
           restored.push({ entry, target });
           if (db) {
-            await db.run(SQL.restoreDocument, [target, ms, SHELL_DEVICE, entry.recordId]);
-            await db.run(SQL.restoreTrashEntry, [ms, ms, SHELL_DEVICE, entry.trashId]);
+            await db.run(SQL.restoreDocument, [target, ms, DESKTOP_DEVICE, entry.recordId]);
+            await db.run(SQL.restoreTrashEntry, [ms, ms, DESKTOP_DEVICE, entry.trashId]);
           }
         }
         return () => {
@@ -461,7 +454,7 @@ export class ShellActions {
       this.perform(async (db) => {
         if (db) {
           const { ms } = this.stamp();
-          await db.run(SQL.purgeTrashEntry, [ms, ms, SHELL_DEVICE, trashId]);
+          await db.run(SQL.purgeTrashEntry, [ms, ms, DESKTOP_DEVICE, trashId]);
         }
         return () => {
           this.store.trashEntries = this.store.trashEntries.filter((entry) => entry.trashId !== trashId);
@@ -504,7 +497,7 @@ export class ShellActions {
     return this.serial(() =>
       this.perform(async (db) => {
         const { iso, ms } = this.stamp();
-        if (db) for (const id of ids) await db.run(SQL.moveDocument, [folderId, ms, SHELL_DEVICE, id]);
+        if (db) for (const id of ids) await db.run(SQL.moveDocument, [folderId, ms, DESKTOP_DEVICE, id]);
         return () => {
           const s = this.store;
           for (const id of ids) {
@@ -525,8 +518,8 @@ export class ShellActions {
         const { iso, ms } = this.stamp();
         if (db) {
           for (const id of ids) {
-            const locationId = await ensurePlaceChain(db, place, ms, SHELL_DEVICE, this.random);
-            await db.run(SQL.placeDocument, [locationId, ms, SHELL_DEVICE, id]);
+            const locationId = await ensurePlaceChain(db, place, ms, DESKTOP_DEVICE, this.random);
+            await db.run(SQL.placeDocument, [locationId, ms, DESKTOP_DEVICE, id]);
           }
         }
         return () => {
@@ -544,9 +537,9 @@ export class ShellActions {
         const { iso, ms } = this.stamp();
         const id = details.documentId;
         if (db) {
-          const locationId = await ensurePlaceChain(db, details.place, ms, SHELL_DEVICE, this.random);
+          const locationId = await ensurePlaceChain(db, details.place, ms, DESKTOP_DEVICE, this.random);
           await db.run(SQL.viewerDetails, [
-            locationId, details.folderId, details.expiresOn, details.wantedBackOn, ms, SHELL_DEVICE, id,
+            locationId, details.folderId, details.expiresOn, details.wantedBackOn, ms, DESKTOP_DEVICE, id,
           ]);
         }
         return () => {
@@ -602,7 +595,7 @@ function fallbackContact(iso: string): ContactRecord {
     createdAt: iso,
     updatedAt: iso,
     deletedAt: null,
-    updatedByDevice: SHELL_DEVICE,
+    updatedByDevice: DESKTOP_DEVICE,
   };
 }
 
@@ -619,6 +612,6 @@ function shellSignRequest(id: string, fileId: string, iso: string, wantedBy: str
     createdAt: iso,
     updatedAt: iso,
     deletedAt: null,
-    updatedByDevice: SHELL_DEVICE,
+    updatedByDevice: DESKTOP_DEVICE,
   };
 }

@@ -1,6 +1,7 @@
 // This device's identity: its `this_device` row and its long-term X25519 key pair, made once and
 // kept for good. The key pair names the device through its fingerprint; no certificate exists.
 
+import { DESKTOP_DEVICE } from "../foundation/desktop_device";
 import type { DbHandle } from "../store/db_handle";
 import type { KeyPair } from "./crypto_suites";
 import { SETTING_KEYS, readSettingJson, writeSettingJson } from "./sync_settings";
@@ -8,7 +9,7 @@ import { clockOf, suiteOf, suiteUuid7, type SyncOptions } from "./sync_options";
 import { SYNC_LABELS, concatBytes, fromBase64Url, sha256HexOf, toBase64Url, utf8Encode } from "./sync_codecs";
 import { SyncError } from "./sync_error";
 
-export type DevicePlatform = "windows" | "android";
+export type DevicePlatform = typeof DESKTOP_DEVICE | "android";
 
 export interface DeviceIdentity {
   deviceId: string;
@@ -27,7 +28,6 @@ export interface IdentityOptions extends SyncOptions {
 }
 
 export const DEFAULT_DEVICE_NAME = "TEST ZLT Device";
-export const DESKTOP_PLATFORM = "windows";
 
 const BAD_FINGERPRINT = "Certificate fingerprint must be 64 hexadecimal characters";
 const BAD_DEVICE_ID = "Device ID must be a 36-character UUID";
@@ -100,7 +100,7 @@ export async function ensureDeviceIdentity(db: DbHandle, options: IdentityOption
   const deviceId = options.deviceId ?? (await suiteUuid7(suite, now));
   if (typeof deviceId !== "string" || deviceId.length !== 36) throw new SyncError("invalid_offer", BAD_DEVICE_ID);
   const deviceName = options.deviceName?.trim() || DEFAULT_DEVICE_NAME;
-  const platform = options.platform ?? DESKTOP_PLATFORM;
+  const platform = options.platform ?? DESKTOP_DEVICE;
   await db.run(SQL.insertDevice, [deviceId, deviceName, platform, lowerFingerprint, now]);
   return { deviceId, deviceName, platform, certFingerprint: lowerFingerprint, publicKey: keys.publicKey, secretKey: keys.secretKey };
 }

@@ -4,6 +4,7 @@
 // status and a JSON body. A phone is trusted for exchanges only once the user has confirmed its
 // comparison code and the service has recorded it; until then it has no paired-device row.
 
+import { DESKTOP_DEVICE } from "../foundation/desktop_device";
 import { toBase64Padded } from "../foundation/strict_base64";
 import type { DbHandle } from "../store/db_handle";
 import type { BlobStore } from "../store/ipc_blob_store";
@@ -302,7 +303,7 @@ export class LanSyncHandler {
       now: this.clock,
       allowLoopback: this.allowLoopback,
       deviceName: this.deviceName,
-      platform: "windows",
+      platform: DESKTOP_DEVICE,
     });
     // The store keeps the ephemeral secret for the answer; the page needs only the token.
     wipe(made.ephemeralSecretKey, made.tokenBytes);
@@ -424,7 +425,7 @@ export class LanSyncHandler {
     const suite = this.suite;
     const now = this.clock();
     const clock = () => now;
-    const identity = await ensureDeviceIdentity(db, { crypto: suite, now: clock, deviceName: this.deviceName, platform: "windows" });
+    const identity = await ensureDeviceIdentity(db, { crypto: suite, now: clock, deviceName: this.deviceName, platform: DESKTOP_DEVICE });
     wipe(identity.secretKey);
 
     if (header.dir !== "req") throw new LanSyncError("malformed_envelope", "Expected a request envelope");

@@ -3,6 +3,7 @@
 // phone's pairing until the user confirms the comparison code, and keeps the snapshot the sync
 // dialog shows.
 
+import { DESKTOP_DEVICE } from "../foundation/desktop_device";
 import { errorText, type Invoke } from "../foundation/invoke";
 import { localOffsetMinutes } from "../foundation/local_dates";
 import { toBase64Padded } from "../foundation/strict_base64";
@@ -309,7 +310,7 @@ export class LanSyncService {
   private async ensureIdentity(): Promise<void> {
     const identity = await ensureDeviceIdentity(this.db, {
       deviceName: this.deviceName,
-      platform: "windows",
+      platform: DESKTOP_DEVICE,
       crypto: this.crypto,
       now: this.clock,
     });

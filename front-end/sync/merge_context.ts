@@ -2,6 +2,7 @@
 // is on each side, and what the changes found on the way. Also the row access the merge shares:
 // every table name that reaches SQL here is a registry entry's, every column name a checked one.
 
+import { DESKTOP_DEVICE } from "../foundation/desktop_device";
 import type { DbHandle, Row, SqlParam, SqlValue } from "../store/db_handle";
 import type { PacketSealCrypto } from "./crypto_suites";
 import type { FieldClock, SyncChange, SyncRow, SyncValue } from "./change_codec";
@@ -106,12 +107,10 @@ export async function readColumnKinds(db: DbHandle): Promise<ColumnKinds> {
 }
 
 export const TOMBSTONE_TABLE = "sync_tombstone";
-/** The device label of the screens' and the repository's writes. */
-export const SCREEN_DEVICE = "windows";
 
 /** Whether a clock's device is this one: its id, or on the desktop the screens' label. */
 export function isLocalWriter(context: MergeContext, device: string): boolean {
-  return device === context.localDeviceId || (context.screenEditsAreLocal === true && device === SCREEN_DEVICE);
+  return device === context.localDeviceId || (context.screenEditsAreLocal === true && device === DESKTOP_DEVICE);
 }
 
 /** A row's stamp: [updated_at, updated_by_device]. */

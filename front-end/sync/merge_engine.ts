@@ -2,6 +2,7 @@
 // peer's changes are logged and applied one savepoint each, held ones are retried, the repairs
 // run, what stays held is reported, and the touched documents' search rows are rebuilt.
 
+import { DESKTOP_DEVICE } from "../foundation/desktop_device";
 import type { DbHandle, Row, SqlParam } from "../store/db_handle";
 import { SchemaTooNewError } from "../store/schema_migrator";
 import { decodeChange, encodeChange, type FieldClock, type SyncChange, type SyncValue } from "./change_codec";
@@ -18,7 +19,7 @@ import {
   type NewRowPlan,
 } from "./apply_change";
 import { CONFLICT_MESSAGES, RULE_ACTIONS, recordConflict } from "./conflict_cases";
-import { DESKTOP_PLATFORM, ensureDeviceIdentity } from "./device_identity";
+import { ensureDeviceIdentity } from "./device_identity";
 import { storedSchemaVersion, type DeltaBatch } from "./export_batch";
 import type { ImportOptions, ImportResult, PendingItem } from "./import_types";
 import {
@@ -219,8 +220,8 @@ export async function importDeltaBatch(db: DbHandle, batch: DeltaBatch, options:
     journal: null,
     columnKinds: await readColumnKinds(db),
     editTables: await readEditTables(db),
-    screenEditsAreLocal: identity.platform === DESKTOP_PLATFORM,
-    peerView: identity.platform === DESKTOP_PLATFORM ? { vector: batch.vector, changes: batch.changes, unseen: new Map() } : null,
+    screenEditsAreLocal: identity.platform === DESKTOP_DEVICE,
+    peerView: identity.platform === DESKTOP_DEVICE ? { vector: batch.vector, changes: batch.changes, unseen: new Map() } : null,
   };
 
   let skipped = 0;

@@ -2,6 +2,7 @@
 // it into a pairing key and a comparison code, recording the peer once the user has confirmed the
 // code, unpairing, and the lookup of an active peer.
 
+import { DESKTOP_DEVICE } from "../foundation/desktop_device";
 import type { DbHandle } from "../store/db_handle";
 import { NOT_PAIRED, SYNC_STATE_KEY } from "../store/document_repository";
 import type { SyncStatusRecord } from "../foundation/records";
@@ -385,7 +386,7 @@ function previousLastSynced(value: unknown): string | null {
 
 /** The phone's own data as recording will check it, so a pairing that could never be recorded is refused early. */
 /** The platforms the paired-device register can record. */
-const RECORDABLE_PLATFORMS: readonly unknown[] = ["android", "windows"];
+const RECORDABLE_PLATFORMS: readonly unknown[] = ["android", DESKTOP_DEVICE];
 
 export function checkRecordablePlatform(platform: unknown): void {
   if (!RECORDABLE_PLATFORMS.includes(platform)) throw new SyncError("invalid_offer", MESSAGES.peerPlatform);

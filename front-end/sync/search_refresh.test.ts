@@ -4,7 +4,7 @@ import { seededRandomBytes } from "../foundation/random_bytes";
 import { DocumentRepository } from "../store/document_repository";
 import { OverlayRepository } from "../store/overlay_repository";
 import { createOverlayStore } from "../store/overlay_store";
-import { searchDocuments } from "../store/search_index";
+import { indexDocument, searchDocuments } from "../store/search_index";
 import { ShellActions } from "../store/shell_actions";
 import { RecordedEffects, SHELL_CLOCK } from "../store/testing/shell_fixture";
 import { stemText } from "../store/stemmer";
@@ -196,6 +196,56 @@ describe("a paper filed on the screens and then changed on the phone", () => {
       expect(await pc.db.first("SELECT title, body FROM search_fts_tri WHERE document_id = ?", [filed])).toEqual({
         title: "Perjanjian sewa gudang", body: "Pasal tiga mengatur pembayaran kwartalan",
       });
+    } finally {
+      await pc.close();
+    }
+  });
+});
+
+describe("the three writers of one document's search rows", () => {
+  // One paper filed on the screens with tags and converted text, then given a description the way
+  // a phone edit would, and left with a stray row under its id at another rowid.
+  const filing = {
+    title: "Perjanjian sewa", folderId: rid("f", 1), place: null, tags: ["gudang", "arsip"], markToSign: false, wantedBack: null,
+    expiresOn: null, pageCount: 1, sourceKind: "converted" as const, plainText: "Pasal tiga",
+  };
+  const STRAY = 9999;
+  const kept = { tags: "gudang arsip", body: "Pasal tiga" };
+  const dropped = { tags: "", body: "" };
+  const cases: { writer: string; write: ((db: TestStore["db"], id: string) => Promise<void>) | null; description: string; words: typeof kept; stems: string; stray: boolean }[] = [
+    { writer: "the shell's filing", write: null, description: "", words: kept, stems: "Perjanjian sewa gudang arsip Pasal tiga", stray: true },
+    { writer: "the store's indexer", write: indexDocument, description: "Kontrak", words: dropped, stems: "Perjanjian sewa Kontrak", stray: true },
+    { writer: "the engine's re-indexer", write: reindexDocument, description: "Kontrak", words: kept, stems: "Perjanjian sewa Kontrak gudang arsip Pasal tiga", stray: false },
+    {
+      writer: "the engine's re-indexer for many", write: (db, id) => reindexDocuments(db, [id]), description: "Kontrak", words: kept,
+      stems: "Perjanjian sewa Kontrak gudang arsip Pasal tiga", stray: false,
+    },
+  ];
+
+  it.each(cases.map((c) => [c.writer, c] as const))("%s writes its own text under the document's rowid", async (_, { write, description, words, stems, stray }) => {
+    const pc = await openSyncStore(DESKTOP, PHONE);
+    try {
+      await putAll(pc.db, [["folder", rows.folder(rid("f", 1), "Sewa", 500, "windows")]]);
+      const repo = new OverlayRepository(new DocumentRepository(pc.db, "windows", seededRandomBytes(6)), createOverlayStore());
+      const shell = new ShellActions(repo, SHELL_CLOCK, new RecordedEffects(), seededRandomBytes(7));
+      const id = (await shell.fileDocument(filing))!;
+      expect(id).not.toBeNull();
+      const rowid = Number((await pc.db.first("SELECT rowid AS rid FROM document WHERE id = ?", [id]))?.rid);
+      await pc.db.run("UPDATE document SET description = 'Kontrak' WHERE id = ?", [id]);
+      await pc.db.run("INSERT INTO search_fts (rowid, document_id, title, description, tags, body, stems) VALUES (?, ?, 'stale', '', '', '', '')", [STRAY, id]);
+      await pc.db.run("INSERT INTO search_fts_tri (rowid, document_id, title, body) VALUES (?, ?, 'stale', '')", [STRAY, id]);
+
+      if (write) await pc.db.tx(() => write(pc.db, id));
+      const title = "Perjanjian sewa";
+      const strayRow = (row: object) => (stray ? [{ rid: STRAY, ...row }] : []);
+      expect(await pc.db.all("SELECT rowid AS rid, title, description, tags, body, stems FROM search_fts WHERE document_id = ? ORDER BY rowid", [id])).toEqual([
+        { rid: rowid, title, description, ...words, stems: stemText(stems) },
+        ...strayRow({ title: "stale", description: "", tags: "", body: "", stems: "" }),
+      ]);
+      expect(await pc.db.all("SELECT rowid AS rid, title, body FROM search_fts_tri WHERE document_id = ? ORDER BY rowid", [id])).toEqual([
+        { rid: rowid, title, body: words.body },
+        ...strayRow({ title: "stale", body: "" }),
+      ]);
     } finally {
       await pc.close();
     }

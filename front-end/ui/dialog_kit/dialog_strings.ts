@@ -1,5 +1,6 @@
 // The texts of the sync, scan-review and backup dialogs, one table per language. The dialogs take
 // the Indonesian table for `id` and the English one for anything else.
+import { inLanguage } from "../../foundation/language_pick";
 import { fillPlaceholders } from "../../foundation/translator";
 
 export type CornerKey = "topLeft" | "topRight" | "bottomRight" | "bottomLeft";
@@ -315,5 +316,5 @@ const ID: DialogStrings = {
 export const DIALOG_STRINGS: Readonly<Record<"en" | "id", DialogStrings>> = Object.freeze({ en: EN, id: ID });
 
 export function dialogStrings(lang: string): DialogStrings {
-  return lang === "id" ? ID : EN;
+  return inLanguage(lang, DIALOG_STRINGS);
 }

@@ -1,5 +1,6 @@
 // The texts of the new-folder and upload dialogs, by language, and the folder types the
 // new-folder dialog offers.
+import { inLanguage } from "../../foundation/language_pick";
 import type { LanguageCode } from "../../foundation/language_tables";
 
 export interface FolderDialogStrings {
@@ -125,7 +126,7 @@ const id: FolderDialogStrings = {
 const TABLES: Readonly<Record<LanguageCode, FolderDialogStrings>> = { en, id };
 
 export function folderDialogStrings(lang: string): FolderDialogStrings {
-  return lang === "id" ? TABLES.id : TABLES.en;
+  return inLanguage(lang, TABLES);
 }
 
 /** The folder types in the order the new-folder dialog offers them; the first is the default. */

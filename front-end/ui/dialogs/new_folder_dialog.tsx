@@ -1,5 +1,6 @@
 // A new folder: its name (unique among its siblings), its type and where it stands.
 import { useRef, useState, type FormEvent, type KeyboardEvent } from "react";
+import { inLanguage } from "../../foundation/language_pick";
 import type { FolderType } from "../../foundation/records";
 import type { NewFolderInput } from "../../store/shell_records";
 import { FolderGlyph } from "../page_kit/folder_glyph";
@@ -96,7 +97,7 @@ function NewFolderForm({ lang, parentId = null, existingSiblingNames = [], onCan
                   </span>
                 )}
                 <span className="tname">{entry.type}</span>
-                <span className="tdesc">{lang === "id" ? entry.id : entry.en}</span>
+                <span className="tdesc">{inLanguage(lang, entry)}</span>
               </button>
             );
           })}

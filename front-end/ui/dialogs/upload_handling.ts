@@ -1,6 +1,7 @@
 // What the shell does with a saved upload: an image goes on to the scan review, an empty file is
 // refused, a Word file is converted, a PDF's pages are counted; then the paper is filed. Only a
 // Word upload keeps its bytes (and its PDF), in memory.
+import { inLanguage } from "../../foundation/language_pick";
 import type { PhysicalPlace } from "../../foundation/records";
 import { createTranslator } from "../../foundation/translator";
 import { isWorkBoundError, type WorkBoundError } from "../../convert/work_bound";
@@ -39,7 +40,7 @@ const MIB = 1_048_576;
 export function overBoundNotice(lang: string, title: string, error: WorkBoundError): string {
   const tr = createTranslator(lang);
   const figure = error.limit === "fileBytes" || error.limit === "contentBytes" ? Math.floor(error.bound / MIB) : error.bound;
-  const n = new Intl.NumberFormat(lang === "id" ? "id-ID" : "en-US").format(figure);
+  const n = new Intl.NumberFormat(inLanguage(lang, { en: "en-US", id: "id-ID" })).format(figure);
   return tr.t("wordIntake.overBound", { title, reason: tr.t(`wordIntake.bound.${error.limit}`, { n }) });
 }
 

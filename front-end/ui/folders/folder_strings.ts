@@ -1,4 +1,5 @@
 // The folder screens' texts, by language; their dialogs keep theirs in ui/dialogs.
+import { inLanguage } from "../../foundation/language_pick";
 import type { LanguageCode } from "../../foundation/language_tables";
 
 export interface FolderStrings {
@@ -139,5 +140,5 @@ const id: FolderStrings = {
 const TABLES: Readonly<Record<LanguageCode, FolderStrings>> = { en, id };
 
 export function folderStrings(lang: string): FolderStrings {
-  return lang === "id" ? TABLES.id : TABLES.en;
+  return inLanguage(lang, TABLES);
 }

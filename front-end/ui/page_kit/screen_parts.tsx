@@ -1,6 +1,7 @@
 // The pieces the viewer and the signing screen share: the top bar's back button, brand and sync
 // indicator, and the small line icons of their tool buttons.
 import type { ReactNode } from "react";
+import { inLanguage } from "../../foundation/language_pick";
 import type { SyncStatusRecord } from "../../foundation/records";
 import { StrokeSvg } from "./stroke_pictures";
 import { BlankPage } from "./blank_page";
@@ -12,7 +13,7 @@ export type ScreenLang = "en" | "id";
 
 export function screenLang(lang: string | undefined, fallback?: string): ScreenLang {
   const wanted = lang ?? fallback;
-  return wanted === "id" ? "id" : "en";
+  return inLanguage<ScreenLang>(wanted ?? "", { en: "en", id: "id" });
 }
 
 const LINE_ICONS = {

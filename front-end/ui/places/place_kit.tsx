@@ -4,23 +4,12 @@ import { useMemo, type ButtonHTMLAttributes, type ReactNode } from "react";
 import type { AppClock } from "../../foundation/app_clock";
 import { DEMO_CLOCK } from "../../foundation/demo_clock";
 import { generateDemoData } from "../../foundation/demo_data";
+import { DESKTOP_DEVICE } from "../../foundation/desktop_device";
 import { MemoryRepository } from "../../foundation/memory_repository";
 import type { RecordsRepository } from "../../foundation/records";
 import { BlankPage } from "../page_kit/blank_page";
 import { PaperThumb } from "../page_kit/paper_thumb";
 import "./place_kit.css";
-
-export interface BilingualTable<T> {
-  en: T;
-  id: T;
-}
-
-/** The Indonesian entry when the language is `id`, the English one for anything else. */
-export function inLanguage<T>(lang: string, table: BilingualTable<T>): T {
-  return lang === "id" ? table.id : table.en;
-}
-
-export const PLACE_DEVICE = "windows";
 
 export interface PlaceData {
   repo: RecordsRepository;
@@ -33,7 +22,7 @@ export function usePlaceData(repo: RecordsRepository | undefined, clock: AppCloc
   const offsetMinutes = clock?.offsetMinutes ?? DEMO_CLOCK.offsetMinutes;
   const shownClock = useMemo<AppClock>(() => ({ now, offsetMinutes }), [now, offsetMinutes]);
   const fallback = useMemo(
-    () => (repo ? null : new MemoryRepository(generateDemoData(shownClock), PLACE_DEVICE)),
+    () => (repo ? null : new MemoryRepository(generateDemoData(shownClock), DESKTOP_DEVICE)),
     [repo, shownClock],
   );
   return { repo: repo ?? (fallback as MemoryRepository), clock: shownClock };

@@ -5,9 +5,11 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { AppClock } from "../../foundation/app_clock";
 import { DEMO_CLOCK } from "../../foundation/demo_clock";
 import { generateDemoData } from "../../foundation/demo_data";
+import { DESKTOP_DEVICE } from "../../foundation/desktop_device";
 import { clampFieldToPage } from "../../foundation/field_box_clamp";
 import type { HomeModel, HomeTab } from "../../foundation/home_model";
 import { errorText } from "../../foundation/invoke";
+import { inLanguage } from "../../foundation/language_pick";
 import { timeAt } from "../../foundation/local_dates";
 import { MemoryRepository } from "../../foundation/memory_repository";
 import type { FileRecord, RecordsRepository, SignField, SyncStatusRecord } from "../../foundation/records";
@@ -16,7 +18,7 @@ import { keptSelection } from "../../foundation/selection_prune";
 import { createTranslator } from "../../foundation/translator";
 import { OverlayRepository, readOwnTopLevel } from "../../store/overlay_repository";
 import { createOverlayStore, nextStamp, noteDocumentsChanged } from "../../store/overlay_store";
-import { SHELL_DEVICE, ShellActions, type ShellEffects } from "../../store/shell_actions";
+import { ShellActions, type ShellEffects } from "../../store/shell_actions";
 import {
   DEFAULT_SIGN_FIELD,
   type FolderSummary,
@@ -141,10 +143,6 @@ const PLACE_TITLES: Record<PlaceKey, { en: string; id: string }> = {
 
 const PLACE_KEYS = Object.keys(PLACE_TITLES) as PlaceKey[];
 
-function inLang(lang: string, texts: { en: string; id: string }): string {
-  return lang === "id" ? texts.id : texts.en;
-}
-
 function sessionIdNow(): string {
   const random = Math.floor(Math.random() * 36 ** 6).toString(36).padStart(6, "0");
   return `sign-session-${Date.now()}-${random}`;
@@ -163,7 +161,7 @@ export function AppShell(props: AppShellProps) {
   const offsetMinutes = props.clock?.offsetMinutes ?? DEMO_CLOCK.offsetMinutes;
   const clock = useMemo<AppClock>(() => ({ now, offsetMinutes }), [now, offsetMinutes]);
   const fallbackRepo = useMemo(
-    () => (props.repo ? null : new MemoryRepository(generateDemoData(clock), SHELL_DEVICE)),
+    () => (props.repo ? null : new MemoryRepository(generateDemoData(clock), DESKTOP_DEVICE)),
     [props.repo, clock],
   );
   const baseRepo = props.repo ?? (fallbackRepo as MemoryRepository);
@@ -962,12 +960,12 @@ function dialogTitle(dialog: ShellDialog, s: ShellStrings, lang: string): string
     case "backup":
       return s.openBackupRestoreBtn;
     case "sync":
-      return inLang(lang, { en: "Sync with phone", id: "Sinkronkan dengan ponsel" });
+      return inLanguage(lang, { en: "Sync with phone", id: "Sinkronkan dengan ponsel" });
     case "upload":
-      return inLang(lang, { en: "Upload", id: "Unggah" });
+      return inLanguage(lang, { en: "Upload", id: "Unggah" });
     case "new-folder":
-      return inLang(lang, { en: "New folder", id: "Folder baru" });
+      return inLanguage(lang, { en: "New folder", id: "Folder baru" });
     case "scan-review":
-      return inLang(lang, { en: "Review scan", id: "Tinjau pindaian" });
+      return inLanguage(lang, { en: "Review scan", id: "Tinjau pindaian" });
   }
 }

@@ -1,4 +1,5 @@
 // The shell's own texts, by language, with those of the dialogs it opens.
+import { inLanguage } from "../../foundation/language_pick";
 import type { LanguageCode } from "../../foundation/language_tables";
 import { SHELL_DIALOG_STRINGS, type ShellDialogStrings } from "../dialogs/shell_dialog_strings";
 
@@ -56,5 +57,5 @@ const id: ShellStrings = {
 const TABLES: Readonly<Record<LanguageCode, ShellStrings>> = { en, id };
 
 export function shellStrings(lang: string): ShellStrings {
-  return lang === "id" ? TABLES.id : TABLES.en;
+  return inLanguage(lang, TABLES);
 }

@@ -1,4 +1,5 @@
 // The signing screen's own texts in the two languages.
+import { inLanguage } from "../../foundation/language_pick";
 import type { ScreenLang } from "../page_kit/screen_parts";
 import type { MarkKind } from "./signing_geometry";
 
@@ -133,5 +134,5 @@ const ID: SigningStrings = {
 };
 
 export function signingStrings(lang: ScreenLang): SigningStrings {
-  return lang === "id" ? ID : EN;
+  return inLanguage(lang, { en: EN, id: ID });
 }

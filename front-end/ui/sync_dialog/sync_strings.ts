@@ -1,5 +1,6 @@
 // The sync dialog's texts, one table per language, beside the dialog kit's shared ones (close,
 // cancel). Indonesian for `id`, English for anything else.
+import { inLanguage } from "../../foundation/language_pick";
 import { fillPlaceholders } from "../../foundation/translator";
 import { dialogStrings } from "../dialog_kit/dialog_strings";
 
@@ -177,5 +178,5 @@ const ID: SyncDialogStrings = {
 export const SYNC_DIALOG_STRINGS: Readonly<Record<"en" | "id", SyncDialogStrings>> = Object.freeze({ en: EN, id: ID });
 
 export function syncDialogStrings(lang: string): SyncDialogStrings {
-  return lang === "id" ? ID : EN;
+  return inLanguage(lang, SYNC_DIALOG_STRINGS);
 }

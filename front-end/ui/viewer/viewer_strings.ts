@@ -1,4 +1,5 @@
 // The viewer's own texts in the two languages.
+import { inLanguage } from "../../foundation/language_pick";
 import type { ScreenLang } from "../page_kit/screen_parts";
 
 export interface ViewerStrings {
@@ -158,5 +159,5 @@ const ID: ViewerStrings = {
 };
 
 export function viewerStrings(lang: ScreenLang): ViewerStrings {
-  return lang === "id" ? ID : EN;
+  return inLanguage(lang, { en: EN, id: ID });
 }

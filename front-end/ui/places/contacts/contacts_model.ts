@@ -1,6 +1,6 @@
 // The Contacts place's demonstration people and organisations, its search and its form's save.
 import { DEMO_AUDIT_FIRM, DEMO_DISTRIBUTOR } from "../../../foundation/demo_data";
-import type { BilingualTable } from "../place_kit";
+import { inLanguage, type BilingualTable } from "../../../foundation/language_pick";
 
 export type ContactKind = "person" | "organisation";
 export type ContactFilter = "all" | ContactKind;
@@ -77,7 +77,7 @@ export const DEMO_CONTACTS: readonly ContactEntry[] = [
 
 export function notesIn(entry: ContactEntry, lang: string): string {
   if (typeof entry.notes === "string") return entry.notes;
-  return lang === "id" ? entry.notes.id : entry.notes.en;
+  return inLanguage(lang, entry.notes);
 }
 
 /** The contacts of the kind that hold the trimmed, lower-cased search in their name, organisation, e-mail or phone. */

@@ -1,5 +1,5 @@
 // The Contacts place's texts in English and Indonesian.
-import { inLanguage } from "../place_kit";
+import { inLanguage } from "../../../foundation/language_pick";
 
 const en = {
   title: "Contacts",

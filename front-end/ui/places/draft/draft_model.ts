@@ -1,5 +1,5 @@
 // The Draft place's demonstration drafts, their texts in both languages.
-import type { BilingualTable } from "../place_kit";
+import type { BilingualTable } from "../../../foundation/language_pick";
 
 export type DraftKind = "scan" | "envelope";
 export type DraftFilter = "all" | DraftKind;

@@ -2,12 +2,12 @@
 // screen's own list: nothing is filed and no signing request is made.
 import { useEffect, useState } from "react";
 import type { AppClock } from "../../../foundation/app_clock";
+import { inLanguage } from "../../../foundation/language_pick";
 import type { RecordsRepository } from "../../../foundation/records";
 import {
   BodyText,
   Card,
   FieldLabel,
-  inLanguage,
   InspectorPane,
   ListPane,
   ListRow,

@@ -1,5 +1,5 @@
 // The Help place's texts and offline guides in English and Indonesian.
-import { inLanguage } from "../place_kit";
+import { inLanguage } from "../../../foundation/language_pick";
 
 export interface Guide {
   id: string;

@@ -2,6 +2,7 @@
 // a new-entry form and a lock five minutes after each unlock. Secrets live in this screen's state
 // only: never logged, never stored, wiped from the clipboard when the vault locks or is left.
 import { useCallback, useEffect, useRef, useState, type FormEvent } from "react";
+import { inLanguage } from "../../../foundation/language_pick";
 import { Icon } from "../../page_kit/icon";
 import {
   ActionButton,
@@ -11,7 +12,6 @@ import {
   FactList,
   FieldLabel,
   HeaderRow,
-  inLanguage,
   InspectorPane,
   ListPane,
   ListRow,

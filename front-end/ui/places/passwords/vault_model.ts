@@ -1,6 +1,6 @@
 // The password vault screen's rules: its demonstration entries, the unlock checks and the new
 // entry. The vault is a screen only: no key, no sealing, no storage.
-import type { BilingualTable } from "../place_kit";
+import type { BilingualTable } from "../../../foundation/language_pick";
 
 /** The vault locks itself this long after it was unlocked, whatever is done meanwhile. */
 export const AUTO_LOCK_MS = 300_000;

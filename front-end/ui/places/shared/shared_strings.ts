@@ -1,5 +1,5 @@
 // The Shared place's texts and its envelope wizard's, in English and Indonesian.
-import { inLanguage } from "../place_kit";
+import { inLanguage } from "../../../foundation/language_pick";
 
 const en = {
   title: "Shared",
