@@ -12,7 +12,7 @@ import { MemoryRepository } from "./memory_repository";
 import type { FileRecord, RecordsRepository } from "./records";
 import { readStartQuery } from "./start_query";
 import type { DbHandle } from "../store/db_handle";
-import { createLanSyncService } from "../sync/lan_sync_service";
+import { createLanSyncService } from "../sync/lan/lan_sync_service";
 import { startDesktopSync, type SyncBridge } from "../sync/sync_bridge";
 import { writeThemeVariables } from "../ui/theme/theme_variables";
 import { AppShell } from "../ui/shell/app_shell";
