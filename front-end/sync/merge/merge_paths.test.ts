@@ -151,7 +151,7 @@ function oneEditAtATime(db: DbHandle): DbHandle {
     tx: (work) => db.tx(work),
     exclusiveTx: (work) => db.exclusiveTx(work),
     whenIdle: () => db.whenIdle(),
-  } as DbHandle;
+  };
 }
 
 async function importBoth(seed: number): Promise<void> {
