@@ -22,6 +22,7 @@ import {
   packedFileIds,
   receiveFiles,
   type FileDescriptor,
+  type ReceivedFiles,
 } from "./lan_file_exchange";
 import {
   LAN_LABELS,
@@ -31,6 +32,7 @@ import {
   parseLanEnvelope,
   sealLanEnvelope,
   type LanEnvelopeHeader,
+  type ParsedLanEnvelope,
 } from "./lan_sync_envelope";
 import { LanSyncError, toLanError } from "./lan_sync_error";
 import { importDeltaBatch } from "../merge/merge_engine";
@@ -243,6 +245,30 @@ async function storedInSeq(db: DbHandle, peer: string): Promise<number> {
   return Number.isFinite(value) ? value : 0;
 }
 
+/** The phone's opened request: its sealed head, the file bytes after it, and its decoded batch. */
+interface OpenedRequest {
+  peer: string;
+  head: Record<string, unknown>;
+  body: Uint8Array;
+  batch: DeltaBatch;
+}
+
+interface TakenRequest {
+  imported: ImportResult | null;
+  files: ReceivedFiles;
+}
+
+/** What the sealed answer is made of. */
+interface AnswerParts {
+  header: LanEnvelopeHeader;
+  ownDeviceId: string;
+  pairingKey: Uint8Array;
+  answerBatch: DeltaBatch;
+  taken: TakenRequest;
+  candidates: MissingFile[];
+  now: number;
+}
+
 // ---- The handler -----------------------------------------------------------------------------
 
 export interface LanSyncHandlerOptions {
@@ -427,128 +453,181 @@ export class LanSyncHandler {
     const identity = await ensureDeviceIdentity(db, { crypto: suite, now: clock, deviceName: this.deviceName, platform: "windows" });
     wipe(identity.secretKey);
 
+    this.checkAddressing(header, identity.deviceId);
+    const peer = header.from;
+    const sender = await this.activeSender(peer);
+    const pairingKey = sender.pairingKey;
+    try {
+      await this.checkFreshness(header, peer, now);
+      const request = await this.openRequest(envelope, pairingKey, identity.deviceId);
+      const taken = await this.takeRequest(request, header.seq, now);
+      const answerBatch = await buildDeltaBatch(
+        db,
+        { vector: request.batch.vector, peerDeviceId: peer, blobStore: this.blobStore },
+        { now: clock, crypto: suite },
+      );
+      const candidates = await this.filesToAnswer(request.head, answerBatch, taken.files, peer, now);
+      await writeSettingJson(db, SYNC_STATE_KEY, { pairedWith: sender.deviceName, status: "in-sync", lastSyncedAt: new Date(now).toISOString() }, now);
+      return await this.sealAnswer({ header, ownDeviceId: identity.deviceId, pairingKey, answerBatch, taken, candidates, now });
+    } finally {
+      wipe(pairingKey);
+    }
+  }
+
+  private checkAddressing(header: LanEnvelopeHeader, ownDeviceId: string): void {
+    const suite = this.suite;
     if (header.dir !== "req") throw new LanSyncError("malformed_envelope", "Expected a request envelope");
     if (header.suite !== suite.id) throw new LanSyncError("crypto_suite_mismatch", `Crypto suite ${header.suite} does not match ${suite.id}`);
-    if (header.to !== identity.deviceId) throw new LanSyncError("wrong_recipient", "Envelope addressed to another device");
+    if (header.to !== ownDeviceId) throw new LanSyncError("wrong_recipient", "Envelope addressed to another device");
+  }
 
-    const peer = header.from;
-    const sender = await db.first(SQL.sender, [peer]);
+  /** The sender's paired-device row and a copy of its pairing key; the stored bytes are wiped. */
+  private async activeSender(peer: string): Promise<{ deviceName: string; pairingKey: Uint8Array }> {
+    const sender = await this.db.first(SQL.sender, [peer]);
     const storedKey = sender?.bundle_secret_wrapped;
     if (!sender || !(storedKey instanceof Uint8Array) || storedKey.length !== PAIRING_KEY_BYTES) {
       throw new LanSyncError("unpaired_peer", "Sender is not an actively paired device");
     }
     const pairingKey = storedKey.slice();
     wipe(storedKey);
-    let requestKey: Uint8Array | null = null;
-    let answerKey: Uint8Array | null = null;
-    try {
-      const last = await storedInSeq(db, peer);
-      // Refused before the envelope is opened, so the text tells an unknown sender nothing stored.
-      if (header.seq <= last) throw new LanSyncError("replay_detected", REPLAYED_SEQUENCE);
-      if (Math.abs(header.ts - now) > LAN_CLOCK_TOLERANCE_MS) {
-        throw new LanSyncError("clock_skew", "Request timestamp outside tolerated clock skew");
-      }
+    return { deviceName: String(sender.device_name), pairingKey };
+  }
 
-      requestKey = await lanDirectionKey(suite, pairingKey, peer, identity.deviceId);
-      const opened = await openLanEnvelope(suite, requestKey, envelope);
+  private async checkFreshness(header: LanEnvelopeHeader, peer: string, now: number): Promise<void> {
+    const last = await storedInSeq(this.db, peer);
+    // Refused before the envelope is opened, so the text tells an unknown sender nothing stored.
+    if (header.seq <= last) throw new LanSyncError("replay_detected", REPLAYED_SEQUENCE);
+    if (Math.abs(header.ts - now) > LAN_CLOCK_TOLERANCE_MS) {
+      throw new LanSyncError("clock_skew", "Request timestamp outside tolerated clock skew");
+    }
+  }
+
+  private async openRequest(envelope: ParsedLanEnvelope, pairingKey: Uint8Array, ownDeviceId: string): Promise<OpenedRequest> {
+    const peer = envelope.header.from;
+    const requestKey = await lanDirectionKey(this.suite, pairingKey, peer, ownDeviceId);
+    try {
+      const opened = await openLanEnvelope(this.suite, requestKey, envelope);
       const head = opened.head;
       if (!isRecord(head) || head.kind !== "exchange-req") throw new LanSyncError("bad_request", "Unexpected sealed frame kind");
-      const batch = requestBatch(head.batch, peer);
-
-      // Stored before anything is applied, so a request whose import fails cannot be replayed.
-      await writeSettingText(db, SETTING_KEYS.lanInSeqPrefix + peer, String(header.seq), now);
-
-      let imported: ImportResult | null = null;
-      if (batch.changes.length > 0) {
-        imported = await this.importBatch(db, batch, { transport: "network", openCases: this.openCases, now: clock, crypto: suite });
-      }
-      const files = await receiveFiles(db, this.blobStore, peer, head.files, opened.body, now);
-      await recordPeerKnowledge(db, peer, batch.vector, now);
-      const answerBatch = await buildDeltaBatch(
-        db,
-        { vector: batch.vector, peerDeviceId: peer, blobStore: this.blobStore },
-        { now: clock, crypto: suite },
-      );
-
-      // Files the phone says it holds count as sent, whether or not an earlier answer reached it.
-      const held = new Set(texts(head.haveSha));
-      const have = new Set([...held, ...files.described]);
-      for (const file of answerBatch.missingFiles) {
-        if (!held.has(file.sha256)) continue;
-        await recordSent(db, peer, file.fileId, file.sha256, file.byteSize, now);
-      }
-      const candidates: MissingFile[] = answerBatch.missingFiles.filter((file) => !have.has(file.sha256));
-      const wanted = new Set(texts(head.wantSha));
-      if (wanted.size > 0) {
-        const chosen = new Set(candidates.map((file) => file.fileId));
-        for (const row of await db.all(SQL.liveFiles)) {
-          const fileId = String(row.id);
-          const sha256 = String(row.sha256);
-          if (!wanted.has(sha256) || chosen.has(fileId)) continue;
-          chosen.add(fileId);
-          candidates.push({ fileId, sha256, byteSize: Number(row.byte_size), mimeType: String(row.mime_type) });
-        }
-      }
-      await writeSettingJson(db, SYNC_STATE_KEY, { pairedWith: String(sender.device_name), status: "in-sync", lastSyncedAt: new Date(now).toISOString() }, now);
-
-      const answerHeader: LanEnvelopeHeader = {
-        p: LAN_PROTOCOL,
-        dir: "res",
-        suite: suite.id,
-        from: identity.deviceId,
-        to: peer,
-        seq: header.seq,
-        ts: now,
-        reqNonce: header.reqNonce,
-      };
-      const responseHead = {
-        kind: "exchange-res",
-        batch: {
-          batchId: answerBatch.batchId,
-          schemaVersion: answerBatch.schemaVersion,
-          fromDeviceName: answerBatch.fromDeviceName,
-          generatedAt: answerBatch.generatedAt,
-          vector: answerBatch.vector,
-          changes: [] as unknown[],
-        },
-        remote: {
-          received: imported?.received ?? 0,
-          applied: imported?.applied ?? 0,
-          skipped: imported?.skipped ?? 0,
-          pending: imported?.pending ?? 0,
-          filesReceived: files.received,
-          filesRejected: files.rejected,
-        },
-        remoteConflicts: imported?.conflicts ?? [],
-        files: [] as FileDescriptor[],
-      };
-
-      // The sealed answer must stay within what the relay carries: files first, within the file
-      // budget and the room left, then as many changes as still fit, the rest next time.
-      const room =
-        this.answerCapBytes - sealedOverheadBytes(utf8Encode(JSON.stringify(answerHeader)).length, suite.nonceBytes) -
-        utf8Encode(JSON.stringify(responseHead)).length;
-      const packed = await packFiles(this.blobStore, candidates, this.fileBudgetBytes, room);
-      const filesBytes = packed.body.length + packed.descriptors.reduce((sum, descriptor) => sum + jsonEntryBytes(descriptor), 0);
-      const logOrder = answerBatch.logOrder ?? answerBatch.changes;
-      const changes = changePrefixWithin(logOrder, room - filesBytes, (change) => jsonEntryBytes(encodeChange(change)));
-      responseHead.batch.changes = changes.map(encodeChange);
-      responseHead.files = packed.descriptors;
-
-      answerKey = await lanDirectionKey(suite, pairingKey, identity.deviceId, peer);
-      const sealed = await sealLanEnvelope(suite, answerKey, answerHeader, responseHead, packed.body);
-      // The files count as sent only once the relay has handed the answer to the phone.
-      const delivered = async () => {
-        for (const descriptor of packed.descriptors) {
-          for (const fileId of packedFileIds(descriptor)) {
-            await recordSent(db, peer, fileId, descriptor.sha256, descriptor.length, now);
-          }
-        }
-      };
-      return { status: 200, body: sealed, headers: { "content-type": BINARY_TYPE }, delivered };
+      return { peer, head, body: opened.body, batch: requestBatch(head.batch, peer) };
     } finally {
-      wipe(pairingKey, requestKey, answerKey);
+      wipe(requestKey);
     }
+  }
+
+  /** Takes in what the phone sent: its sequence, its changes, its files and what it holds. */
+  private async takeRequest(request: OpenedRequest, seq: number, now: number): Promise<TakenRequest> {
+    const db = this.db;
+    const { peer, batch } = request;
+    // Stored before anything is applied, so a request whose import fails cannot be replayed.
+    await writeSettingText(db, SETTING_KEYS.lanInSeqPrefix + peer, String(seq), now);
+
+    let imported: ImportResult | null = null;
+    if (batch.changes.length > 0) {
+      imported = await this.importBatch(db, batch, { transport: "network", openCases: this.openCases, now: () => now, crypto: this.suite });
+    }
+    const files = await receiveFiles(db, this.blobStore, peer, request.head.files, request.body, now);
+    await recordPeerKnowledge(db, peer, batch.vector, now);
+    return { imported, files };
+  }
+
+  /** The files to send: those the phone lacks and has not described, then those it asks for by hash. */
+  private async filesToAnswer(
+    head: Record<string, unknown>,
+    answerBatch: DeltaBatch,
+    files: ReceivedFiles,
+    peer: string,
+    now: number,
+  ): Promise<MissingFile[]> {
+    const db = this.db;
+    // Files the phone says it holds count as sent, whether or not an earlier answer reached it.
+    const held = new Set(texts(head.haveSha));
+    const have = new Set([...held, ...files.described]);
+    for (const file of answerBatch.missingFiles) {
+      if (!held.has(file.sha256)) continue;
+      await recordSent(db, peer, file.fileId, file.sha256, file.byteSize, now);
+    }
+    const candidates: MissingFile[] = answerBatch.missingFiles.filter((file) => !have.has(file.sha256));
+    const wanted = new Set(texts(head.wantSha));
+    if (wanted.size > 0) {
+      const chosen = new Set(candidates.map((file) => file.fileId));
+      for (const row of await db.all(SQL.liveFiles)) {
+        const fileId = String(row.id);
+        const sha256 = String(row.sha256);
+        if (!wanted.has(sha256) || chosen.has(fileId)) continue;
+        chosen.add(fileId);
+        candidates.push({ fileId, sha256, byteSize: Number(row.byte_size), mimeType: String(row.mime_type) });
+      }
+    }
+    return candidates;
+  }
+
+  private async sealAnswer(answer: AnswerParts): Promise<LanResponse> {
+    const { header, ownDeviceId, pairingKey, answerBatch, taken, candidates, now } = answer;
+    const { imported, files } = taken;
+    const db = this.db;
+    const suite = this.suite;
+    const peer = header.from;
+    const answerHeader: LanEnvelopeHeader = {
+      p: LAN_PROTOCOL,
+      dir: "res",
+      suite: suite.id,
+      from: ownDeviceId,
+      to: peer,
+      seq: header.seq,
+      ts: now,
+      reqNonce: header.reqNonce,
+    };
+    const responseHead = {
+      kind: "exchange-res",
+      batch: {
+        batchId: answerBatch.batchId,
+        schemaVersion: answerBatch.schemaVersion,
+        fromDeviceName: answerBatch.fromDeviceName,
+        generatedAt: answerBatch.generatedAt,
+        vector: answerBatch.vector,
+        changes: [] as unknown[],
+      },
+      remote: {
+        received: imported?.received ?? 0,
+        applied: imported?.applied ?? 0,
+        skipped: imported?.skipped ?? 0,
+        pending: imported?.pending ?? 0,
+        filesReceived: files.received,
+        filesRejected: files.rejected,
+      },
+      remoteConflicts: imported?.conflicts ?? [],
+      files: [] as FileDescriptor[],
+    };
+
+    // The sealed answer must stay within what the relay carries: files first, within the file
+    // budget and the room left, then as many changes as still fit, the rest next time.
+    const room =
+      this.answerCapBytes - sealedOverheadBytes(utf8Encode(JSON.stringify(answerHeader)).length, suite.nonceBytes) -
+      utf8Encode(JSON.stringify(responseHead)).length;
+    const packed = await packFiles(this.blobStore, candidates, this.fileBudgetBytes, room);
+    const filesBytes = packed.body.length + packed.descriptors.reduce((sum, descriptor) => sum + jsonEntryBytes(descriptor), 0);
+    const logOrder = answerBatch.logOrder ?? answerBatch.changes;
+    const changes = changePrefixWithin(logOrder, room - filesBytes, (change) => jsonEntryBytes(encodeChange(change)));
+    responseHead.batch.changes = changes.map(encodeChange);
+    responseHead.files = packed.descriptors;
+
+    const answerKey = await lanDirectionKey(suite, pairingKey, ownDeviceId, peer);
+    let sealed: Uint8Array;
+    try {
+      sealed = await sealLanEnvelope(suite, answerKey, answerHeader, responseHead, packed.body);
+    } finally {
+      wipe(answerKey);
+    }
+    // The files count as sent only once the relay has handed the answer to the phone.
+    const delivered = async () => {
+      for (const descriptor of packed.descriptors) {
+        for (const fileId of packedFileIds(descriptor)) {
+          await recordSent(db, peer, fileId, descriptor.sha256, descriptor.length, now);
+        }
+      }
+    };
+    return { status: 200, body: sealed, headers: { "content-type": BINARY_TYPE }, delivered };
   }
 }
 
