@@ -467,7 +467,8 @@ export class LanSyncHandler {
         { now: clock, crypto: suite },
       );
       const candidates = await this.filesToAnswer(request.head, answerBatch, taken.files, peer, now);
-      await writeSettingJson(db, SYNC_STATE_KEY, { pairedWith: sender.deviceName, status: "in-sync", lastSyncedAt: new Date(now).toISOString() }, now);
+      const syncState = { pairedWith: sender.deviceName, status: "in-sync", lastSyncedAt: new Date(now).toISOString() };
+      await writeSettingJson(db, SYNC_STATE_KEY, syncState, now);
       return await this.sealAnswer({ header, ownDeviceId: identity.deviceId, pairingKey, answerBatch, taken, candidates, now });
     } finally {
       wipe(pairingKey);
