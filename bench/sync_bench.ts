@@ -13,12 +13,12 @@ import type { Invoke } from "../front-end/foundation/invoke";
 import { openIpcDatabase } from "../front-end/store/ipc_database";
 import { SchemaMigrator, currentSchemaVersion, schemaMigrations } from "../front-end/store/schema_migrator";
 import { startHarness } from "../front-end/store/testing/harness_invoke";
-import type { SyncChange } from "../front-end/sync/change_codec";
-import { sodiumSuite } from "../front-end/sync/crypto_suites";
-import { ensureDeviceIdentity } from "../front-end/sync/device_identity";
-import { buildDeltaBatch } from "../front-end/sync/export_batch";
-import { importDeltaBatch } from "../front-end/sync/merge_engine";
-import { recordPairedPeer } from "../front-end/sync/pairing";
+import type { SyncChange } from "../front-end/sync/capture/change_codec";
+import { sodiumSuite } from "../front-end/sync/crypto/crypto_suites";
+import { ensureDeviceIdentity } from "../front-end/sync/pairing/device_identity";
+import { buildDeltaBatch } from "../front-end/sync/capture/export_batch";
+import { importDeltaBatch } from "../front-end/sync/merge/merge_engine";
+import { recordPairedPeer } from "../front-end/sync/pairing/pairing";
 import { ChangeMaker, DESKTOP, PHONE, batchOf, rid, rows } from "../front-end/sync/testing/merge_stores";
 
 const suite = sodiumSuite();

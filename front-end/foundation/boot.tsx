@@ -4,7 +4,8 @@
 import { createRoot, type Root } from "react-dom/client";
 import type { AppClock } from "./app_clock";
 import { generateDemoData } from "./demo_data";
-import { DESKTOP_DEVICE } from "./desktop_device";
+import { DESKTOP_DEVICE } from "../foundation/desktop_device";
+import { DEMO_SYNC_BRIDGE } from "./demo_pairing";
 import { openDesktopRegister, type DesktopStore } from "./desktop_start";
 import type { HomeRepository } from "./home_model";
 import { hostBridgePresent, invoke } from "./invoke";
@@ -13,10 +14,11 @@ import { MemoryRepository } from "./memory_repository";
 import type { FileRecord, RecordsRepository } from "./records";
 import { readStartQuery } from "./start_query";
 import type { DbHandle } from "../store/db_handle";
-import { createLanSyncService } from "../sync/lan_sync_service";
-import { startDesktopSync, type SyncBridge } from "../sync/sync_bridge";
+import { createLanSyncService } from "../sync/lan/lan_sync_service";
+import { startDesktopSync } from "../sync/sync_bridge";
 import { writeThemeVariables } from "../ui/theme/theme_variables";
 import { AppShell } from "../ui/shell/app_shell";
+import type { ShellSyncSource } from "../ui/shell/sync_wiring";
 import "../ui/theme/theme.css";
 
 export const STORE_FAILED = "Zeltor store failed to open:";
@@ -27,7 +29,7 @@ interface ScreenProps {
   initialLang: string;
   search?: (query: string) => Promise<string[]>;
   searchFiles?: (query: string) => Promise<FileRecord[]>;
-  sync?: SyncBridge;
+  sync?: ShellSyncSource;
 }
 
 function renderScreen(root: Root, props: ScreenProps): void {
@@ -58,7 +60,7 @@ export async function boot<Db extends DbHandle, Repo extends HomeRepository & Re
 
   if (!hostBridgePresent()) {
     const repo = new MemoryRepository(generateDemoData(clock), DESKTOP_DEVICE);
-    renderScreen(root, { repo, clock, initialLang: lang });
+    renderScreen(root, { repo, clock, initialLang: lang, sync: DEMO_SYNC_BRIDGE });
     return;
   }
 

@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { fromBase64 } from "../foundation/strict_base64";
 import type { DbHandle } from "../store/db_handle";
-import type { LanSyncSnapshot, PairedDeviceView } from "./lan_sync_service";
-import { LanSyncError } from "./lan_sync_error";
+import type { LanSyncSnapshot, PairedDeviceView } from "./lan/lan_sync_service";
+import { LanSyncError } from "./lan/lan_sync_error";
 import { createSyncBridge, createSyncWindowHook, LAN_SYNC_FAILED, startDesktopSync, type SyncService } from "./sync_bridge";
 
 const NOW = 1_790_000_000_000;

@@ -4,7 +4,7 @@
 import { fromBase64, toBase64Padded } from "../foundation/strict_base64";
 import type { Invoke } from "../foundation/invoke";
 import type { DbHandle } from "../store/db_handle";
-import type { LanSyncService, LanSyncServiceOptions, LanSyncSnapshot, PairedDeviceView } from "./lan_sync_service";
+import type { LanSyncService, LanSyncServiceOptions, LanSyncSnapshot, PairedDeviceView } from "./lan/lan_sync_service";
 
 export const LAN_SYNC_FAILED = "Zeltor LAN sync listener failed to start:";
 export const SYNC_FILE_TYPE = "application/octet-stream";

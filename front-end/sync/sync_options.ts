@@ -2,7 +2,7 @@
 // operation uses the shared default suite and the real time.
 
 import { uuid7 } from "../foundation/uuid7";
-import { defaultSuite, type PacketSealCrypto } from "./crypto_suites";
+import { defaultSuite, type PacketSealCrypto } from "./crypto/crypto_suites";
 
 /** Milliseconds since the epoch. */
 export type SyncClock = () => number;

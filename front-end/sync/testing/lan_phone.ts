@@ -5,17 +5,17 @@
 import type { DbHandle } from "../../store/db_handle";
 import { currentSchemaVersion } from "../../store/schema_migrator";
 import { openStoreAtVersion, type OpenStore } from "../../store/testing/migrated_store";
-import { decodeChange, encodeChange } from "../change_codec";
-import { sodiumSuite, type PacketSealCrypto } from "../crypto_suites";
-import { ensureDeviceIdentity } from "../device_identity";
-import { buildDeltaBatch, type DeltaBatch } from "../export_batch";
-import type { ImportResult } from "../import_types";
-import { recordPeerKnowledge } from "../knowledge_vectors";
-import type { FileDescriptor } from "../lan_file_exchange";
-import { lanDirectionKey, openLanEnvelope, parseLanEnvelope, sealLanEnvelope, type LanEnvelopeHeader } from "../lan_sync_envelope";
-import { importDeltaBatch } from "../merge_engine";
-import { derivePairingKey, recordPairedPeer, type PairingOffer } from "../pairing";
-import { SYNC_LABELS, fromBase64Url, fromHex, hmacSha256, toBase64Url, toHex, utf8Encode } from "../sync_codecs";
+import { decodeChange, encodeChange } from "../capture/change_codec";
+import { sodiumSuite, type PacketSealCrypto } from "../crypto/crypto_suites";
+import { ensureDeviceIdentity } from "../pairing/device_identity";
+import { buildDeltaBatch, type DeltaBatch } from "../capture/export_batch";
+import type { ImportResult } from "../merge/import_types";
+import { recordPeerKnowledge } from "../capture/knowledge_vectors";
+import type { FileDescriptor } from "../lan/lan_file_exchange";
+import { lanDirectionKey, openLanEnvelope, parseLanEnvelope, sealLanEnvelope, type LanEnvelopeHeader } from "../lan/lan_sync_envelope";
+import { importDeltaBatch } from "../merge/merge_engine";
+import { derivePairingKey, recordPairedPeer, type PairingOffer } from "../pairing/pairing";
+import { SYNC_LABELS, fromBase64Url, fromHex, hmacSha256, toBase64Url, toHex, utf8Encode } from "../crypto/sync_codecs";
 
 export const PHONE_ID = "0190a1b2-c3d4-7e5f-8a6b-0000000000a1";
 export const PHONE_FINGERPRINT = "e".repeat(64);

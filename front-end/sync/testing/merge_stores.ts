@@ -5,13 +5,13 @@
 import type { DbHandle, Row, SqlParam } from "../../store/db_handle";
 import { currentSchemaVersion } from "../../store/schema_migrator";
 import { openStoreAtVersion, type OpenStore } from "../../store/testing/migrated_store";
-import type { SyncChange, SyncRow } from "../change_codec";
-import { sodiumSuite } from "../crypto_suites";
-import { ensureDeviceIdentity } from "../device_identity";
-import type { DeltaBatch } from "../export_batch";
-import { recordPairedPeer } from "../pairing";
+import type { SyncChange, SyncRow } from "../capture/change_codec";
+import { sodiumSuite } from "../crypto/crypto_suites";
+import { ensureDeviceIdentity } from "../pairing/device_identity";
+import type { DeltaBatch } from "../capture/export_batch";
+import { recordPairedPeer } from "../pairing/pairing";
 import type { SyncClock } from "../sync_options";
-import { allColumns, syncTableRegistry } from "../synced_tables";
+import { allColumns, syncTableRegistry } from "../capture/synced_tables";
 
 export const suite = sodiumSuite();
 

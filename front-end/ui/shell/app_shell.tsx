@@ -6,6 +6,7 @@ import type { AppClock } from "../../foundation/app_clock";
 import { DEMO_CLOCK } from "../../foundation/demo_clock";
 import { generateDemoData } from "../../foundation/demo_data";
 import { DESKTOP_DEVICE } from "../../foundation/desktop_device";
+import { demoPairingText, demoPhone, DEMO_SAS_CODE } from "../../foundation/demo_pairing";
 import { clampFieldToPage } from "../../foundation/field_box_clamp";
 import type { HomeModel, HomeTab } from "../../foundation/home_model";
 import { errorText } from "../../foundation/invoke";
@@ -36,7 +37,8 @@ import { TodayCard } from "../home/today_card";
 import { BackupRestoreDialog } from "../backup/backup_restore_dialog";
 import { shellWorkspaceCounts, type BackupAdapter } from "../backup/backup_rules";
 import { ScanReviewDialog } from "../scan_review/scan_review_dialog";
-import { SyncDialog, type SyncConflictEntry } from "../sync_dialog/sync_dialog";
+import { SyncDialog, type PairConfirmation, type PairedDevice, type SyncConflictEntry } from "../sync_dialog/sync_dialog";
+import { spacedCode } from "../sync_dialog/sync_dialog_rules";
 import { shellScanReviewInputs } from "../scan_review/shell_scan_review";
 import { Icon } from "../page_kit/icon";
 import { SigningScreen } from "../signing/signing_screen";
@@ -53,17 +55,7 @@ import { LatestLoads, loadShellData, type PaperRow, type ShellData } from "./she
 import { LiveTrash, ModalFrame, ShellToast } from "./shell_parts";
 import { holdsLetterOrDigit, runShellSearch, searchIsOn, type SearchRow } from "./shell_search";
 import { shellStrings, type ShellStrings } from "./shell_strings";
-import {
-  demoPairingText,
-  demoPhone,
-  DEMO_SAS_CODE,
-  hasSnapshot,
-  spacedCode,
-  type PairConfirmation,
-  type PairedDevice,
-  type SyncBridge,
-  type SyncSnapshot,
-} from "./sync_wiring";
+import { hasSnapshot, type ShellSyncSource, type SyncSnapshot } from "./sync_wiring";
 import { TopBar, type NavKey } from "./top_bar";
 import "../home/home.css";
 import "./shell.css";
@@ -103,7 +95,7 @@ export interface AppShellProps {
   search?: (query: string) => Promise<string[]>;
   /** The desktop's search with the hits' records, best first; taken before `search`. */
   searchFiles?: (query: string) => Promise<readonly FileRecord[]>;
-  sync?: SyncBridge;
+  sync?: ShellSyncSource;
   backup?: BackupAdapter;
   onPlace?: (place: string) => void;
   onShareFile?: (request: ShareRequest) => void;

@@ -5,7 +5,6 @@
 import { useEffect, useId, useRef, useState, type FormEvent, type RefObject } from "react";
 import { DIALOG_WIDTHS, ErrorBanner, FIELD_CLASS, KitButton, KitCard, KitDialog, SuccessBanner } from "../dialog_kit/dialog_kit";
 import { Icon } from "../page_kit/icon";
-import { demoPairingText, demoPhone, DEMO_SAS_CODE, spacedCode, type PairConfirmation, type PairedDevice } from "../shell/sync_wiring";
 import {
   codeDigits,
   countdownText,
@@ -15,6 +14,7 @@ import {
   progressCount,
   progressFill,
   progressPhase,
+  spacedCode,
   SYNC_FILE_ENDING,
   type SyncProgressView,
 } from "./sync_dialog_rules";
@@ -26,7 +26,21 @@ export const DEFAULT_EXPIRES_IN_SECONDS = 180;
 const MIN_SECONDS_AFTER_UNPAIR = 60;
 export const DEFAULT_SYNC_FILE_NAME = "Zeltor_Sync_2026-11-30.zltsync";
 export const SYNC_FAILED = "Sync failed";
-const DEMO_PAIRING_TEXT = demoPairingText();
+
+/** The paired phone as the dialog shows it: the service's record, its last sync as display text. */
+export interface PairedDevice {
+  deviceId: string;
+  deviceName: string;
+  /** HH:MM or null. */
+  lastSyncedAt: string | null;
+  sameWifi?: boolean;
+  [other: string]: unknown;
+}
+
+export interface PairConfirmation {
+  sasCode: string;
+  qrPayload: string;
+}
 
 export type ConflictChoice = "keep-phone" | "keep-pc" | "keep-both";
 const CHOICES: readonly ConflictChoice[] = ["keep-phone", "keep-pc", "keep-both"];
@@ -87,8 +101,8 @@ export function SyncDialog(props: SyncDialogProps) {
 function OpenSyncDialog({
   lang = "en",
   pairedDevice = null,
-  pairingQrPayload = DEMO_PAIRING_TEXT,
-  expectedSasCode = DEMO_SAS_CODE,
+  pairingQrPayload = "",
+  expectedSasCode = "",
   initialExpiresInSeconds = DEFAULT_EXPIRES_IN_SECONDS,
   lanBlocked = false,
   conflicts = [],
@@ -203,7 +217,8 @@ function OpenSyncDialog({
     setError(null);
     try {
       const answer = await onPairConfirm?.({ sasCode: digits, qrPayload: shownText });
-      setDevice(answer ?? demoPhone(null, !lanBlocked));
+      // Without a record in the answer the paired phone arrives through the property.
+      if (answer) setDevice(answer);
       setEnteredCode("");
     } catch (refusal) {
       const code = refusalCode(refusal);

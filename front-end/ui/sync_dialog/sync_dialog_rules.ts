@@ -104,6 +104,12 @@ export function isSyncFileName(name: string): boolean {
   return name.toLowerCase().endsWith(SYNC_FILE_ENDING);
 }
 
+/** The comparison code as shown: three digits, a blank, the rest. */
+export function spacedCode(code: string): string {
+  const digits = code.replace(/\D/g, "").slice(0, 6);
+  return digits.length <= 3 ? digits : `${digits.slice(0, 3)} ${digits.slice(3)}`;
+}
+
 /** The entered code's digits; blanks and letters are dropped. */
 export function codeDigits(text: string): string {
   return text.replace(/\D/g, "");

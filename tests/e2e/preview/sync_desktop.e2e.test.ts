@@ -7,7 +7,7 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { InvokeArgs } from "../../../front-end/foundation/invoke";
 import { harnessPath, startHarness, type Harness } from "../../../front-end/store/testing/harness_invoke";
-import type { LanSyncSnapshot } from "../../../front-end/sync/lan_sync_service";
+import type { LanSyncSnapshot } from "../../../front-end/sync/lan/lan_sync_service";
 import { post, TestPhone } from "../../../front-end/sync/testing/lan_phone";
 import { usePreview } from "./preview_page";
 

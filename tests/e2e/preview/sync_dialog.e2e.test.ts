@@ -3,7 +3,7 @@
 // demonstration code, the countdown and the pattern, the sync file, and Indonesian.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { demoPairingText } from "../../../front-end/ui/shell/sync_wiring";
+import { demoPairingText } from "../../../front-end/foundation/demo_pairing";
 import { patternCells } from "../../../front-end/ui/sync_dialog/sync_dialog_rules";
 import { openHome } from "./folder_screens";
 import { START, usePreview } from "./preview_page";

@@ -4,7 +4,7 @@
 // instead run through the real bridge over a service whose sync file the page makes up.
 import { createElement, useEffect, useState } from "react";
 import { createRoot } from "react-dom/client";
-import { LanSyncError, type LanErrorCode } from "../../../../front-end/sync/lan_sync_error";
+import { LanSyncError, type LanErrorCode } from "../../../../front-end/sync/lan/lan_sync_error";
 import { createSyncBridge, type SyncService } from "../../../../front-end/sync/sync_bridge";
 import { SyncDialog } from "../../../../front-end/ui/sync_dialog/sync_dialog";
 import { writeThemeVariables } from "../../../../front-end/ui/theme/theme_variables";
