@@ -1,8 +1,8 @@
 // The desktop start's store steps: open the store through the host, then the records over it.
-import type { AppClock } from "./app_clock";
-import type { HomeRepository } from "./home_model";
-import type { Invoke } from "./invoke";
-import type { FileRecord } from "./records";
+import type { AppClock } from "../foundation/app_clock";
+import type { HomeRepository } from "../foundation/home_model";
+import type { Invoke } from "../foundation/invoke";
+import type { FileRecord } from "../foundation/records";
 
 export const DESKTOP_DEVICE = "windows";
 
