@@ -2,11 +2,11 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 
 import { seededRandomBytes } from "../foundation/random_bytes";
 import { DocumentRepository } from "../store/document_repository";
-import { OverlayRepository } from "../store/overlay_repository";
-import { createOverlayStore } from "../store/overlay_store";
+import { OverlayRepository } from "../session/overlay_repository";
+import { createOverlayStore } from "../session/overlay_store";
 import { searchDocuments } from "../store/search_index";
-import { ShellActions } from "../store/shell_actions";
-import { RecordedEffects, SHELL_CLOCK } from "../store/testing/shell_fixture";
+import { ShellActions } from "../session/shell_actions";
+import { RecordedEffects, SHELL_CLOCK } from "../session/testing/shell_fixture";
 import { stemText } from "../store/stemmer";
 import { importDeltaBatch } from "./merge_engine";
 import { reindexDocument, reindexDocuments } from "./search_refresh";

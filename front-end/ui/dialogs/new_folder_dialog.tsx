@@ -1,7 +1,7 @@
 // A new folder: its name (unique among its siblings), its type and where it stands.
 import { useRef, useState, type FormEvent, type KeyboardEvent } from "react";
 import type { FolderType } from "../../foundation/records";
-import type { NewFolderInput } from "../../store/shell_records";
+import type { NewFolderInput } from "../../session/shell_records";
 import { FolderGlyph } from "../page_kit/folder_glyph";
 import { DIALOG_FOLDER_TYPES, folderDialogStrings } from "./folder_dialog_strings";
 import { DialogFooter, DialogFrame, InlineAlert } from "./dialog_frame";

@@ -14,9 +14,9 @@ import type { FileRecord, RecordsRepository, SignField, SyncStatusRecord } from 
 import { safeFileName } from "../../foundation/safe_file_name";
 import { keptSelection } from "../../foundation/selection_prune";
 import { createTranslator } from "../../foundation/translator";
-import { OverlayRepository, readOwnTopLevel } from "../../store/overlay_repository";
-import { createOverlayStore, nextStamp, noteDocumentsChanged } from "../../store/overlay_store";
-import { SHELL_DEVICE, ShellActions, type ShellEffects } from "../../store/shell_actions";
+import { OverlayRepository, readOwnTopLevel } from "../../session/overlay_repository";
+import { createOverlayStore, nextStamp, noteDocumentsChanged } from "../../session/overlay_store";
+import { SHELL_DEVICE, ShellActions, type ShellEffects } from "../../session/shell_actions";
 import {
   DEFAULT_SIGN_FIELD,
   type FolderSummary,
@@ -25,7 +25,7 @@ import {
   type ShellRoute,
   type SigningRoute,
   type SmartView,
-} from "../../store/shell_records";
+} from "../../session/shell_records";
 import { PapersPanel, type FilesView, type ShownPaper } from "../home/papers_panel";
 import { PreviewPane } from "../home/preview_pane";
 import { KitButton } from "../dialog_kit/dialog_kit";

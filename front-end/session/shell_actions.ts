@@ -19,11 +19,11 @@ import {
 } from "../foundation/records";
 import { cleanText } from "../foundation/text_cleaner";
 import { uuid7 } from "../foundation/uuid7";
-import type { DbHandle } from "./db_handle";
-import { ensurePlaceChain, folderTypeToColumn, SYNC_STATE_KEY } from "./document_repository";
+import type { DbHandle } from "../store/db_handle";
+import { ensurePlaceChain, folderTypeToColumn, SYNC_STATE_KEY } from "../store/document_repository";
 import { folderWalk, type OverlayRepository } from "./overlay_repository";
 import { nextStamp, noteDocumentsChanged, patchFile, stampBase, type FilePatch, type Stamp } from "./overlay_store";
-import { indexDocument } from "./search_index";
+import { indexDocument } from "../store/search_index";
 import {
   DEFAULT_SIGN_FIELD,
   type DocumentDetailsChange,
@@ -34,7 +34,7 @@ import {
   type SigningResult,
   type SigningRoute,
 } from "./shell_records";
-import { stemText } from "./stemmer";
+import { stemText } from "../store/stemmer";
 
 export const SHELL_DEVICE = "windows";
 export const FILED_PDF_KEY = "doc-030";

@@ -7,7 +7,7 @@ import { folderWalk, OverlayRepository, shellDatabase } from "./overlay_reposito
 import { createOverlayStore, nextStamp, type SessionOverlayStore } from "./overlay_store";
 import { FALLBACK_CONTACT_ID, ShellActions } from "./shell_actions";
 import { DEFAULT_SIGN_FIELD } from "./shell_records";
-import { rid } from "./testing/record_rows";
+import { rid } from "../store/testing/record_rows";
 import {
   CONTACT,
   F,

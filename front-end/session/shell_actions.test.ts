@@ -1,17 +1,17 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 
 import { seededRandomBytes } from "../foundation/random_bytes";
-import type { Row } from "./db_handle";
-import { DocumentRepository } from "./document_repository";
-import { seedDemoWorkspace } from "./document_store";
-import { openIpcDatabase, type IpcDatabase } from "./ipc_database";
+import type { Row } from "../store/db_handle";
+import { DocumentRepository } from "../store/document_repository";
+import { seedDemoWorkspace } from "../store/document_store";
+import { openIpcDatabase, type IpcDatabase } from "../store/ipc_database";
 import { OverlayRepository, readOwnTopLevel } from "./overlay_repository";
 import { createOverlayStore, type SessionOverlayStore } from "./overlay_store";
-import { SchemaMigrator, schemaMigrations } from "./schema_migrator";
-import { rebuildSearchIndex, searchDocuments } from "./search_index";
+import { SchemaMigrator, schemaMigrations } from "../store/schema_migrator";
+import { rebuildSearchIndex, searchDocuments } from "../store/search_index";
 import { FALLBACK_CONTACT_ID, SQL, ShellActions } from "./shell_actions";
 import { DEFAULT_SIGN_FIELD, type FileIntake } from "./shell_records";
-import { startHarness, type Harness } from "./testing/harness_invoke";
+import { startHarness, type Harness } from "../store/testing/harness_invoke";
 import {
   CONTACT,
   DRY_RUN,
