@@ -174,7 +174,7 @@ describe("a paper filed on the screens and then changed on the phone", () => {
       await putAll(pc.db, [["folder", rows.folder(rid("f", 1), "Sewa", 500, "windows")]]);
       const repo = new OverlayRepository(new DocumentRepository(pc.db, "windows", seededRandomBytes(6)), createOverlayStore());
       const shell = new ShellActions(repo, SHELL_CLOCK, new RecordedEffects(), seededRandomBytes(7));
-      const filed = await shell.fileDocument({
+      const { id: filed } = await shell.fileDocument({
         title: "Perjanjian sewa", folderId: rid("f", 1), place: null, tags: ["gudangtimur"], markToSign: false, wantedBack: null,
         expiresOn: null, pageCount: 1, sourceKind: "converted", plainText: "Pasal tiga mengatur pembayaran kwartalan",
       });

@@ -87,13 +87,7 @@ export function smallWorkspace(): DemoDataset {
   };
 }
 
-export type EffectCall =
-  | { kind: "refresh" }
-  | { kind: "closeDialog" }
-  | { kind: "trashToast"; label: string; trashIds: string[] }
-  | { kind: "clearToast" }
-  | { kind: "failure"; error: unknown }
-  | { kind: "forget"; ids: string[] };
+export type EffectCall = { kind: "refresh" };
 
 export class RecordedEffects implements ShellEffects {
   calls: EffectCall[] = [];
@@ -101,21 +95,6 @@ export class RecordedEffects implements ShellEffects {
 
   refresh(): void {
     this.calls.push({ kind: "refresh" });
-  }
-  closeDialog(): void {
-    this.calls.push({ kind: "closeDialog" });
-  }
-  showTrashToast(label: string, trashIds: string[]): void {
-    this.calls.push({ kind: "trashToast", label, trashIds });
-  }
-  clearToast(): void {
-    this.calls.push({ kind: "clearToast" });
-  }
-  showFailure(error: unknown): void {
-    this.calls.push({ kind: "failure", error });
-  }
-  forgetDocuments(ids: string[]): void {
-    this.calls.push({ kind: "forget", ids });
   }
   homeRootLabel(): string {
     return this.rootLabel;

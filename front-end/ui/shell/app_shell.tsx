@@ -16,7 +16,7 @@ import { keptSelection } from "../../foundation/selection_prune";
 import { createTranslator } from "../../foundation/translator";
 import { OverlayRepository, readOwnTopLevel } from "../../session/overlay_repository";
 import { createOverlayStore, nextStamp, noteDocumentsChanged } from "../../session/overlay_store";
-import { SHELL_DEVICE, ShellActions, type ShellEffects } from "../../session/shell_actions";
+import { SHELL_DEVICE, ShellActions, type ActionOutcome, type ShellEffects } from "../../session/shell_actions";
 import {
   DEFAULT_SIGN_FIELD,
   type FolderSummary,
@@ -213,23 +213,38 @@ export function AppShell(props: AppShellProps) {
   );
 
   const effects = useMemo<ShellEffects>(
-    () => ({
-      refresh,
-      closeDialog: () => setDialog(null),
-      showTrashToast: (label, trashIds) => setToast({ message: (texts) => texts.movedToTrashToast(label), trashIds }),
-      clearToast: () => setToast(null),
-      showFailure: (error) =>
-        setToast({ message: (texts) => texts.writeFailedToast(errorText(error)), trashIds: null }),
-      forgetDocuments: (ids) => {
-        setChosen((current) => (current !== null && ids.includes(current) ? null : current));
-        setFolderPreview((current) => (current !== null && ids.includes(current) ? null : current));
-        setSelection((current) => new Set([...current].filter((id) => !ids.includes(id))));
-      },
-      homeRootLabel: () => shellStrings(langRef.current).homeRootLabel,
-    }),
+    () => ({ refresh, homeRootLabel: () => shellStrings(langRef.current).homeRootLabel }),
     [refresh],
   );
   const actions = useMemo(() => new ShellActions(repo, clock, effects, undefined, Date.now), [repo, clock, effects]);
+  const showFailure = useCallback(
+    (error: unknown) => setToast({ message: (texts) => texts.writeFailedToast(errorText(error)), trashIds: null }),
+    [],
+  );
+  // What an action did, shown: a write that did not happen in the toast; trashed papers leave the
+  // previews and the selection, with the trash toast's Undo for exactly their entries.
+  const show = useCallback(
+    <T extends ActionOutcome>(outcome: T): T => {
+      if ("failure" in outcome) showFailure(outcome.failure);
+      const trashed = outcome.trashed;
+      if (trashed) {
+        const ids = trashed.fileIds;
+        setChosen((current) => (current !== null && ids.includes(current) ? null : current));
+        setFolderPreview((current) => (current !== null && ids.includes(current) ? null : current));
+        setSelection((current) => new Set([...current].filter((id) => !ids.includes(id))));
+        setToast({ message: (texts) => texts.movedToTrashToast(trashed.label), trashIds: trashed.trashIds });
+      }
+      return outcome;
+    },
+    [showFailure],
+  );
+  // A restore that went through takes the trash toast away.
+  const restoreFromTrash = useCallback(
+    async (trashIds: string[]) => {
+      if (show(await actions.restoreTrashEntries(trashIds)).done) setToast(null);
+    },
+    [actions, show],
+  );
   const stamp = useCallback(() => nextStamp(repo.store, clock), [repo, clock]);
 
   useEffect(() => {
@@ -486,15 +501,15 @@ export function AppShell(props: AppShellProps) {
       if (ids.length === 0) return;
       if (action.action === "open") openViewer(ids[0], "folder");
       else if (action.action === "sign") void startSigning({ fileId: ids[0], returnTo: "folder" });
-      else if (action.action === "favourite") void actions.toggleFavourites(ids);
-      else if (action.action === "trash") void actions.trashDocuments(ids);
+      else if (action.action === "favourite") void actions.toggleFavourites(ids).then(show);
+      else if (action.action === "trash") void actions.trashDocuments(ids).then(show);
       else {
         const first = await repo.getFile(ids[0]);
         if (action.action === "move") openDialog({ kind: "move-files", fileIds: ids, currentFolderId: first?.folderId ?? null });
         else openDialog({ kind: "edit-place", fileIds: ids, initialPlace: first?.place ?? null });
       }
     },
-    [actions, openDialog, openViewer, repo, startSigning],
+    [actions, openDialog, openViewer, repo, show, startSigning],
   );
 
   // Escape closes the preview only while nothing modal is open.
@@ -555,7 +570,7 @@ export function AppShell(props: AppShellProps) {
         const at = stamp().iso;
         const device = answer ?? demoPhone(timeAt(at, clock.offsetMinutes), !lanBlocked);
         setPairedDevice(device);
-        await actions.recordDemoSyncState({ pairedWith: "phone", status: "in-sync", lastSyncedAt: at });
+        show(await actions.recordDemoSyncState({ pairedWith: "phone", status: "in-sync", lastSyncedAt: at }));
         return device;
       },
       onSyncNow: async () => {
@@ -563,7 +578,7 @@ export function AppShell(props: AppShellProps) {
         if (snapshot) return afterBridge();
         const at = stamp().iso;
         setPairedDevice((device) => (device ? { ...device, lastSyncedAt: timeAt(at, clock.offsetMinutes) } : device));
-        await actions.recordDemoSyncState({ pairedWith: "phone", status: "in-sync", lastSyncedAt: at });
+        show(await actions.recordDemoSyncState({ pairedWith: "phone", status: "in-sync", lastSyncedAt: at }));
       },
       onResolveConflict: async (id: string, choice: string) => {
         await bridge?.onResolveConflict?.(id, choice);
@@ -573,7 +588,7 @@ export function AppShell(props: AppShellProps) {
         await bridge?.onUnpairDevice?.();
         setPairedDevice(null);
         if (snapshot) return afterBridge();
-        await actions.recordDemoSyncState({ pairedWith: null, status: "not-paired", lastSyncedAt: null });
+        show(await actions.recordDemoSyncState({ pairedWith: null, status: "not-paired", lastSyncedAt: null }));
       },
       onImportSyncFile: async (file: File) => {
         const answer = bridge?.onImportSyncFile?.(file);
@@ -583,11 +598,11 @@ export function AppShell(props: AppShellProps) {
           return result;
         }
         const at = stamp().iso;
-        await actions.recordDemoSyncState({ pairedWith: "phone", status: "in-sync", lastSyncedAt: at });
+        show(await actions.recordDemoSyncState({ pairedWith: "phone", status: "in-sync", lastSyncedAt: at }));
         return answer;
       },
     }),
-    [bridge, snapshot, afterBridge, stamp, clock, lanBlocked, actions],
+    [bridge, snapshot, afterBridge, stamp, clock, lanBlocked, actions, show],
   );
 
   // ---- Rendering -----------------------------------------------------------------------------
@@ -624,9 +639,9 @@ export function AppShell(props: AppShellProps) {
           onBack={() => goBack(viewerRoute.returnTo, record?.folderId ?? null)}
           onDownload={() => sharePaper(viewerRoute.fileId, record?.title ?? "Document")}
           onSignDocument={() => void startSigning({ fileId: viewerRoute.fileId, returnTo: viewerRoute.returnTo })}
-          onMetadataChange={(change) => void actions.saveViewerDetails(change)}
+          onMetadataChange={(change) => void actions.saveViewerDetails(change).then(show)}
           onSaveVersion={async (version) => {
-            if (!(await actions.recordSavedVersion(version))) throw new Error("The version was not recorded");
+            if (!show(await actions.recordSavedVersion(version)).done) throw new Error("The version was not recorded");
           }}
         />
       </div>
@@ -656,7 +671,7 @@ export function AppShell(props: AppShellProps) {
             signing.fileId ? openViewer(signing.fileId, signing.returnTo) : goBack(signing.returnTo, signing.folderId)
           }
           onSign={async (result) => {
-            const finished = await actions.finishSigning(signing, result);
+            const finished = show(await actions.finishSigning(signing, result)).done;
             // A run already finished (or still finishing) is not a failure; a write that failed is.
             if (!finished && !repo.store.completedSignSessionIds.has(signing.sessionId)) {
               throw new Error("The signed copy was not filed");
@@ -667,8 +682,11 @@ export function AppShell(props: AppShellProps) {
             props.onShareFile?.({ fileId: signing.fileId ?? "signed-copy", title: `${result.title} (Signed)`, fileName });
           }}
           onDone={(result) => {
-            // finishSigning reports its own failure and never rejects.
-            void actions.finishSigning(signing, result).then(() => goBack(signing.returnTo, signing.folderId));
+            // finishSigning answers its failure and never rejects.
+            void actions.finishSigning(signing, result).then((outcome) => {
+              show(outcome);
+              goBack(signing.returnTo, signing.folderId);
+            });
           }}
         />
       </div>
@@ -818,8 +836,8 @@ export function AppShell(props: AppShellProps) {
             <LiveTrash
               entries={repo.store.trashEntries}
               s={s}
-              onRestore={(trashId) => void actions.restoreTrashEntries([trashId])}
-              onPurge={(trashId) => void actions.purgeTrashEntry(trashId)}
+              onRestore={(trashId) => void restoreFromTrash([trashId])}
+              onPurge={(trashId) => void actions.purgeTrashEntry(trashId).then(show)}
             />
           )}
           <PlaceRouter
@@ -845,7 +863,9 @@ export function AppShell(props: AppShellProps) {
           parentId={dialog.parentId}
           existingSiblingNames={folders.filter((folder) => folder.parentId === dialog.parentId).map((folder) => folder.name)}
           onCancel={closeDialog}
-          onSave={(input) => actions.createFolder(input)}
+          onSave={async (input) => {
+            if (show(await actions.createFolder(input)).done) closeDialog();
+          }}
         />
       )}
       {dialog?.kind === "upload" && (
@@ -857,13 +877,13 @@ export function AppShell(props: AppShellProps) {
           onCancel={closeDialog}
           onSave={(intake) =>
             routeUpload(intake, {
-              fileDocument: (filing) => actions.fileDocument(filing),
+              fileDocument: async (filing) => show(await actions.fileDocument(filing)).id,
               openScanReview: (opening) => openDialog({ kind: "scan-review", ...opening }),
               closeDialog,
               showToast: (message) => setToast({ message, trashIds: null }),
               onWordConverted: props.onWordConverted,
               lang,
-            }).catch(effects.showFailure)
+            }).catch(showFailure)
           }
         />
       )}
@@ -873,7 +893,9 @@ export function AppShell(props: AppShellProps) {
           folders={folders}
           initialFolderId={dialog.currentFolderId}
           onCancel={closeDialog}
-          onSave={(folderId) => actions.moveDocuments(dialog.fileIds, folderId)}
+          onSave={async (folderId) => {
+            if (show(await actions.moveDocuments(dialog.fileIds, folderId)).done) closeDialog();
+          }}
         />
       )}
       {dialog?.kind === "edit-place" && (
@@ -881,7 +903,9 @@ export function AppShell(props: AppShellProps) {
           s={s}
           initialPlace={dialog.initialPlace as EditPlaceDialogProps["initialPlace"]}
           onCancel={closeDialog}
-          onSave={(place) => actions.setDocumentsPlace(dialog.fileIds, place)}
+          onSave={async (place) => {
+            if (show(await actions.setDocumentsPlace(dialog.fileIds, place)).done) closeDialog();
+          }}
         />
       )}
       {dialog?.kind === "scan-review" && (
@@ -895,7 +919,7 @@ export function AppShell(props: AppShellProps) {
             fileReviewedScan(
               { place: dialog.place as ScanReviewOpening["place"], markToSign: dialog.markToSign },
               result,
-              { fileDocument: (filing) => actions.fileDocument(filing), closeDialog },
+              { fileDocument: async (filing) => show(await actions.fileDocument(filing)).id, closeDialog },
             )
           }
         />
@@ -945,7 +969,7 @@ export function AppShell(props: AppShellProps) {
         <ShellToast
           toast={{ message: toast.message(s), trashIds: toast.trashIds }}
           s={s}
-          onUndo={(trashIds) => void actions.restoreTrashEntries(trashIds)}
+          onUndo={(trashIds) => void restoreFromTrash(trashIds)}
           onDismiss={() => setToast(null)}
         />
       )}

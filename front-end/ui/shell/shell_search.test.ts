@@ -37,7 +37,7 @@ describe("the shell's search over the store", () => {
       expiresOn: null,
       pageCount: 1,
       sourceKind: "desktop_upload",
-    })) as string;
+    })).id as string;
     await actions.trashDocuments([P.taxReturn]);
   });
   afterAll(async () => {
