@@ -125,7 +125,6 @@ function brokenRules(a: Place, b: Place): Rule[] {
 // Breaches that moves under way mend: each is a known one until its move lands, and an entry that
 // matches nothing any more fails too, so the list only shrinks.
 const PENDING: { file: string; specifier?: string; until: string }[] = [
-  { file: "foundation/boot.tsx", until: "the start (boot, desktop start, start query) moves up into app/" },
 ];
 
 const pendingFor = (file: string, specifier: string) =>

@@ -3,10 +3,10 @@ import { afterEach, describe, expect, it } from "vitest";
 import type { Row } from "../../store/db_handle";
 import { seededRandomBytes } from "../../foundation/random_bytes";
 import { DocumentRepository } from "../../store/document_repository";
-import { OverlayRepository } from "../../store/overlay_repository";
-import { createOverlayStore } from "../../store/overlay_store";
-import { ShellActions } from "../../store/shell_actions";
-import { RecordedEffects, SHELL_CLOCK } from "../../store/testing/shell_fixture";
+import { OverlayRepository } from "../../session/overlay_repository";
+import { createOverlayStore } from "../../session/overlay_store";
+import { ShellActions } from "../../session/shell_actions";
+import { RecordedEffects, SHELL_CLOCK } from "../../session/testing/shell_fixture";
 import { SchemaTooNewError } from "../../store/schema_migrator";
 import { encodeChange, type SyncChange, type SyncRow } from "../capture/change_codec";
 import { buildDeltaBatch } from "../capture/export_batch";
@@ -678,7 +678,7 @@ describe("two stores syncing both ways", () => {
 
     // The phone moves the paper ten minutes after the PC's window opened; the PC, ten minutes later.
     await phone.db.run("UPDATE document SET folder_id = ?, updated_at = ?, updated_by_device = ? WHERE id = ?", [other, opened + minutes(10), PHONE, DOC]);
-    expect(await shellOn(pc, () => opened + minutes(20)).moveDocuments([DOC], third)).toBe(true);
+    expect((await shellOn(pc, () => opened + minutes(20)).moveDocuments([DOC], third)).done).toBe(true);
     pc.clock.now += 10_000;
     phone.clock.now += 10_000;
 
@@ -847,9 +847,9 @@ describe("two stores syncing both ways", () => {
     await pc.db.run("UPDATE folder SET name = 'Taxes', updated_at = 3000, updated_by_device = 'windows' WHERE id = ?", [FOLDER]);
     // And the PC's screens make a folder and file a paper into it through the shell's own actions.
     const shell = shellOn(pc, () => opened + minutes(20));
-    expect(await shell.createFolder({ name: "Archive", folderType: "Ring Binder", place: null, parentId: null })).toBe(true);
+    expect((await shell.createFolder({ name: "Archive", folderType: "Ring Binder", place: null, parentId: null })).done).toBe(true);
     const archive = String((await pc.db.first("SELECT id FROM folder WHERE name = 'Archive'"))?.id);
-    const filed = await shell.fileDocument({
+    const { id: filed } = await shell.fileDocument({
       title: "Deed", folderId: archive, place: null, tags: [], markToSign: false, wantedBack: null, expiresOn: null, pageCount: 1,
       sourceKind: "desktop_upload",
     });

@@ -2,11 +2,11 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 
 import { seededRandomBytes } from "../../foundation/random_bytes";
 import { DocumentRepository } from "../../store/document_repository";
-import { OverlayRepository } from "../../store/overlay_repository";
-import { createOverlayStore } from "../../store/overlay_store";
+import { OverlayRepository } from "../../session/overlay_repository";
+import { createOverlayStore } from "../../session/overlay_store";
 import { indexDocument, searchDocuments } from "../../store/search_index";
-import { ShellActions } from "../../store/shell_actions";
-import { RecordedEffects, SHELL_CLOCK } from "../../store/testing/shell_fixture";
+import { ShellActions } from "../../session/shell_actions";
+import { RecordedEffects, SHELL_CLOCK } from "../../session/testing/shell_fixture";
 import { stemText } from "../../store/stemmer";
 import { importDeltaBatch } from "./merge_engine";
 import { reindexDocument, reindexDocuments } from "./search_refresh";
@@ -174,7 +174,7 @@ describe("a paper filed on the screens and then changed on the phone", () => {
       await putAll(pc.db, [["folder", rows.folder(rid("f", 1), "Sewa", 500, "windows")]]);
       const repo = new OverlayRepository(new DocumentRepository(pc.db, "windows", seededRandomBytes(6)), createOverlayStore());
       const shell = new ShellActions(repo, SHELL_CLOCK, new RecordedEffects(), seededRandomBytes(7));
-      const filed = await shell.fileDocument({
+      const { id: filed } = await shell.fileDocument({
         title: "Perjanjian sewa", folderId: rid("f", 1), place: null, tags: ["gudangtimur"], markToSign: false, wantedBack: null,
         expiresOn: null, pageCount: 1, sourceKind: "converted", plainText: "Pasal tiga mengatur pembayaran kwartalan",
       });
@@ -228,7 +228,7 @@ describe("the three writers of one document's search rows", () => {
       await putAll(pc.db, [["folder", rows.folder(rid("f", 1), "Sewa", 500, "windows")]]);
       const repo = new OverlayRepository(new DocumentRepository(pc.db, "windows", seededRandomBytes(6)), createOverlayStore());
       const shell = new ShellActions(repo, SHELL_CLOCK, new RecordedEffects(), seededRandomBytes(7));
-      const id = (await shell.fileDocument(filing))!;
+      const id = (await shell.fileDocument(filing)).id!;
       expect(id).not.toBeNull();
       const rowid = Number((await pc.db.first("SELECT rowid AS rid FROM document WHERE id = ?", [id]))?.rid);
       await pc.db.run("UPDATE document SET description = 'Kontrak' WHERE id = ?", [id]);

@@ -2,7 +2,7 @@
 import { useRef, useState, type FormEvent, type KeyboardEvent } from "react";
 import { inLanguage } from "../../foundation/language_pick";
 import type { FolderType } from "../../foundation/records";
-import type { NewFolderInput } from "../../store/shell_records";
+import type { NewFolderInput } from "../../session/shell_records";
 import { FolderGlyph } from "../page_kit/folder_glyph";
 import { DIALOG_FOLDER_TYPES, folderDialogStrings } from "./folder_dialog_strings";
 import { DialogFooter, DialogFrame, InlineAlert } from "./dialog_frame";

@@ -3,7 +3,7 @@ import { docxOfBody, p } from "../../convert/testing/docx_fixture";
 import { manyPages } from "../../convert/testing/hostile_fixtures";
 import { WorkBoundError, type WorkLimit } from "../../convert/work_bound";
 import type { WordConversion } from "../../convert/word_to_pdf_converter";
-import type { FileIntake } from "../../store/shell_records";
+import type { FileIntake } from "../../session/shell_records";
 import { SHELL_DIALOG_STRINGS } from "./shell_dialog_strings";
 import { fileReviewedScan, routeUpload, type ScanReviewOpening, type UploadHandling } from "./upload_handling";
 import type { IntakeKind, UploadIntake } from "./upload_intake";

@@ -6,7 +6,7 @@ import type { PhysicalPlace } from "../../foundation/records";
 import { createTranslator } from "../../foundation/translator";
 import { isWorkBoundError, type WorkBoundError } from "../../convert/work_bound";
 import { convertWordToPdf, type WordConversion } from "../../convert/word_to_pdf_converter";
-import type { FileIntake } from "../../store/shell_records";
+import type { FileIntake } from "../../session/shell_records";
 import type { ShellDialogStrings } from "./shell_dialog_strings";
 import { pdfPageCount, readFileBytes, type UploadIntake } from "./upload_intake";
 

@@ -9,13 +9,13 @@ import { seededRandomBytes } from "../../foundation/random_bytes";
 import { DocumentRepository } from "../../store/document_repository";
 import { seedDemoWorkspace } from "../../store/document_store";
 import { openIpcDatabase, type IpcDatabase } from "../../store/ipc_database";
-import { OverlayRepository } from "../../store/overlay_repository";
-import { createOverlayStore } from "../../store/overlay_store";
+import { OverlayRepository } from "../../session/overlay_repository";
+import { createOverlayStore } from "../../session/overlay_store";
 import { searchDocuments } from "../../store/search_index";
 import { SchemaMigrator, schemaMigrations } from "../../store/schema_migrator";
-import { ShellActions } from "../../store/shell_actions";
+import { ShellActions } from "../../session/shell_actions";
 import { startHarness, type Harness } from "../../store/testing/harness_invoke";
-import { RecordedEffects, SHELL_CLOCK, smallWorkspace } from "../../store/testing/shell_fixture";
+import { RecordedEffects, SHELL_CLOCK, smallWorkspace } from "../../session/testing/shell_fixture";
 import { SHELL_DIALOG_STRINGS } from "./shell_dialog_strings";
 import { routeUpload, type UploadHandling } from "./upload_handling";
 import type { IntakeKind, UploadIntake } from "./upload_intake";
@@ -44,11 +44,13 @@ describe("Word files through the intake into the register", () => {
   const upload = async (kind: IntakeKind, bytes: Uint8Array, title: string) => {
     const filed: string[] = [];
     const toasts: string[] = [];
+    const failures: unknown[] = [];
     const shell: UploadHandling = {
       fileDocument: async (intake) => {
-        const id = await actions.fileDocument(intake);
-        if (id !== null) filed.push(id);
-        return id;
+        const outcome = await actions.fileDocument(intake);
+        if ("failure" in outcome) failures.push(outcome.failure);
+        if (outcome.id !== null) filed.push(outcome.id);
+        return outcome.id;
       },
       openScanReview: () => undefined,
       closeDialog: () => undefined,
@@ -68,7 +70,7 @@ describe("Word files through the intake into the register", () => {
       wantedBack: null,
     };
     await routeUpload(intake, shell);
-    return { filed, toasts };
+    return { filed, toasts, failures };
   };
   const found = async (word: string) => (await searchDocuments(db, `${word} `, "en")).desktop.map((hit) => hit.id);
 
@@ -86,8 +88,8 @@ describe("Word files through the intake into the register", () => {
     ],
     ["a broken UTF-16 piece in a .doc", "doc", () => simpleDoc("Kuitansi \ud800 kecubung\r"), "kecubung"],
   ])("%s: the paper is filed and found by a word of its text", async (_, kind, make, word) => {
-    const { filed, toasts } = await upload(kind, await make(), `Kuitansi ${word}`);
-    expect(effects.kinds()).not.toContain("failure");
+    const { filed, toasts, failures } = await upload(kind, await make(), `Kuitansi ${word}`);
+    expect(failures).toEqual([]);
     expect(filed).toHaveLength(1);
     expect(toasts[0]).toMatch(/^Converted "Kuitansi /);
     expect(await found(word)).toEqual(filed);

@@ -3,7 +3,7 @@
 // it keeps only the select-several mode, the range anchor, the open menu and the long press.
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
 import type { FolderEntry } from "../../foundation/folder_trees";
-import type { SmartView } from "../../store/shell_records";
+import type { SmartView } from "../../session/shell_records";
 import { PreviewTop } from "../page_kit/preview_top";
 import { keepClear } from "../page_kit/keep_clear";
 import { BlankPage } from "../page_kit/blank_page";

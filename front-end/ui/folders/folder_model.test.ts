@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { flattenTree, folderTreeOf, type FolderEntry } from "../../foundation/folder_trees";
-import type { SmartView } from "../../store/shell_records";
+import type { SmartView } from "../../session/shell_records";
 import {
   breadcrumbChain,
   locationGroupsOf,

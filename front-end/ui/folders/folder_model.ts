@@ -3,7 +3,7 @@
 import type { FolderEntry } from "../../foundation/folder_trees";
 import type { PaperRow } from "../../foundation/paper_row";
 import type { PhysicalPlace } from "../../foundation/records";
-import type { SmartView } from "../../store/shell_records";
+import type { SmartView } from "../../session/shell_records";
 import type { FolderStrings } from "./folder_strings";
 
 /** The tree's Home item, and the smart-view group of the documents without tags. */

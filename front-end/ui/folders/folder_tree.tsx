@@ -1,7 +1,7 @@
 // The side rail: the folder tree under its Home item, and the smart views by tag, location and
 // recency. It only draws the shell's lists and reports choices; what is open stays here.
 import { useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
-import type { SmartView } from "../../store/shell_records";
+import type { SmartView } from "../../session/shell_records";
 import { FolderGlyph } from "../page_kit/folder_glyph";
 import { Icon } from "../page_kit/icon";
 import { flattenTree, folderTreeOf, type FolderEntry, type TreeNode } from "../../foundation/folder_trees";

@@ -8,12 +8,12 @@ import { seededRandomBytes } from "../../foundation/random_bytes";
 import { DocumentRepository } from "../../store/document_repository";
 import { openDocumentStore } from "../../store/document_store";
 import { openIpcDatabase, type IpcDatabase } from "../../store/ipc_database";
-import { folderWalk, folderWalkByFolder, OverlayRepository } from "../../store/overlay_repository";
-import { createOverlayStore, patchFile, patchFolder } from "../../store/overlay_store";
-import { ShellActions } from "../../store/shell_actions";
+import { folderWalk, folderWalkByFolder, OverlayRepository } from "../../session/overlay_repository";
+import { createOverlayStore, patchFile, patchFolder } from "../../session/overlay_store";
+import { ShellActions } from "../../session/shell_actions";
 import { startHarness, type Harness } from "../../store/testing/harness_invoke";
 import { CountingHandle } from "../../store/testing/record_rows";
-import { RecordedEffects } from "../../store/testing/shell_fixture";
+import { RecordedEffects } from "../../session/testing/shell_fixture";
 import { loadShellData } from "./shell_data";
 
 describe("the refresh's folder walk and data load over the store", () => {

@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
 
 import { MemoryRepository } from "../../foundation/memory_repository";
-import { OverlayRepository } from "../../store/overlay_repository";
-import { createOverlayStore } from "../../store/overlay_store";
-import { P, SHELL_CLOCK, smallWorkspace } from "../../store/testing/shell_fixture";
+import { OverlayRepository } from "../../session/overlay_repository";
+import { createOverlayStore } from "../../session/overlay_store";
+import { P, SHELL_CLOCK, smallWorkspace } from "../../session/testing/shell_fixture";
 import { LatestLoads, loadShellData, type ShellData } from "./shell_data";
 import { flattenLineBreaks, ownPaperMatcher, queryTokens, searchIsOn } from "./shell_search";
 

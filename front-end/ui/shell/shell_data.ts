@@ -7,15 +7,15 @@ import type { ContactRecord, FileFilter, FileRecord, SyncStatusRecord } from "..
 import { createTranslator } from "../../foundation/translator";
 import type { DbHandle, Row } from "../../store/db_handle";
 import { contactOf, FILE_RECORD_COLUMNS, PlaceResolver } from "../../store/document_repository";
-import { folderWalk, OverlayRepository } from "../../store/overlay_repository";
+import { folderWalk, OverlayRepository } from "../../session/overlay_repository";
 import {
   documentsChangedSince,
   forgetDocumentChanges,
   overlayActive,
   projectFile,
   type SessionOverlayStore,
-} from "../../store/overlay_store";
-import type { FolderSummary } from "../../store/shell_records";
+} from "../../session/overlay_store";
+import type { FolderSummary } from "../../session/shell_records";
 
 // The shell names the row from its data load, as it always has.
 export type { PaperRow } from "../../foundation/paper_row";

@@ -1,7 +1,7 @@
 // The shell's small pieces: the toast, the trash list of this window, the modal frame of the
 // dialog host, and the plain stand-ins for the screens and dialogs still to come.
 import { useEffect, useRef, type ReactNode } from "react";
-import type { ShellTrashEntry } from "../../store/shell_records";
+import type { ShellTrashEntry } from "../../session/shell_records";
 import { KitButton } from "../dialog_kit/dialog_kit";
 import { Icon } from "../page_kit/icon";
 import { useKeepClear } from "../page_kit/keep_clear";

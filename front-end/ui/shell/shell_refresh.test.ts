@@ -9,12 +9,12 @@ import type { RecordsRepository } from "../../foundation/records";
 import { DocumentRepository } from "../../store/document_repository";
 import { openDocumentStore } from "../../store/document_store";
 import { openIpcDatabase, type IpcDatabase } from "../../store/ipc_database";
-import { OverlayRepository } from "../../store/overlay_repository";
-import { createOverlayStore, noteDocumentsChanged, patchFile } from "../../store/overlay_store";
-import { ShellActions } from "../../store/shell_actions";
+import { OverlayRepository } from "../../session/overlay_repository";
+import { createOverlayStore, noteDocumentsChanged, patchFile } from "../../session/overlay_store";
+import { ShellActions } from "../../session/shell_actions";
 import { startHarness, type Harness } from "../../store/testing/harness_invoke";
 import { CountingHandle } from "../../store/testing/record_rows";
-import { RecordedEffects } from "../../store/testing/shell_fixture";
+import { RecordedEffects } from "../../session/testing/shell_fixture";
 import { forgetListing, loadShellData, type ShellData } from "./shell_data";
 
 /** What the shell does on a refresh: note the papers the write names, or that anything may have changed. */

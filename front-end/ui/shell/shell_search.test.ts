@@ -4,12 +4,12 @@ import { seededRandomBytes } from "../../foundation/random_bytes";
 import { DocumentRepository } from "../../store/document_repository";
 import { seedDemoWorkspace } from "../../store/document_store";
 import { openIpcDatabase, type IpcDatabase } from "../../store/ipc_database";
-import { folderWalk, OverlayRepository } from "../../store/overlay_repository";
-import { createOverlayStore } from "../../store/overlay_store";
+import { folderWalk, OverlayRepository } from "../../session/overlay_repository";
+import { createOverlayStore } from "../../session/overlay_store";
 import { SchemaMigrator, schemaMigrations } from "../../store/schema_migrator";
-import { ShellActions } from "../../store/shell_actions";
+import { ShellActions } from "../../session/shell_actions";
 import { startHarness, type Harness } from "../../store/testing/harness_invoke";
-import { P, RecordedEffects, SHELL_CLOCK, smallWorkspace } from "../../store/testing/shell_fixture";
+import { P, RecordedEffects, SHELL_CLOCK, smallWorkspace } from "../../session/testing/shell_fixture";
 import { runShellSearch } from "./shell_search";
 import { shellStrings } from "./shell_strings";
 
@@ -37,7 +37,7 @@ describe("the shell's search over the store", () => {
       expiresOn: null,
       pageCount: 1,
       sourceKind: "desktop_upload",
-    })) as string;
+    })).id as string;
     await actions.trashDocuments([P.taxReturn]);
   });
   afterAll(async () => {

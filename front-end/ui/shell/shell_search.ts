@@ -3,11 +3,11 @@
 import { placeLine } from "../../foundation/home_model";
 import type { FileRecord } from "../../foundation/records";
 import { createTranslator } from "../../foundation/translator";
-import type { OverlayRepository } from "../../store/overlay_repository";
-import { projectFile } from "../../store/overlay_store";
+import type { OverlayRepository } from "../../session/overlay_repository";
+import { projectFile } from "../../session/overlay_store";
 import { searchDocuments, type DesktopSearchHit } from "../../store/search_index";
 import { tokenizeQuery, type QueryToken } from "../../store/search_query";
-import type { FolderSummary } from "../../store/shell_records";
+import type { FolderSummary } from "../../session/shell_records";
 import { stemWord } from "../../store/stemmer";
 
 export const LINE_BREAKS = /\r\n|\r|\n/g;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { DEFAULT_SIGN_FIELD } from "../../store/shell_records";
+import { DEFAULT_SIGN_FIELD } from "../../session/shell_records";
 import {
   boxRule,
   DEMO_SPECIMEN,

@@ -4,7 +4,7 @@
 // The screen composes the pad, the placed marks and their placement, each in its own file.
 import { paperPageCount } from "../../foundation/paper_metrics";
 import type { SyncStatusRecord } from "../../foundation/records";
-import { DEFAULT_SIGN_FIELD } from "../../store/shell_records";
+import { DEFAULT_SIGN_FIELD } from "../../session/shell_records";
 import { keepClear } from "../page_kit/keep_clear";
 import { BackButton, PageRail, ScreenBrand, screenLang, SyncIndicator } from "../page_kit/screen_parts";
 import { ScreenStyle } from "../page_kit/screen_style_sheet";

@@ -4,7 +4,7 @@
 import { useCallback, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
 import { DEMO_PERSON_NAME } from "../../foundation/demo_data";
 import type { PhysicalPlace, SyncStatusRecord } from "../../foundation/records";
-import type { DocumentDetailsChange, LinkedRecords } from "../../store/shell_records";
+import type { DocumentDetailsChange, LinkedRecords } from "../../session/shell_records";
 import { BlankPage } from "../page_kit/blank_page";
 import { PaperThumb } from "../page_kit/paper_thumb";
 import { BackButton, LineIcon, PageRail, ScreenBrand, screenLang, SyncIndicator } from "../page_kit/screen_parts";

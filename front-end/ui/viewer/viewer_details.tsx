@@ -2,7 +2,7 @@
 // Every applied change goes to the viewer at once; the panel keeps only its open editors.
 import { useState } from "react";
 import type { PhysicalPlace } from "../../foundation/records";
-import type { LinkedRecord, LinkedRecords } from "../../store/shell_records";
+import type { LinkedRecord, LinkedRecords } from "../../session/shell_records";
 import { FolderGlyph } from "../page_kit/folder_glyph";
 import { levelsOfPlace, placeFromLevels } from "./viewer_geometry";
 import type { ViewerStrings } from "./viewer_strings";

@@ -4,8 +4,8 @@
 import { placeLine } from "../../../foundation/home_model";
 import type { FileRecord } from "../../../foundation/records";
 import { createTranslator } from "../../../foundation/translator";
-import type { OverlayRepository } from "../../../store/overlay_repository";
-import type { FolderSummary } from "../../../store/shell_records";
+import type { OverlayRepository } from "../../../session/overlay_repository";
+import type { FolderSummary } from "../../../session/shell_records";
 import { ownPaperMatcher, queryTokens, type SearchRow } from "../shell_search";
 
 export interface ReferenceSearchInput {

@@ -20,12 +20,12 @@ import {
 } from "../foundation/records";
 import { cleanText } from "../foundation/text_cleaner";
 import { uuid7 } from "../foundation/uuid7";
-import type { DbHandle } from "./db_handle";
-import { ensurePlaceChain, folderTypeToColumn, SYNC_STATE_KEY } from "./document_repository";
+import type { DbHandle } from "../store/db_handle";
+import { ensurePlaceChain, folderTypeToColumn, SYNC_STATE_KEY } from "../store/document_repository";
 import { folderWalk, type OverlayRepository } from "./overlay_repository";
 import { nextStamp, noteDocumentsChanged, patchFile, stampBase, type FilePatch, type Stamp } from "./overlay_store";
-import { indexDocument } from "./search_index";
-import { dropSearchRowsAt, writeSearchRow } from "./search_rows";
+import { indexDocument } from "../store/search_index";
+import { dropSearchRowsAt, writeSearchRow } from "../store/search_rows";
 import {
   DEFAULT_SIGN_FIELD,
   type DocumentDetailsChange,
@@ -82,24 +82,42 @@ export const SQL = {
   writeSetting: "INSERT OR REPLACE INTO setting (key, value, updated_at) VALUES (?, ?, ?)",
 } as const;
 
-/** What the actions need from the shell around them. */
+/**
+ * What an action did, for the shell to show: `done` when its write went through; a write that did
+ * not happen carries its `failure` (nothing has changed), and papers moved to the trash come back
+ * as `trashed`, for the toast with Undo for exactly those trash ids.
+ */
+export interface ActionOutcome {
+  done: boolean;
+  failure?: unknown;
+  trashed?: TrashedPapers;
+}
+
+export interface TrashedPapers {
+  /** The toast's name for them: one paper's title, or "<n> files". */
+  label: string;
+  trashIds: string[];
+  /** The documents trashed, to drop from the previews and the selection. */
+  fileIds: string[];
+}
+
+/** A filing's outcome, with the new paper's id when it was filed. */
+export interface FilingOutcome extends ActionOutcome {
+  id: string | null;
+}
+
+/** What only the shell around the actions can do for them. */
 export interface ShellEffects {
   /**
    * Bump the RefreshTick: the shell reads its data again. `changed`: the documents the write
    * touched, which are all the refresh needs to read again; without it, anything may have changed.
    */
   refresh(changed?: readonly string[]): void;
-  closeDialog(): void;
-  /** The trash toast of a label, with Undo for exactly these trash ids. */
-  showTrashToast(label: string, trashIds: string[]): void;
-  clearToast(): void;
-  /** A write that did not happen; the shell shows it in its toast. */
-  showFailure(error: unknown): void;
-  /** Clear the home and folder previews that show one of the ids and drop them from the selection. */
-  forgetDocuments(ids: string[]): void;
   /** The top level's name in the language of the moment. */
   homeRootLabel(): string;
 }
+
+const NOT_DONE: ActionOutcome = { done: false };
 
 function signedTitle(result: SigningResult, route: SigningRoute): string {
   const title = cleanText(result.title) || cleanText(route.title) || UNTITLED_SIGNED;
@@ -153,11 +171,11 @@ export class ShellActions {
 
   /**
    * Runs an action's reads and writes: with a database in a transaction of its own, begun only
-   * once no other transaction is open; then `apply` changes the store. A failure is shown and
-   * answered as `false`; nothing of the store has changed by then.
+   * once no other transaction is open; then `apply` changes the store and answers anything more
+   * it did. A failure is answered with the error; nothing of the store has changed by then.
    */
-  private async perform(work: (db: DbHandle | null) => Promise<(() => void) | null>): Promise<boolean> {
-    const planned: { apply: (() => void) | null } = { apply: null };
+  private async perform(work: (db: DbHandle | null) => Promise<(() => Partial<ActionOutcome> | void) | null>): Promise<ActionOutcome> {
+    const planned: { apply: (() => Partial<ActionOutcome> | void) | null } = { apply: null };
     try {
       const db = this.db;
       if (db === null) planned.apply = await work(null);
@@ -168,15 +186,13 @@ export class ShellActions {
     } catch (error) {
       // Loads that joined the transaction may have read what was rolled back.
       noteDocumentsChanged(this.store, null);
-      this.effects.showFailure(error);
-      return false;
+      return { done: false, failure: error };
     }
-    if (planned.apply === null) return false;
-    planned.apply();
-    return true;
+    if (planned.apply === null) return NOT_DONE;
+    return { ...planned.apply(), done: true };
   }
 
-  finishSigning(route: SigningRoute, result: SigningResult): Promise<boolean> {
+  finishSigning(route: SigningRoute, result: SigningResult): Promise<ActionOutcome> {
     const run = this.signingGate.run(
       () =>
         this.serial(() =>
@@ -233,10 +249,10 @@ export class ShellActions {
         ),
       route.sessionId,
     );
-    return run.then((outcome) => outcome.executed && outcome.value);
+    return run.then((outcome) => (outcome.executed ? outcome.value : NOT_DONE));
   }
 
-  createFolder(input: NewFolderInput): Promise<boolean> {
+  createFolder(input: NewFolderInput): Promise<ActionOutcome> {
     return this.serial(() =>
       this.perform(async (db) => {
         const { iso, ms } = this.stamp();
@@ -268,17 +284,16 @@ export class ShellActions {
             };
             this.store.addedFolders.push(folder);
           }
-          this.effects.closeDialog();
           this.effects.refresh([]);
         };
       }),
     );
   }
 
-  /** Files a paper; answers its id, or null when the write failed. */
-  async fileDocument(intake: FileIntake): Promise<string | null> {
+  /** Files a paper; the outcome carries its id, or null when nothing was filed. */
+  async fileDocument(intake: FileIntake): Promise<FilingOutcome> {
     let filedId: string | null = null;
-    await this.serial(() =>
+    const outcome = await this.serial(() =>
       this.perform(async (db) => {
         const { iso, ms } = this.stamp();
         const id = uuid7(ms, this.random);
@@ -362,11 +377,11 @@ export class ShellActions {
         };
       }),
     );
-    return filedId;
+    return { ...outcome, id: filedId };
   }
 
-  trashDocuments(ids: readonly string[]): Promise<boolean> {
-    if (ids.length === 0) return Promise.resolve(false);
+  trashDocuments(ids: readonly string[]): Promise<ActionOutcome> {
+    if (ids.length === 0) return Promise.resolve(NOT_DONE);
     return this.serial(() =>
       this.perform(async (db) => {
         const { iso, ms } = this.stamp();
@@ -403,18 +418,17 @@ export class ShellActions {
             s.trashedFileIds.add(entry.recordId);
             s.trashEntries.unshift(entry);
           }
-          const trashed = entries.map((entry) => entry.recordId);
-          this.effects.forgetDocuments(trashed);
-          this.effects.refresh(trashed);
+          const fileIds = entries.map((entry) => entry.recordId);
+          this.effects.refresh(fileIds);
           const label = entries.length === 1 ? entries[0].title : `${entries.length} files`;
-          this.effects.showTrashToast(label, entries.map((entry) => entry.trashId));
+          return { trashed: { label, trashIds: entries.map((entry) => entry.trashId), fileIds } };
         };
       }),
     );
   }
 
-  restoreTrashEntries(trashIds: readonly string[]): Promise<boolean> {
-    if (trashIds.length === 0) return Promise.resolve(false);
+  restoreTrashEntries(trashIds: readonly string[]): Promise<ActionOutcome> {
+    if (trashIds.length === 0) return Promise.resolve(NOT_DONE);
     return this.serial(() =>
       this.perform(async (db) => {
         const { iso, ms } = this.stamp();
@@ -442,14 +456,13 @@ export class ShellActions {
             patchFile(s, entry.recordId, { folderId: target, deletedAt: null, updatedAt: iso });
             if (target === null) s.topLevelUserFileIds.add(entry.recordId);
           }
-          this.effects.clearToast();
           this.effects.refresh(restored.map(({ entry }) => entry.recordId));
         };
       }),
     );
   }
 
-  purgeTrashEntry(trashId: string): Promise<boolean> {
+  purgeTrashEntry(trashId: string): Promise<ActionOutcome> {
     return this.serial(() =>
       this.perform(async (db) => {
         if (db) {
@@ -469,8 +482,8 @@ export class ShellActions {
     return this.repo.markOpened(kind, id, this.stamp().iso);
   }
 
-  toggleFavourites(ids: readonly string[]): Promise<boolean> {
-    if (ids.length === 0) return Promise.resolve(false);
+  toggleFavourites(ids: readonly string[]): Promise<ActionOutcome> {
+    if (ids.length === 0) return Promise.resolve(NOT_DONE);
     return this.serial(() =>
       this.perform(async (db) => {
         const files = (await Promise.all(ids.map((id) => this.repo.getFile(id)))).filter(
@@ -493,7 +506,7 @@ export class ShellActions {
     );
   }
 
-  moveDocuments(ids: readonly string[], folderId: string | null): Promise<boolean> {
+  moveDocuments(ids: readonly string[], folderId: string | null): Promise<ActionOutcome> {
     return this.serial(() =>
       this.perform(async (db) => {
         const { iso, ms } = this.stamp();
@@ -505,14 +518,13 @@ export class ShellActions {
             if (folderId === null) s.topLevelUserFileIds.add(id);
             else s.topLevelUserFileIds.delete(id);
           }
-          this.effects.closeDialog();
           this.effects.refresh(ids);
         };
       }),
     );
   }
 
-  setDocumentsPlace(ids: readonly string[], place: PhysicalPlace | null): Promise<boolean> {
+  setDocumentsPlace(ids: readonly string[], place: PhysicalPlace | null): Promise<ActionOutcome> {
     return this.serial(() =>
       this.perform(async (db) => {
         const { iso, ms } = this.stamp();
@@ -524,14 +536,13 @@ export class ShellActions {
         }
         return () => {
           for (const id of ids) patchFile(this.store, id, { place: copyPlace(place), updatedAt: iso });
-          this.effects.closeDialog();
           this.effects.refresh(ids);
         };
       }),
     );
   }
 
-  saveViewerDetails(details: DocumentDetailsChange): Promise<boolean> {
+  saveViewerDetails(details: DocumentDetailsChange): Promise<ActionOutcome> {
     return this.serial(() =>
       this.perform(async (db) => {
         const { iso, ms } = this.stamp();
@@ -561,7 +572,7 @@ export class ShellActions {
     );
   }
 
-  recordSavedVersion(version: SavedVersion): Promise<boolean> {
+  recordSavedVersion(version: SavedVersion): Promise<ActionOutcome> {
     return this.serial(() =>
       this.perform(async () => () => {
         this.store.fileVersionNos.set(version.documentId, version.versionNo);
@@ -571,7 +582,7 @@ export class ShellActions {
     );
   }
 
-  recordDemoSyncState(state: SyncStatusRecord): Promise<boolean> {
+  recordDemoSyncState(state: SyncStatusRecord): Promise<ActionOutcome> {
     return this.serial(() =>
       this.perform(async (db) => {
         if (db) {

@@ -1,17 +1,17 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 
 import { seededRandomBytes } from "../foundation/random_bytes";
-import type { Row } from "./db_handle";
-import { DocumentRepository } from "./document_repository";
-import { seedDemoWorkspace } from "./document_store";
-import { openIpcDatabase, type IpcDatabase } from "./ipc_database";
+import type { Row } from "../store/db_handle";
+import { DocumentRepository } from "../store/document_repository";
+import { seedDemoWorkspace } from "../store/document_store";
+import { openIpcDatabase, type IpcDatabase } from "../store/ipc_database";
 import { OverlayRepository, readOwnTopLevel } from "./overlay_repository";
 import { createOverlayStore, type SessionOverlayStore } from "./overlay_store";
-import { SchemaMigrator, schemaMigrations } from "./schema_migrator";
-import { rebuildSearchIndex, searchDocuments } from "./search_index";
-import { FALLBACK_CONTACT_ID, SQL, ShellActions } from "./shell_actions";
+import { SchemaMigrator, schemaMigrations } from "../store/schema_migrator";
+import { rebuildSearchIndex, searchDocuments } from "../store/search_index";
+import { FALLBACK_CONTACT_ID, SQL, ShellActions, type ActionOutcome } from "./shell_actions";
 import { DEFAULT_SIGN_FIELD, type FileIntake } from "./shell_records";
-import { startHarness, type Harness } from "./testing/harness_invoke";
+import { startHarness, type Harness } from "../store/testing/harness_invoke";
 import {
   CONTACT,
   DRY_RUN,
@@ -124,7 +124,7 @@ describe("the write actions over the store", () => {
 
   it("fileDocument writes the paper, its request to the first live contact and search rows holding tags and text", async () => {
     shell.handle.arm(null);
-    const id = (await shell.actions.fileDocument(INTAKE)) as string;
+    const id = (await shell.actions.fileDocument(INTAKE)).id as string;
     const writes = shell.handle.writes();
 
     expect(writesTo(writes, "document")).toEqual([
@@ -165,7 +165,7 @@ describe("the write actions over the store", () => {
   it("with no live contact the request names the fallback contact, whose existing row stays as it was", async () => {
     await shell.db.run("UPDATE contact SET deleted_at = 1");
     shell.handle.arm(null);
-    const first = (await shell.actions.fileDocument({ ...INTAKE, tags: [], plainText: undefined })) as string;
+    const first = (await shell.actions.fileDocument({ ...INTAKE, tags: [], plainText: undefined })).id as string;
     expect(writesTo(shell.handle.writes(), "contact")).toEqual([
       { sql: SQL.insertFallbackContact, params: [FALLBACK_CONTACT_ID, "Windows Office Desk", STAMP1, STAMP1, "windows"] },
     ]);
@@ -176,7 +176,7 @@ describe("the write actions over the store", () => {
       created_at: STAMP1,
     });
     await shell.db.run("UPDATE contact SET organisation_name = 'Meja Lama', deleted_at = 9 WHERE id = ?", [FALLBACK_CONTACT_ID]);
-    const second = (await shell.actions.fileDocument({ ...INTAKE, tags: [], plainText: undefined })) as string;
+    const second = (await shell.actions.fileDocument({ ...INTAKE, tags: [], plainText: undefined })).id as string;
     expect(await row(shell, "contact", FALLBACK_CONTACT_ID)).toMatchObject({ organisation_name: "Meja Lama", deleted_at: 9 });
     const requests = await shell.db.all("SELECT document_id, from_contact_id FROM sign_request WHERE document_id IN (?, ?)", [first, second]);
     expect(requests.map((request) => request.from_contact_id)).toEqual([FALLBACK_CONTACT_ID, FALLBACK_CONTACT_ID]);
@@ -184,7 +184,7 @@ describe("the write actions over the store", () => {
 
   it("trashes three papers, each its own group with ids from the stamp plus 1 to 3 ms, and Undo restores all three", async () => {
     shell.handle.arm(null);
-    await shell.actions.trashDocuments([P.contract, P.invoice, P.taxReturn]);
+    const trashing = await shell.actions.trashDocuments([P.contract, P.invoice, P.taxReturn]);
     const entries = writesTo(shell.handle.writes(), "trash_entry");
     expect(writesTo(shell.handle.writes(), "document")).toEqual(
       [P.contract, P.invoice, P.taxReturn].map((id) => ({ sql: SQL.trashDocument, params: [STAMP1, STAMP1, "windows", id] })),
@@ -204,7 +204,7 @@ describe("the write actions over the store", () => {
       restored_at: null,
     });
     expect(await row(shell, "document", P.invoice)).toMatchObject({ deleted_at: STAMP1, updated_by_device: "windows" });
-    expect(shell.effects.calls.at(-1)).toEqual({ kind: "trashToast", label: "3 files", trashIds });
+    expect(trashing.trashed).toEqual({ label: "3 files", trashIds, fileIds: [P.contract, P.invoice, P.taxReturn] });
     expect(await shell.repo.listFiles()).toEqual([]);
 
     shell.handle.arm(null);
@@ -267,11 +267,11 @@ describe("the write actions over the store", () => {
 
   it("moves papers, sets their place and saves the viewer's details", async () => {
     shell.handle.arm(null);
-    await shell.actions.moveDocuments([P.contract, P.invoice], F.tax);
+    expect((await shell.actions.moveDocuments([P.contract, P.invoice], F.tax)).done).toBe(true);
     expect(shell.handle.writes()).toEqual(
       [P.contract, P.invoice].map((id) => ({ sql: SQL.moveDocument, params: [F.tax, STAMP1, "windows", id] })),
     );
-    expect(shell.effects.kinds()).toEqual(["closeDialog", "refresh"]);
+    expect(shell.effects.kinds()).toEqual(["refresh"]);
     expect(await shell.repo.countFiles({ folderId: F.tax })).toBe(3);
 
     shell.handle.arm(null);
@@ -328,7 +328,7 @@ describe("the write actions over the store", () => {
   });
 
   it("the own top-level read lists the user's own papers without a folder, not received or seeded ones", async () => {
-    const own = (await shell.actions.fileDocument({ ...INTAKE, markToSign: false, tags: [] })) as string;
+    const own = (await shell.actions.fileDocument({ ...INTAKE, markToSign: false, tags: [] })).id as string;
     const fresh = new OverlayRepository(shell.repo.base, createOverlayStore());
     expect((await fresh.listFiles()).map((file) => file.id)).not.toContain(own);
     await readOwnTopLevel(fresh);
@@ -395,11 +395,10 @@ describe("a failed write changes nothing and says so", () => {
         const attempt = async (failAt: number | null, rollBack: boolean, expected: string) => {
           shell.effects.calls = [];
           shell.handle.arm(failAt, rollBack);
-          await failure.act(shell);
-          const failures = shell.effects.calls.filter((call) => call.kind === "failure");
-          expect(failures).toHaveLength(1);
-          expect(String((failures[0] as { error: unknown }).error)).toContain(expected);
-          expect(shell.effects.kinds()).toEqual(["failure"]);
+          const outcome = (await failure.act(shell)) as ActionOutcome;
+          expect(outcome.done).toBe(false);
+          expect(String(outcome.failure)).toContain(expected);
+          expect(shell.effects.kinds()).toEqual([]);
           expect(shownState(shell.store)).toEqual(shownBefore);
           expect(await registerRows(shell.db)).toEqual(rowsBefore);
         };
@@ -412,9 +411,9 @@ describe("a failed write changes nothing and says so", () => {
         // And the same action, asked again, goes through.
         shell.effects.calls = [];
         shell.handle.arm(null);
-        await failure.act(shell);
+        const outcome = (await failure.act(shell)) as ActionOutcome;
         expect(shell.effects.kinds()).toContain("refresh");
-        expect(shell.effects.kinds()).not.toContain("failure");
+        expect(outcome).not.toHaveProperty("failure");
         expect(await registerRows(shell.db)).not.toEqual(rowsBefore);
       } finally {
         await shell.harness.close();
@@ -474,7 +473,7 @@ describe("write actions and other transactions", () => {
 
     release();
     await expect(importRun).rejects.toThrow("import failed");
-    expect(await move).toBe(true);
+    expect((await move).done).toBe(true);
     expect(await row(shell, "document", P.contract)).toMatchObject({ folder_id: F.tax });
     expect(await row(shell, "document", P.taxReturn)).toMatchObject({ title: "SPT Masa PPN" });
   });

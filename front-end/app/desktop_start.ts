@@ -1,9 +1,9 @@
 // The desktop start's store steps: open the store through the host, then the records over it.
-import type { AppClock } from "./app_clock";
-import type { HomeRepository } from "./home_model";
-import type { Invoke } from "./invoke";
-import { DESKTOP_DEVICE } from "./desktop_device";
-import type { FileRecord } from "./records";
+import type { AppClock } from "../foundation/app_clock";
+import type { HomeRepository } from "../foundation/home_model";
+import type { Invoke } from "../foundation/invoke";
+import { DESKTOP_DEVICE } from "../foundation/desktop_device";
+import type { FileRecord } from "../foundation/records";
 
 /** The store's entry points the desktop start needs; `openDatabase` sends `db_open`. */
 export interface DesktopStore<Db, Repo extends HomeRepository> {

@@ -10,8 +10,8 @@ import type {
   SignStatus,
   SyncStatusRecord,
 } from "../foundation/records";
-import type { DbHandle, Row } from "./db_handle";
-import { PlaceResolver } from "./document_repository";
+import type { DbHandle, Row } from "../store/db_handle";
+import { PlaceResolver } from "../store/document_repository";
 import {
   noteDocumentsChanged,
   overlayActive,

@@ -2,16 +2,16 @@
 // encrypted store on the desktop, the demonstration data in memory in a plain browser), on the desktop
 // then phone sync, then the screen.
 import { createRoot, type Root } from "react-dom/client";
-import type { AppClock } from "./app_clock";
-import { generateDemoData } from "./demo_data";
+import type { AppClock } from "../foundation/app_clock";
+import { generateDemoData } from "../foundation/demo_data";
 import { DESKTOP_DEVICE } from "../foundation/desktop_device";
-import { DEMO_SYNC_BRIDGE } from "./demo_pairing";
+import { DEMO_SYNC_BRIDGE } from "../foundation/demo_pairing";
 import { openDesktopRegister, type DesktopStore } from "./desktop_start";
-import type { HomeRepository } from "./home_model";
-import { hostBridgePresent, invoke } from "./invoke";
-import { localOffsetMinutes } from "./local_dates";
-import { MemoryRepository } from "./memory_repository";
-import type { FileRecord, RecordsRepository } from "./records";
+import type { HomeRepository } from "../foundation/home_model";
+import { hostBridgePresent, invoke } from "../foundation/invoke";
+import { localOffsetMinutes } from "../foundation/local_dates";
+import { MemoryRepository } from "../foundation/memory_repository";
+import type { FileRecord, RecordsRepository } from "../foundation/records";
 import { readStartQuery } from "./start_query";
 import type { DbHandle } from "../store/db_handle";
 import { createLanSyncService } from "../sync/lan/lan_sync_service";

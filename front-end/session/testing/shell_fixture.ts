@@ -4,11 +4,11 @@
 import type { AppClock } from "../../foundation/app_clock";
 import type { DemoDataset } from "../../foundation/demo_data";
 import type { FileRecord, FolderRecord } from "../../foundation/records";
-import type { DbHandle, Row, RunResult, SqlParam } from "../db_handle";
+import type { DbHandle, Row, RunResult, SqlParam } from "../../store/db_handle";
 import type { SessionOverlayStore } from "../overlay_store";
 import { DEFAULT_SIGN_FIELD, type SigningRoute } from "../shell_records";
 import type { ShellEffects } from "../shell_actions";
-import { rid } from "./record_rows";
+import { rid } from "../../store/testing/record_rows";
 
 export const SHELL_CLOCK: AppClock = { now: "2026-01-01T00:00:00.000Z", offsetMinutes: 420 };
 export const START_MS = Date.parse(SHELL_CLOCK.now);
@@ -87,13 +87,7 @@ export function smallWorkspace(): DemoDataset {
   };
 }
 
-export type EffectCall =
-  | { kind: "refresh" }
-  | { kind: "closeDialog" }
-  | { kind: "trashToast"; label: string; trashIds: string[] }
-  | { kind: "clearToast" }
-  | { kind: "failure"; error: unknown }
-  | { kind: "forget"; ids: string[] };
+export type EffectCall = { kind: "refresh" };
 
 export class RecordedEffects implements ShellEffects {
   calls: EffectCall[] = [];
@@ -101,21 +95,6 @@ export class RecordedEffects implements ShellEffects {
 
   refresh(): void {
     this.calls.push({ kind: "refresh" });
-  }
-  closeDialog(): void {
-    this.calls.push({ kind: "closeDialog" });
-  }
-  showTrashToast(label: string, trashIds: string[]): void {
-    this.calls.push({ kind: "trashToast", label, trashIds });
-  }
-  clearToast(): void {
-    this.calls.push({ kind: "clearToast" });
-  }
-  showFailure(error: unknown): void {
-    this.calls.push({ kind: "failure", error });
-  }
-  forgetDocuments(ids: string[]): void {
-    this.calls.push({ kind: "forget", ids });
   }
   homeRootLabel(): string {
     return this.rootLabel;

@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
-import { DEMO_CLOCK } from "./demo_clock";
-import { generateDemoData } from "./demo_data";
+import { DEMO_CLOCK } from "../foundation/demo_clock";
+import { generateDemoData } from "../foundation/demo_data";
 import { openDesktopRegister, type DesktopStore } from "./desktop_start";
-import type { Invoke } from "./invoke";
-import { MemoryRepository } from "./memory_repository";
+import type { Invoke } from "../foundation/invoke";
+import { MemoryRepository } from "../foundation/memory_repository";
 
 interface Fake {
   calls: string[];

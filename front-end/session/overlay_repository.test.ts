@@ -7,7 +7,7 @@ import { folderWalk, OverlayRepository, shellDatabase } from "./overlay_reposito
 import { createOverlayStore, nextStamp, type SessionOverlayStore } from "./overlay_store";
 import { FALLBACK_CONTACT_ID, ShellActions } from "./shell_actions";
 import { DEFAULT_SIGN_FIELD } from "./shell_records";
-import { rid } from "./testing/record_rows";
+import { rid } from "../store/testing/record_rows";
 import {
   CONTACT,
   F,
@@ -73,8 +73,8 @@ describe("on the plain page", () => {
     repo = new OverlayRepository(new MemoryRepository(base, "windows"), store);
     actions = new ShellActions(repo, SHELL_CLOCK, effects, seededRandomBytes(3));
 
-    expect(await actions.createFolder({ name: "  Arsip\u200b 2026 ", folderType: "LAF", place: null, parentId: F.legal })).toBe(true);
-    expect(await actions.createFolder({ name: "Kotak", folderType: "Folder", place: null, parentId: F.tax })).toBe(true);
+    expect((await actions.createFolder({ name: "  Arsip\u200b 2026 ", folderType: "LAF", place: null, parentId: F.legal })).done).toBe(true);
+    expect((await actions.createFolder({ name: "Kotak", folderType: "Folder", place: null, parentId: F.tax })).done).toBe(true);
 
     const [added, child] = store.addedFolders;
     expect(added).toMatchObject({ name: "Arsip 2026", folderType: "LAF", parentId: F.legal, position: 8 });
@@ -82,18 +82,18 @@ describe("on the plain page", () => {
     expect(uuidTime(added.id)).toBe(START_MS + 1000);
     expect(child).toMatchObject({ parentId: F.tax, position: 1 });
     expect(ids(await repo.listFolders(F.legal)).at(-1)).toBe(added.id);
-    expect(effects.kinds()).toEqual(["closeDialog", "refresh", "closeDialog", "refresh"]);
+    expect(effects.kinds()).toEqual(["refresh", "refresh"]);
   });
 
   it("a folder name of invisible and control characters creates nothing, keeps the dialog open and uses a stamp", async () => {
-    expect(await actions.createFolder({ name: "\u200b\u0007\u202e", folderType: "Folder", place: null, parentId: null })).toBe(false);
+    expect((await actions.createFolder({ name: "\u200b\u0007\u202e", folderType: "Folder", place: null, parentId: null })).done).toBe(false);
     expect(store.addedFolders).toEqual([]);
     expect(store.seq).toBe(1);
     expect(effects.calls).toEqual([]);
   });
 
   it("files a paper to sign at the top level with the fallback sender and the default field on page 1", async () => {
-    const id = await actions.fileDocument({
+    const { id } = await actions.fileDocument({
       title: "\u200b ",
       folderId: null,
       place: { levels: ["Meja Depan"] },
@@ -126,31 +126,31 @@ describe("on the plain page", () => {
 
   it("trashes three papers as one toast with Undo for exactly their entries, and Undo brings them back", async () => {
     const favouritesBefore = await repo.countFiles({ favouriteOnly: true });
-    expect(await actions.trashDocuments([P.contract, P.invoice, rid("missing"), P.taxReturn])).toBe(true);
+    const trashing = await actions.trashDocuments([P.contract, P.invoice, rid("missing"), P.taxReturn]);
+    expect(trashing.done).toBe(true);
 
-    const toast = effects.calls.find((call) => call.kind === "trashToast");
+    const toast = trashing.trashed;
     expect(toast).toMatchObject({ label: "3 files" });
-    const trashIds = (toast as { trashIds: string[] }).trashIds;
+    const trashIds = toast!.trashIds;
     expect(trashIds.map(uuidTime)).toEqual([1, 2, 3].map((k) => START_MS + 1000 + k));
     expect(store.trashEntries.map((entry) => entry.recordId)).toEqual([P.taxReturn, P.invoice, P.contract]);
     expect(store.trashEntries.map((entry) => entry.oldPath)).toEqual(["Pajak", "Finance", "Dokumen Legal"]);
-    expect(effects.calls).toContainEqual({ kind: "forget", ids: [P.contract, P.invoice, P.taxReturn] });
+    expect(toast!.fileIds).toEqual([P.contract, P.invoice, P.taxReturn]);
     expect(await repo.listFiles()).toEqual([]);
     expect(await repo.getFile(P.contract)).toBeNull();
     expect(await repo.countFiles({ favouriteOnly: true })).toBe(0);
 
-    expect(await actions.restoreTrashEntries(trashIds)).toBe(true);
+    expect((await actions.restoreTrashEntries(trashIds)).done).toBe(true);
     expect(ids(await repo.listFiles())).toEqual([P.invoice, P.taxReturn, P.contract]);
     expect(await repo.countFiles({ favouriteOnly: true })).toBe(favouritesBefore);
     expect(store.trashEntries).toEqual([]);
-    expect(effects.kinds().slice(-2)).toEqual(["clearToast", "refresh"]);
+    expect(effects.kinds().at(-1)).toBe("refresh");
   });
 
   it("one trashed paper is named by its title; the top level is named in the language of the moment", async () => {
     effects.rootLabel = "Beranda (Tingkat atas)";
     await actions.moveDocuments([P.invoice], null);
-    await actions.trashDocuments([P.invoice]);
-    expect(effects.calls.at(-1)).toMatchObject({ kind: "trashToast", label: "Faktur Pajak Keluaran" });
+    expect((await actions.trashDocuments([P.invoice])).trashed).toMatchObject({ label: "Faktur Pajak Keluaran" });
     expect(store.trashEntries[0]).toMatchObject({ oldPath: "Beranda (Tingkat atas)", originalFolderId: null });
   });
 
@@ -237,8 +237,8 @@ describe("on the plain page", () => {
       actions.finishSigning(signingRoute(), result),
       actions.finishSigning(signingRoute(), result),
     ]);
-    expect([first, second]).toEqual([true, false]);
-    expect(await actions.finishSigning(signingRoute(), result)).toBe(false);
+    expect([first.done, second.done]).toEqual([true, false]);
+    expect((await actions.finishSigning(signingRoute(), result)).done).toBe(false);
 
     expect(store.addedFiles).toHaveLength(1);
     expect(store.addedFiles[0]).toMatchObject({ title: "Surat Perikatan Audit (Signed)", pdfKey: "doc-009", folderId: null });

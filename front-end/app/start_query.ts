@@ -1,7 +1,7 @@
 // The page's start settings come from its own address only: `at`, `tz` and `lang`.
 // Anything not in the accepted form falls back silently.
-import type { AppClock } from "./app_clock";
-import { isSupportedLanguage, type LanguageCode } from "./language_tables";
+import type { AppClock } from "../foundation/app_clock";
+import { isSupportedLanguage, type LanguageCode } from "../foundation/language_tables";
 
 export interface StartSettings {
   clock: AppClock;
