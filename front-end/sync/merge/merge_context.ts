@@ -262,10 +262,10 @@ export async function insertRows(db: DbHandle, entry: SyncTableEntry, rows: read
   if (rows.length === 1) return insertRow(db, entry, rows[0]);
   const columns = allColumns(entry);
   const tuple = `(${columns.map(() => "?").join(", ")})`;
-  await db.run(
-    `INSERT INTO ${entry.name} (${columns.join(", ")}) VALUES ${Array(rows.length).fill(tuple).join(", ")}`,
-    rows.flatMap((row) => columns.map((column) => row[column] ?? null)),
-  );
+  const params: SqlParam[] = new Array<SqlParam>(rows.length * columns.length);
+  let at = 0;
+  for (const row of rows) for (const column of columns) params[at++] = row[column] ?? null;
+  await db.run(`INSERT INTO ${entry.name} (${columns.join(", ")}) VALUES ${Array(rows.length).fill(tuple).join(", ")}`, params);
 }
 
 /** Rows of one table by id, read a few thousand at a time. */
