@@ -35,6 +35,16 @@ export function decodeValue(value: unknown): unknown {
 
 export function decodeRow(row: unknown): unknown {
   if (row === null || typeof row !== "object") return row;
+  // Most rows hold no bytes: the parsed answer's own object is then the row, with nothing copied.
+  let plain = true;
+  for (const name in row) {
+    const value = (row as Record<string, unknown>)[name];
+    if (value !== null && typeof value === "object") {
+      plain = false;
+      break;
+    }
+  }
+  if (plain && !Array.isArray(row)) return row;
   const out: Record<string, unknown> = {};
   for (const [name, value] of Object.entries(row)) out[name] = decodeValue(value);
   return out;

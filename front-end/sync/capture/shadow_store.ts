@@ -2,7 +2,7 @@
 // column. Each table is one JSON text in `setting`, read at most once and written back at `flush`.
 
 import type { DbHandle, SqlValue } from "../../store/db_handle";
-import { toWireRow, type FieldClock, type SyncRow, type WireRow } from "./change_codec";
+import { toWireValue, type FieldClock, type SyncRow, type WireRow } from "./change_codec";
 import { SETTING_KEYS, readSettingJson, writeSettingJson } from "../sync_settings";
 import { syncTableRegistry, trackedColumns } from "./synced_tables";
 
@@ -71,23 +71,36 @@ export class ShadowStore {
   }
 
   async setClock(tableName: string, id: string, column: string, clock: FieldClock): Promise<void> {
-    const table = await this.table(tableName);
+    this.setClocksIn(await this.table(tableName), tableName, id, [column], clock);
+  }
+
+  /** `setClock` for each column, on a table already read: the import's hot path, with no await. */
+  setClocksIn(table: ShadowTable, tableName: string, id: string, columns: readonly string[], clock: FieldClock): void {
     const key = String(id);
     table[key] ??= { row: Object.create(null) as WireRow, clocks: Object.create(null) as Record<string, FieldClock> };
-    table[key].clocks[column] = [clock[0], clock[1]];
+    const clocks = table[key].clocks;
+    for (const column of columns) clocks[column] = [clock[0], clock[1]];
     this.dirty.add(tableName);
   }
 
   /** Tracked columns without a clock get the given one, else the row's own stamp. */
   async setRowSnapshot(tableName: string, row: SyncRow, clock?: FieldClock | null): Promise<void> {
+    if (!syncTableRegistry.entry(tableName)) return;
+    this.setRowSnapshotIn(await this.table(tableName), tableName, row, clock);
+  }
+
+  /** `setRowSnapshot` on a table already read. */
+  setRowSnapshotIn(table: ShadowTable, tableName: string, row: SyncRow, clock?: FieldClock | null): void {
     const entry = syncTableRegistry.entry(tableName);
     if (!entry) return;
-    const table = await this.table(tableName);
     const key = String(row.id);
     const clocks = table[key]?.clocks ?? (Object.create(null) as Record<string, FieldClock>);
     const given = clock ?? stampOf(row);
     for (const column of trackedColumns(entry)) clocks[column] ??= [given[0], given[1]];
-    table[key] = { row: Object.assign(Object.create(null), toWireRow(row)) as WireRow, clocks };
+    // Built straight into a prototype-free object: any column name stays a plain key.
+    const wire = Object.create(null) as WireRow;
+    for (const column of Object.keys(row)) wire[column] = toWireValue(row[column]);
+    table[key] = { row: wire, clocks };
     this.dirty.add(tableName);
   }
 

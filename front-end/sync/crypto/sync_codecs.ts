@@ -41,10 +41,15 @@ export function utf8Encode(text: string): Uint8Array {
   return encoder.encode(text);
 }
 
+const BEYOND_ASCII = /[\u0080-\uffff]/;
+
 /** The length of the text's UTF-8 form, without making it; a lone surrogate counts as U+FFFD. */
 export function utf8Length(text: string): number {
-  let length = 0;
-  for (let index = 0; index < text.length; index += 1) {
+  // Up to the first unit past ASCII each unit is one byte; the regular expression finds it fast.
+  const first = text.search(BEYOND_ASCII);
+  if (first < 0) return text.length;
+  let length = first;
+  for (let index = first; index < text.length; index += 1) {
     const unit = text.charCodeAt(index);
     if (unit < 0x80) length += 1;
     else if (unit < 0x800) length += 2;

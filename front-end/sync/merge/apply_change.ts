@@ -35,6 +35,7 @@ import {
   rowsWhere,
   shadowRemove,
   shadowSetClock,
+  shadowKeepRow,
   shadowSetClocks,
   shadowSnapshot,
   stampOf,
@@ -383,13 +384,8 @@ export async function planNewRow(
 export async function keepInserted(context: MergeContext, plan: NewRowPlan, stored: SyncRow, changeLogSeq: number): Promise<void> {
   const { entry, change, clock } = plan;
   context.rowCache?.rows.set(cacheKey(entry.name, change.id), stored);
-  if (entry.appendOnly) {
-    await shadowSetClocks(context, entry.name, change.id, trackedColumns(entry), clock);
-    await shadowSnapshot(context, entry.name, stored, clock);
-    return;
-  }
-  await shadowSetClocks(context, entry.name, change.id, trackedColumns(entry), clock);
-  await shadowSnapshot(context, entry.name, stored, clock);
+  await shadowKeepRow(context, entry.name, trackedColumns(entry), stored, clock);
+  if (entry.appendOnly) return;
   markForReindex(context, entry.name, change.id, stored);
   for (const item of plan.deferred) {
     context.deferredPointers.push({

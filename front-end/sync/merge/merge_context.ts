@@ -7,7 +7,7 @@ import type { DbHandle, Row, SqlParam, SqlValue } from "../../store/db_handle";
 import type { PacketSealCrypto } from "../crypto/crypto_suites";
 import type { FieldClock, SyncChange, SyncRow, SyncValue } from "../capture/change_codec";
 import type { ConflictSummary } from "./import_types";
-import type { ShadowEntry, ShadowStore } from "../capture/shadow_store";
+import type { ShadowEntry, ShadowStore, ShadowTable } from "../capture/shadow_store";
 import type { SyncClock } from "../sync_options";
 import { allColumns, isTableColumn, syncTableRegistry, type SyncTableEntry } from "../capture/synced_tables";
 
@@ -262,10 +262,10 @@ export async function insertRows(db: DbHandle, entry: SyncTableEntry, rows: read
   if (rows.length === 1) return insertRow(db, entry, rows[0]);
   const columns = allColumns(entry);
   const tuple = `(${columns.map(() => "?").join(", ")})`;
-  await db.run(
-    `INSERT INTO ${entry.name} (${columns.join(", ")}) VALUES ${Array(rows.length).fill(tuple).join(", ")}`,
-    rows.flatMap((row) => columns.map((column) => row[column] ?? null)),
-  );
+  const params: SqlParam[] = new Array<SqlParam>(rows.length * columns.length);
+  let at = 0;
+  for (const row of rows) for (const column of columns) params[at++] = row[column] ?? null;
+  await db.run(`INSERT INTO ${entry.name} (${columns.join(", ")}) VALUES ${Array(rows.length).fill(tuple).join(", ")}`, params);
 }
 
 /** Rows of one table by id, read a few thousand at a time. */
@@ -325,10 +325,20 @@ export async function rowsWhere(db: DbHandle, entry: SyncTableEntry, column: str
 // The shadow is memory, not a table: a change rolled back to its savepoint must not leave its
 // snapshots behind, or the next capture would log a phantom edit or, worse, a tombstone.
 async function journalEntry(context: MergeContext, table: string, id: string): Promise<void> {
+  if (needsJournal(context, table, id)) journalEntryIn(context, await context.shadow.table(table), table, id);
+}
+
+function needsJournal(context: MergeContext, table: string, id: string): boolean {
+  const key = `${table}\u0000${id}`;
+  return (!!context.journal && !context.journal.has(key)) || (!!context.batchJournal && !context.batchJournal.has(key));
+}
+
+/** `journalEntry` on the table already read. */
+function journalEntryIn(context: MergeContext, shadowTable: ShadowTable, table: string, id: string): void {
   const key = `${table}\u0000${id}`;
   const journals = [context.journal, context.batchJournal].filter((journal): journal is ShadowJournal => !!journal && !journal.has(key));
   if (journals.length === 0) return;
-  const current = (await context.shadow.table(table))[id];
+  const current = shadowTable[id];
   for (const journal of journals) {
     const prior = current
       ? {
@@ -341,17 +351,37 @@ async function journalEntry(context: MergeContext, table: string, id: string): P
 }
 
 export async function shadowSetClock(context: MergeContext, table: string, id: string, column: string, clock: FieldClock): Promise<void> {
-  await journalEntry(context, table, id);
-  await context.shadow.setClock(table, id, column, clock);
+  await shadowSetClocks(context, table, id, [column], clock);
 }
 
 export async function shadowSetClocks(context: MergeContext, table: string, id: string, columns: readonly string[], clock: FieldClock): Promise<void> {
-  for (const column of columns) await shadowSetClock(context, table, id, column, clock);
+  if (columns.length === 0) return;
+  const shadowTable = await context.shadow.table(table);
+  journalEntryIn(context, shadowTable, table, id);
+  context.shadow.setClocksIn(shadowTable, table, id, columns, clock);
 }
 
 export async function shadowSnapshot(context: MergeContext, table: string, row: SyncRow, clock?: FieldClock): Promise<void> {
-  await journalEntry(context, table, String(row.id));
-  await context.shadow.setRowSnapshot(table, row, clock);
+  if (!syncTableRegistry.entry(table)) return journalEntry(context, table, String(row.id));
+  const shadowTable = await context.shadow.table(table);
+  journalEntryIn(context, shadowTable, table, String(row.id));
+  context.shadow.setRowSnapshotIn(shadowTable, table, row, clock);
+}
+
+/** A row just written: every given column's clock, then the row as its snapshot, read in one go. */
+export async function shadowKeepRow(
+  context: MergeContext,
+  table: string,
+  columns: readonly string[],
+  row: SyncRow,
+  clock: FieldClock,
+): Promise<void> {
+  if (!syncTableRegistry.entry(table)) return;
+  const shadowTable = await context.shadow.table(table);
+  const id = String(row.id);
+  journalEntryIn(context, shadowTable, table, id);
+  if (columns.length > 0) context.shadow.setClocksIn(shadowTable, table, id, columns, clock);
+  context.shadow.setRowSnapshotIn(shadowTable, table, row, clock);
 }
 
 /** Gives the row a shadow entry now when it has none, so it keeps its place among the others. */

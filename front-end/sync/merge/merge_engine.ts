@@ -98,7 +98,13 @@ interface ChangeGroup {
 }
 
 function groupKey(change: SyncChange): string {
-  return JSON.stringify([change.o, change.s]);
+  return originKey(change.o, change.s);
+}
+
+/** One text per (origin, origin seq): the origin's length first, so no two pairs meet. */
+function originKey(origin: unknown, seq: unknown): string {
+  const text = String(origin);
+  return `${text.length}:${text}:${String(seq)}`;
 }
 
 function isText(value: unknown): value is string {
@@ -145,7 +151,7 @@ async function loggedOrigins(db: DbHandle, changes: readonly SyncChange[]): Prom
   const all = [...pairs.values()];
   for (let start = 0; start < all.length; start += KEYS_PER_READ) {
     const rows = await db.all(SQL.loggedAny, [JSON.stringify(all.slice(start, start + KEYS_PER_READ))]);
-    for (const row of rows) known.add(JSON.stringify([row.origin_device_id, row.origin_seq]));
+    for (const row of rows) known.add(originKey(row.origin_device_id, row.origin_seq));
   }
   return known;
 }
@@ -404,15 +410,18 @@ function rowsLookedAt(items: readonly RoundItem[]): Map<string, Set<string>> {
     const entry = syncTableRegistry.entry(String(change.t));
     if (!entry) continue;
     want(entry.name, change.id);
-    const values: Record<string, unknown> = {};
-    if (change.op === "I" && change.row && typeof change.row === "object") Object.assign(values, change.row);
-    if (change.op === "U" && change.cols && typeof change.cols === "object") {
-      for (const [column, pair] of Object.entries(change.cols)) if (Array.isArray(pair)) values[column] = pair[1];
-    }
-    for (const [column, target] of entry.fks) want(target, values[column]);
+    const row = change.op === "I" && change.row && typeof change.row === "object" ? (change.row as Record<string, unknown>) : null;
+    const cols = change.op === "U" && change.cols && typeof change.cols === "object" ? (change.cols as Record<string, unknown>) : null;
+    // What the change sets the column to: the row's value, or the new side of a column change.
+    const valueOf = (column: string): unknown => {
+      if (row) return Object.hasOwn(row, column) ? row[column] : undefined;
+      const pair = cols && Object.hasOwn(cols, column) ? cols[column] : undefined;
+      return Array.isArray(pair) ? (pair[1] as unknown) : undefined;
+    };
+    for (const [column, target] of entry.fks) want(target, valueOf(column));
     for (const [typeColumn, idColumn] of entry.poly) {
-      const target = polyTypeTables.get(String(values[typeColumn]));
-      if (target) want(target, values[idColumn]);
+      const target = polyTypeTables.get(String(valueOf(typeColumn)));
+      if (target) want(target, valueOf(idColumn));
     }
   }
   return wanted;

@@ -6,7 +6,9 @@
 import { afterEach, describe, expect, it } from "vitest";
 
 import type { DbHandle, Row } from "../../store/db_handle";
-import type { SyncChange, SyncRow } from "../capture/change_codec";
+import { toWireRow, type SyncChange, type SyncRow } from "../capture/change_codec";
+import { syncTableRegistry, trackedColumns } from "../capture/synced_tables";
+import { readSettingJson } from "../sync_settings";
 import type { ImportResult } from "./import_types";
 import { importDeltaBatch } from "./merge_engine";
 import { ChangeMaker, PHONE, batchOf, putAll, recordingDb, rid, rows, storeKeeper, suite, type TestStore } from "../testing/merge_stores";
@@ -189,5 +191,31 @@ async function importBoth(seed: number): Promise<void> {
 describe("edits written together", () => {
   it.each([1, 2, 3, 4])("leave the store as each edit alone does (random batches, seed %i)", async (seed) => {
     await importBoth(seed);
+  }, 60_000);
+});
+
+describe("the shadow after an import", () => {
+  it("holds every stored row as read, its columns in the table's order, with a clock for each tracked column", async () => {
+    const store = await stores.open();
+    await putAll(store.db, localRows());
+    for (const [index, changes] of [randomBatch(7, 260, 0), randomBatch(8, 140, 500)].entries()) {
+      store.clock.now = 5_000_000 + index * 1000;
+      await importDeltaBatch(store.db, batchOf(PHONE, changes, 3_000_000 + index), { crypto: suite, now: store.nowFn });
+    }
+    let checked = 0;
+    for (const table of ["folder", "document", "document_note", "tag", "tag_link"]) {
+      const entry = syncTableRegistry.entry(table)!;
+      const shadow = (await readSettingJson(store.db, `sync.shadow.table.${table}`)) as Record<string, { row: object; clocks: object }>;
+      const stored = await store.db.all(`SELECT * FROM ${table} ORDER BY rowid`);
+      expect(Object.keys(shadow).sort()).toEqual(stored.map((row) => String(row.id)).sort());
+      for (const row of stored) {
+        const kept = shadow[String(row.id)];
+        expect(Object.keys(kept.row)).toEqual(Object.keys(row));
+        expect(kept.row).toEqual(toWireRow(row));
+        expect(Object.keys(kept.clocks)).toEqual(expect.arrayContaining(trackedColumns(entry)));
+        checked += 1;
+      }
+    }
+    expect(checked).toBeGreaterThan(100);
   }, 60_000);
 });
