@@ -54,6 +54,10 @@ async function timeInPage(session, actionName, calls, block = 1) {
         // The cheapest message: the host refuses it at once on the main thread.
         raw: () => handler.postMessage("x").then(() => true),
         trivial: () => bridge.invoke("sync_server_status", "{}").then(() => true),
+        // 100 of each sent together, as the page does while it boots: answers overlap.
+        rawBurst: () => Promise.all(Array.from({ length: 100 }, () => handler.postMessage("x"))).then(() => true),
+        trivialBurst: () =>
+          Promise.all(Array.from({ length: 100 }, () => bridge.invoke("sync_server_status", "{}"))).then(() => true),
         storeJson: () => {
           let text = "";
           for (let j = 0; j < b.bytes.length; j += 32768) text += String.fromCharCode.apply(null, b.bytes.subarray(j, j + 32768));
@@ -168,6 +172,22 @@ try {
   // Each figure of these two is the mean of a block of 20 sequential calls.
   row("raw script message round trip", raw, undefined, { calls: 1, bytes: 60 });
   row("trivial call (sync_server_status)", trivial, floor.trivial, { calls: 1, bytes: 120 });
+  // Per call of a burst of 100 in flight together, interleaved the same way.
+  const rawBurst = { ms: [], ok: true, totalMs: 0 };
+  const trivialBurst = { ms: [], ok: true, totalMs: 0 };
+  for (let round = 0; round < 5; round++) {
+    for (const [target, source] of [
+      [rawBurst, "rawBurst"],
+      [trivialBurst, "trivialBurst"],
+    ]) {
+      const r = await timeInPage(app.session, source, 20);
+      target.ms.push(...r.ms.map((ms) => ms / 100));
+      target.ok &&= r.ok;
+      target.totalMs += r.totalMs / 100;
+    }
+  }
+  row("raw script message, 100 in flight (per call)", rawBurst, undefined, { calls: 1, bytes: 60 });
+  row("trivial call, 100 in flight (per call)", trivialBurst, floor.trivial, { calls: 1, bytes: 120 });
 
   for (const [label, size] of [["1MiB", 1 << 20], ["16MiB", 16 << 20]]) {
     const calls = size < 4 << 20 ? 20 : 5;
@@ -215,6 +235,12 @@ console.log(
   `trivial call: median ${t.median.toFixed(3)} ms, p95 ${t.p95.toFixed(3)} ms, mean ${t.mean.toFixed(3)} ms; ` +
     `raw message: median ${r.median.toFixed(3)} ms, mean ${r.mean.toFixed(3)} ms; ` +
     `ratio (mean) ${(t.mean / r.mean).toFixed(2)}x (aim: at most 1.5x and 0.3 ms)`,
+);
+const rb = s["raw script message, 100 in flight (per call)"];
+const tb = s["trivial call, 100 in flight (per call)"];
+console.log(
+  `100 in flight: trivial call ${tb.mean.toFixed(3)} ms a call, raw message ${rb.mean.toFixed(3)} ms a call ` +
+    `(${(tb.mean / rb.mean).toFixed(2)}x)`,
 );
 for (const label of ["1MiB", "16MiB"]) {
   const rawIn = s[`raw scheme request ${label} in`];

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -25,12 +26,18 @@ class TaskRuntime {
   static std::size_t default_worker_count();
 
  private:
-  void work();
+  // One per worker, so that a task wakes one chosen worker.
+  struct Slot {
+    std::condition_variable wake;
+    bool woken = false;  // under mutex_
+  };
+  void work(Slot& me);
 
   std::mutex mutex_;
-  std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
+  std::vector<Slot*> idle_;  // sleeping workers, the one idle longest first
   bool stopping_ = false;
+  std::vector<std::unique_ptr<Slot>> slots_;
   std::vector<std::thread> threads_;
 };
 

@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/random_source.h"
 #include "platform/web_app.h"
@@ -135,48 +137,104 @@ struct PendingCall {
 };
 
 struct Answer {
-  PendingCall* call;
+  std::unique_ptr<PendingCall> call;
   bool ok;
   std::string payload;
 };
 
-gboolean deliver_answer(gpointer data) {
-  Answer* answer = static_cast<Answer*>(data);
-  JSCContext* js = answer->call->js.get();
-  GBytes* bytes = g_bytes_new(answer->payload.data(), answer->payload.size());
+void deliver_answer(Answer& answer) {
+  JSCContext* js = answer.call->js.get();
+  // The JS string is a copy: the payload need not outlive it.
+  GBytes* bytes = g_bytes_new_static(answer.payload.data(), answer.payload.size());
   JSCValue* text = jsc_value_new_string_from_bytes(js, bytes);
   g_bytes_unref(bytes);
   // A success is the JSON text of the value; a failure is {error: text}, so the page can tell them apart.
   JSCValue* value = text;
-  if (!answer->ok) {
+  if (!answer.ok) {
     value = jsc_value_new_object(js, nullptr, nullptr);
     jsc_value_object_set_property(value, "error", text);
     g_object_unref(text);
   }
-  webkit_script_message_reply_return_value(answer->call->reply, value);
+  webkit_script_message_reply_return_value(answer.call->reply, value);
   g_object_unref(value);
-  return G_SOURCE_REMOVE;
 }
-
-void free_answer(gpointer data) {
-  Answer* answer = static_cast<Answer*>(data);
-  delete answer->call;
-  delete answer;
-}
-
-// Shared by the reply function's copies, so that only the first answer is delivered.
-struct CallToken {
-  PendingCall* call;
-  std::atomic<bool> answered{false};
-};
 
 // Answers go ahead of drawing and other idle work on the main loop: the page is waiting for them.
 constexpr int kAnswerPriority = G_PRIORITY_HIGH;
 
+// Answers made on workers wait here for the main thread. One wake-up of the main loop carries
+// every answer ready by then, and the main thread takes ready answers whenever it is awake for a
+// call anyway, so a short body's answer often needs no wake-up of its own.
+class ReadyAnswers {
+ public:
+  void post(Answer answer) {
+    bool wake = false;
+    {
+      std::lock_guard hold(lock_);
+      ready_.push_back(std::move(answer));
+      wake = !wake_pending_;
+      wake_pending_ = true;
+    }
+    if (wake) g_main_context_invoke_full(nullptr, kAnswerPriority, on_wake, this, nullptr);
+  }
+
+  // Main thread only.
+  void deliver_ready() {
+    std::vector<Answer> taken;
+    {
+      std::lock_guard hold(lock_);
+      if (ready_.empty()) return;
+      taken.swap(ready_);
+    }
+    for (Answer& answer : taken) deliver_answer(answer);
+  }
+
+ private:
+  static gboolean on_wake(gpointer data) {
+    auto* self = static_cast<ReadyAnswers*>(data);
+    {
+      std::lock_guard hold(self->lock_);
+      self->wake_pending_ = false;
+    }
+    self->deliver_ready();
+    return G_SOURCE_REMOVE;
+  }
+
+  std::mutex lock_;
+  std::vector<Answer> ready_;
+  bool wake_pending_ = false;
+};
+
+// Lives for the process: a worker may still answer while the window goes.
+ReadyAnswers& ready_answers() {
+  static auto* answers = new ReadyAnswers;
+  return *answers;
+}
+
+// Shared by the reply function's copies, so that only the first answer is delivered.
+struct CallToken {
+  CallToken(WebKitScriptMessageReply* reply, JSCContext* context)
+      : call(std::make_unique<PendingCall>(reply, context)) {}
+  ~CallToken();
+  CallToken(const CallToken&) = delete;
+  CallToken& operator=(const CallToken&) = delete;
+
+  std::unique_ptr<PendingCall> call;
+  std::atomic<bool> answered{false};
+};
+
+// On the main thread (a refusal) the answer goes at once; from a worker it waits for the main
+// thread, which alone may release the call's WebKit objects.
 void post_answer(CallToken& token, bool ok, std::string payload) {
   if (token.answered.exchange(true)) return;
-  g_main_context_invoke_full(nullptr, kAnswerPriority, deliver_answer,
-                             new Answer{token.call, ok, std::move(payload)}, free_answer);
+  Answer answer{std::move(token.call), ok, std::move(payload)};
+  if (g_main_context_is_owner(g_main_context_default())) deliver_answer(answer);
+  else ready_answers().post(std::move(answer));
+}
+
+// A reply dropped without an answer still answers once, so the page's promise settles.
+CallToken::~CallToken() {
+  if (!answered) post_answer(*this, false, "call failed: the command ended without an answer");
 }
 
 // A call is one text: this run's key, the command name's length in UTF-8 bytes (decimal), ':',
@@ -201,31 +259,28 @@ std::optional<CallText> parse_call(std::string_view text) {
 
 gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   State& state = *static_cast<State*>(data);
-  auto* call = new PendingCall(reply, jsc_value_get_context(message));
-  auto token = std::make_shared<CallToken>();
-  token->call = call;
+  auto token = std::make_shared<CallToken>(reply, jsc_value_get_context(message));
 
-  std::string text;
-  if (jsc_value_is_string(message)) {
-    GBytes* bytes = jsc_value_to_string_as_bytes(message);
-    gsize size = 0;
-    const char* data_ptr = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    text.assign(data_ptr ? data_ptr : "", size);
-    g_bytes_unref(bytes);
-  }
+  GBytes* bytes = jsc_value_is_string(message) ? jsc_value_to_string_as_bytes(message) : nullptr;
+  gsize size = 0;
+  const char* chars = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
+  const std::string_view text = chars ? std::string_view(chars, size) : std::string_view();
   // Only the window's own page, holding this run's key, reaches the dispatcher.
   if (!state.page_trusted) {
     post_answer(*token, false, "call refused: the page is not the app's own");
-  } else if (text.size() < 64 || !same_secret(std::string_view(text).substr(0, 64), state.call_key)) {
+  } else if (text.size() < 64 || !same_secret(text.substr(0, 64), state.call_key)) {
     post_answer(*token, false, "call refused: missing or wrong call key");
   } else if (const std::optional<CallText> parsed = parse_call(text); !parsed) {
     post_answer(*token, false, "call refused: a call needs a command name and its arguments");
   } else {
-    const bool handled = state.handlers.invoke(parsed->cmd, std::string(parsed->args), [token](bool ok, std::string payload) {
-      post_answer(*token, ok, std::move(payload));
-    });
+    const bool handled =
+        state.handlers.invoke(parsed->cmd, std::string(parsed->args),
+                              [token](bool ok, std::string payload) { post_answer(*token, ok, std::move(payload)); });
     if (!handled) post_answer(*token, false, state.handlers.not_handled_text(parsed->cmd));
   }
+  if (bytes) g_bytes_unref(bytes);
+  // Awake anyway: answers that came in meanwhile go now, without a wake-up of their own.
+  ready_answers().deliver_ready();
   return TRUE;
 }
 
@@ -235,11 +290,15 @@ std::string bridge_script(const State& state) {
   trusted += "]";
   // The key lives only in this closure; the send function is taken before any page script runs.
   return "(() => {\n"
-         "  if (!" + trusted + ".includes(location.protocol + '//' + location.host)) return;\n"
+         "  if (!" +
+         trusted +
+         ".includes(location.protocol + '//' + location.host)) return;\n"
          "  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.zeltor;\n"
          "  if (!handler) return;\n"
          "  const send = handler.postMessage.bind(handler);\n"
-         "  const key = " + js_string(state.call_key) + ";\n"
+         "  const key = " +
+         js_string(state.call_key) +
+         ";\n"
          "  const parse = JSON.parse;\n"
          "  const post = window.fetch.bind(window);\n"
          "  const head = new TextEncoder();\n"
@@ -262,7 +321,9 @@ std::string bridge_script(const State& state) {
          "      if (size) body.set(bytes, 4 + text.length);\n"
          "      let res;\n"
          "      try {\n"
-         "        res = await post(" + js_string(std::string(kBridgeOrigin) + "/") + " + encodeURIComponent(String(cmd)), { method: 'POST', body, cache: 'no-store' });\n"
+         "        res = await post(" +
+         js_string(std::string(kBridgeOrigin) + "/") +
+         " + encodeURIComponent(String(cmd)), { method: 'POST', body, cache: 'no-store' });\n"
          "      } catch (e) {\n"
          "        throw 'call failed: ' + String(e);\n"
          "      }\n"
@@ -272,7 +333,9 @@ std::string bridge_script(const State& state) {
          "      return parse(await res.text());\n"
          "    },\n"
          "  });\n"
-         "  Object.defineProperty(window, " + js_string(kBridgeGlobal) + ", { value: bridge });\n"
+         "  Object.defineProperty(window, " +
+         js_string(kBridgeGlobal) +
+         ", { value: bridge });\n"
          "})();\n";
 }
 
@@ -288,8 +351,8 @@ constexpr std::size_t kCallKeyHexLength = 64;
 void finish_bytes_call(WebKitURISchemeRequest* request, int status, const char* content_type, std::string payload,
                        const std::string& allow_origin) {
   auto* owner = new std::string(std::move(payload));
-  GBytes* bytes = g_bytes_new_with_free_func(owner->data(), owner->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owner);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owner->data(), owner->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owner);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, g_bytes_get_size(bytes));
   webkit_uri_scheme_response_set_status(response, status, nullptr);
@@ -315,7 +378,9 @@ struct BytesAnswer {
 
 gboolean deliver_bytes_answer(gpointer data) {
   auto* answer = static_cast<BytesAnswer*>(data);
-  const char* type = !answer->ok ? "text/plain; charset=utf-8" : answer->bytes ? "application/octet-stream" : "application/json";
+  const char* type = !answer->ok     ? "text/plain; charset=utf-8"
+                     : answer->bytes ? "application/octet-stream"
+                                     : "application/json";
   finish_bytes_call(answer->request, answer->ok ? kBytesOk : kBytesFailed, type, std::move(answer->payload),
                     answer->allow_origin);
   return G_SOURCE_REMOVE;
@@ -354,13 +419,15 @@ void serve_bytes_call(State& state, WebKitURISchemeRequest* request) {
   bool trusted_origin = false;
   for (const std::string& t : state.spec.trusted_origins) trusted_origin = trusted_origin || origin == t;
   if (!trusted_origin || webkit_uri_scheme_request_get_web_view(request) != state.view || !state.page_trusted) {
-    finish_bytes_call(request, kBytesRefused, "text/plain; charset=utf-8", "call refused: the page is not the app's own", {});
+    finish_bytes_call(request, kBytesRefused, "text/plain; charset=utf-8",
+                      "call refused: the page is not the app's own", {});
     return;
   }
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   std::string body;
   if (!method || g_strcmp0(method, "POST") != 0 || !read_body(request, body)) {
-    finish_bytes_call(request, kBytesRefused, "text/plain; charset=utf-8", "call refused: a bytes call is one POST", origin);
+    finish_bytes_call(request, kBytesRefused, "text/plain; charset=utf-8", "call refused: a bytes call is one POST",
+                      origin);
     return;
   }
   std::size_t head_size = 0;
@@ -369,7 +436,8 @@ void serve_bytes_call(State& state, WebKitURISchemeRequest* request) {
   }
   if (body.size() < 4 || head_size < kCallKeyHexLength || head_size > body.size() - 4 ||
       !same_secret(std::string_view(body).substr(4, kCallKeyHexLength), state.call_key)) {
-    finish_bytes_call(request, kBytesRefused, "text/plain; charset=utf-8", "call refused: missing or wrong call key", origin);
+    finish_bytes_call(request, kBytesRefused, "text/plain; charset=utf-8", "call refused: missing or wrong call key",
+                      origin);
     return;
   }
   std::string args = body.substr(4 + kCallKeyHexLength, head_size - kCallKeyHexLength);
@@ -413,9 +481,9 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
   auto* bytes_owner = new std::vector<std::uint8_t>(std::move(asset->bytes));
-  GBytes* bytes = g_bytes_new_with_free_func(bytes_owner->data(), bytes_owner->size(),
-                                             [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
-                                             bytes_owner);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      bytes_owner->data(), bytes_owner->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
+      bytes_owner);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, g_bytes_get_size(bytes));
   webkit_uri_scheme_response_set_content_type(response, asset->content_type.c_str());
@@ -492,10 +560,8 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
       case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING:
       case WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING:
       case WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND:
-      case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
-        break;
-      default:
-        webkit_context_menu_remove(menu, item);
+      case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT: break;
+      default: webkit_context_menu_remove(menu, item);
     }
   }
   g_list_free(items);
@@ -609,8 +675,8 @@ gboolean on_loop_ready(gpointer data) {
   const WebAppSpec& spec = state.spec;
 
   WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
-      "base-data-directory", profile_folder(g_get_user_data_dir(), spec.identifier).c_str(),
-      "base-cache-directory", profile_folder(g_get_user_cache_dir(), spec.identifier).c_str(), nullptr);
+      "base-data-directory", profile_folder(g_get_user_data_dir(), spec.identifier).c_str(), "base-cache-directory",
+      profile_folder(g_get_user_cache_dir(), spec.identifier).c_str(), nullptr);
   state.context = GRef<WebKitWebContext>(webkit_web_context_new_with_website_data_manager(data_manager));
   g_object_unref(data_manager);
   WebKitWebContext* context = state.context.get();
@@ -634,9 +700,8 @@ gboolean on_loop_ready(gpointer data) {
     gtk_main_quit();
     return G_SOURCE_REMOVE;
   }
-  WebKitUserScript* script =
-      webkit_user_script_new(bridge_script(state).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script = webkit_user_script_new(bridge_script(state).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 
@@ -700,8 +765,8 @@ WebAppResult WebApp::run(WebAppSpec spec, WebAppHandlers handlers) {
   // No command-line options: GTK reads none either.
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
-    return {WebAppEnd::StartFailed,
-            display && *display ? std::string("cannot open display ") + display : "cannot open display (DISPLAY is not set)"};
+    return {WebAppEnd::StartFailed, display && *display ? std::string("cannot open display ") + display
+                                                        : "cannot open display (DISPLAY is not set)"};
   }
   g_idle_add_full(G_PRIORITY_HIGH, on_loop_ready, &state, nullptr);
   gtk_main();

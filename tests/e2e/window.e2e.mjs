@@ -137,6 +137,38 @@ await check("bytes cross as they are through the bytes form, with the same answe
   assert.deepEqual(seen.get, { status: 403, text: "call refused: a bytes call is one POST" });
 });
 
+await check("calls sent together are each answered once, with their own answer", async () => {
+  // Worker answers that are ready together reach the page in one delivery, beside refusals
+  // answered at once on the main thread: every promise must still get its own answer.
+  const seen = await session.executeAsync(async () => {
+    const bridge = window.__ZELTOR_BRIDGE__;
+    const calls = [];
+    for (let i = 0; i < 600; i++) {
+      const kind = i % 3;
+      const call =
+        kind === 0
+          ? bridge.invoke("fs_read_blob", JSON.stringify({ sha256Hex: "z".repeat(1 + (i % 50)) }))
+          : kind === 1
+            ? bridge.invoke("sync_server_status", "{}")
+            : bridge.invoke(`NO_SUCH_${i}`, "{}");
+      calls.push(call.then((value) => ({ value }), (error) => ({ error })));
+    }
+    return Promise.all(calls);
+  });
+  assert.equal(seen.length, 600);
+  seen.forEach((answer, i) => {
+    if (i % 3 === 0) {
+      assert.deepEqual(answer, {
+        error: `invalid sha256_hex length: expected 64 hex characters, got ${1 + (i % 50)}`,
+      });
+    } else if (i % 3 === 1) {
+      assert.equal(typeof answer.value?.running, "boolean", `answer ${i}: ${JSON.stringify(answer)}`);
+    } else {
+      assert.deepEqual(answer, { error: `command NO_SUCH_${i} not found` });
+    }
+  });
+});
+
 await check("arguments nested 65,625 deep get one answer and the next call is served", async () => {
   const answers = await session.executeAsync(async () => {
     const bridge = window.__ZELTOR_BRIDGE__;
