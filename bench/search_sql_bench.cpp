@@ -99,7 +99,8 @@ double replay(sqlite3* db, const nlohmann::json& search) {
   replay_statements(db, search["statements"]);
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
   if (undo) {
-    check(db, sqlite3_exec(db, "ROLLBACK TO floor_action; RELEASE floor_action", nullptr, nullptr, nullptr), "rollback");
+    check(db, sqlite3_exec(db, "ROLLBACK TO floor_action; RELEASE floor_action", nullptr, nullptr, nullptr),
+          "rollback");
   }
   return took.count();
 }
@@ -119,7 +120,8 @@ int main(int argc, char** argv) {
     check(store.db, sqlite3_open_v2((folder / "zeltor.db").c_str(), &store.db, SQLITE_OPEN_READWRITE, nullptr), "open");
     const std::string key = std::string("PRAGMA key = \"x'") + sealed.secret_hex + "'\"";
     check(store.db, sqlite3_exec(store.db, key.c_str(), nullptr, nullptr, nullptr), "key");
-    check(store.db, sqlite3_exec(store.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr), "first read");
+    check(store.db, sqlite3_exec(store.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr),
+          "first read");
 
     std::ifstream in(argv[2]);
     const nlohmann::json searches = nlohmann::json::parse(in);

@@ -2,12 +2,12 @@
 // harness and the window bridge are compared with. One JSON line per workload on stdout.
 //   zeltor-store-inprocess-bench <empty folder> [repetitions]
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
-#include <algorithm>
 
 #include <nlohmann/json.hpp>
 

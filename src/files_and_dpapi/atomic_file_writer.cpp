@@ -21,7 +21,11 @@ std::string shown(const std::filesystem::path& p) {
   std::string out;
   for (std::size_t i = 0; i < raw.size();) {
     const unsigned char lead = static_cast<unsigned char>(raw[i]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    const std::size_t length = lead < 0x80         ? 1
+                               : (lead >> 5) == 6  ? 2
+                               : (lead >> 4) == 14 ? 3
+                               : (lead >> 3) == 30 ? 4
+                                                   : 0;
     if (length > 0 && i + length <= raw.size() && is_valid_utf8(std::string_view(raw).substr(i, length))) {
       out.append(raw, i, length);
       i += length;
@@ -78,7 +82,8 @@ std::string write_file_atomically(const std::filesystem::path& target, std::span
   file.close();
 
   if (const int e = platform::replace_file(temporary, target)) {
-    return fail("cannot atomically rename " + shown(temporary) + " to " + shown(target) + ": " + os_error_text(e), file);
+    return fail("cannot atomically rename " + shown(temporary) + " to " + shown(target) + ": " + os_error_text(e),
+                file);
   }
   // The rename itself must reach the disk too.
   platform::sync_folder(parent);

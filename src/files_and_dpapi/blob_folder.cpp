@@ -133,7 +133,8 @@ ReadBlobBytesResult read_blob_bytes(const std::filesystem::path& data_folder, st
   const std::string& h = rule.hex;
   const std::filesystem::path path = blob_path(data_folder, h);
   std::string content;
-  if (int e = read_whole_file(path, content)) return {{}, "cannot read blob " + path.string() + ": " + os_error_text(e)};
+  if (int e = read_whole_file(path, content))
+    return {{}, "cannot read blob " + path.string() + ": " + os_error_text(e)};
   const std::string computed = sha256_hex_of(text_bytes(content));
   if (!constant_time_equal(computed, h)) {
     return {{}, "stored blob integrity verification failed for " + h + ": on-disk sha256 is " + computed};

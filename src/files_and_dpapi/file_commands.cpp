@@ -101,8 +101,8 @@ CommandOutcome fs_store_blob_bytes(json& args, std::string& bytes, CommandEnv&) 
   const std::string& sha256_hex = args.at("sha256Hex").get_ref<const std::string&>();
   DataFolderResult folder = resolve_data_folder();
   if (!folder.ok()) return CommandOutcome::error(std::move(folder.error));
-  StoreBlobResult stored = store_blob_bytes(
-      folder.folder, sha256_hex, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  StoreBlobResult stored =
+      store_blob_bytes(folder.folder, sha256_hex, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
   if (!stored.ok()) return CommandOutcome::error(std::move(stored.error));
   return CommandOutcome::value(stored.info);
 }

@@ -66,7 +66,8 @@ SealKeyResult seal_checked(const std::filesystem::path& data_folder, std::string
   if (sealed.empty()) return {{}, std::string(kProtectEmpty)};
 
   const std::filesystem::path keys = data_folder / kKeysFolder;
-  if (int e = make_private_folders(keys)) return {{}, "cannot create keys directory " + keys.string() + ": " + os_error_text(e)};
+  if (int e = make_private_folders(keys))
+    return {{}, "cannot create keys directory " + keys.string() + ": " + os_error_text(e)};
   const std::filesystem::path target = sealed_key_path(data_folder, name);
   if (std::string error = write_file_atomically(target, sealed); !error.empty()) return {{}, std::move(error)};
   return {target, {}};
@@ -90,8 +91,8 @@ std::string key_name_error(std::string_view name) {
   if (name.front() == '.' || name.front() == '-' || name.back() == '.') return std::string(kNameEnds);
   if (name.find("..") != std::string_view::npos) return std::string(kNameDoubleDot);
   for (char c : name) {
-    const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                         c == '-' || c == '.';
+    const bool allowed =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
     if (!allowed) return std::string(kNameCharacters);
   }
   if (is_reserved_device_name(name)) return std::string(kNameReserved);
@@ -131,7 +132,8 @@ OpenKeyResult open_key(const std::filesystem::path& data_folder, std::string_vie
   if (std::string error = key_name_error(name); !error.empty()) return {OpenKeyStatus::Failed, {}, std::move(error)};
   const std::filesystem::path path = sealed_key_path(data_folder, name);
   auto read_failure = [&](int e) {
-    return OpenKeyResult{e == ENOENT ? OpenKeyStatus::NotFound : OpenKeyStatus::Failed, {},
+    return OpenKeyResult{e == ENOENT ? OpenKeyStatus::NotFound : OpenKeyStatus::Failed,
+                         {},
                          "cannot read sealed key file " + path.string() + ": " + os_error_text(e)};
   };
 

@@ -24,11 +24,13 @@ std::string too_large(std::uint64_t size, std::uint64_t limit) {
 ImportedFile import_user_file(std::string_view src_path, std::uint64_t size_limit) {
   ImportedFile imported = import_user_file_bytes(src_path, size_limit);
   if (!imported.ok()) return imported;
-  return {encode_base64({reinterpret_cast<const std::uint8_t*>(imported.data_b64.data()), imported.data_b64.size()}), {}};
+  return {encode_base64({reinterpret_cast<const std::uint8_t*>(imported.data_b64.data()), imported.data_b64.size()}),
+          {}};
 }
 
 ImportedFile import_user_file_bytes(std::string_view src_path, std::uint64_t size_limit) {
-  if (std::string error = user_path_error(src_path, UserPathMode::Import); !error.empty()) return refused(std::move(error));
+  if (std::string error = user_path_error(src_path, UserPathMode::Import); !error.empty())
+    return refused(std::move(error));
   if (std::string error = sealed_key_folder_error(src_path); !error.empty()) return refused(std::move(error));
   const std::string path(src_path);
 
@@ -62,7 +64,8 @@ ImportedFile import_user_file_bytes(std::string_view src_path, std::uint64_t siz
 }
 
 ExportedFile export_user_file(std::string_view dest_path, std::string_view data_b64) {
-  if (std::string error = user_path_error(dest_path, UserPathMode::Export); !error.empty()) return {{}, std::move(error)};
+  if (std::string error = user_path_error(dest_path, UserPathMode::Export); !error.empty())
+    return {{}, std::move(error)};
   if (std::string error = sealed_key_folder_error(dest_path); !error.empty()) return {{}, std::move(error)};
   Base64Decoded decoded = decode_base64_strict(data_b64);
   if (!decoded.ok()) return {{}, std::move(decoded.error)};
@@ -70,7 +73,8 @@ ExportedFile export_user_file(std::string_view dest_path, std::string_view data_
 }
 
 ExportedFile export_user_file_bytes(std::string_view dest_path, std::span<const std::uint8_t> bytes) {
-  if (std::string error = user_path_error(dest_path, UserPathMode::Export); !error.empty()) return {{}, std::move(error)};
+  if (std::string error = user_path_error(dest_path, UserPathMode::Export); !error.empty())
+    return {{}, std::move(error)};
   if (std::string error = sealed_key_folder_error(dest_path); !error.empty()) return {{}, std::move(error)};
   if (std::string error = write_file_atomically(std::string(dest_path), bytes); !error.empty()) {
     return {{}, std::move(error)};

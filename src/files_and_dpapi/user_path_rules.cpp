@@ -16,8 +16,8 @@ namespace {
 
 constexpr std::array<std::string_view, 15> kBlockedExtensions = {
     "env", "exe", "dll", "sys", "bat", "cmd", "ps1", "vbs", "msi", "scr", "com", "lnk", "pif", "reg", "dpapi"};
-constexpr std::array<std::string_view, 11> kExportExtensions = {
-    "pdf", "zip", "png", "jpg", "jpeg", "webp", "txt", "csv", "json", "zltsync", "zltbackup"};
+constexpr std::array<std::string_view, 11> kExportExtensions = {"pdf", "zip", "png",  "jpg",     "jpeg",     "webp",
+                                                                "txt", "csv", "json", "zltsync", "zltbackup"};
 
 constexpr std::string_view kEmpty = "file path must not be empty";
 constexpr std::string_view kNul = "file path must not contain NUL bytes";

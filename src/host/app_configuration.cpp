@@ -14,8 +14,13 @@ AppConfiguration build_app_configuration() {
   config.package_name = g::kPackageName;
   config.package_description = g::kPackageDescription;
   config.dev_server_url = g::kDevServerUrl;
-  config.window = {std::string(g::kWindowLabel), std::string(g::kWindowStartPage), std::string(g::kWindowTitle),
-                   g::kWindowWidth, g::kWindowHeight, g::kWindowMinWidth, g::kWindowMinHeight};
+  config.window = {std::string(g::kWindowLabel),
+                   std::string(g::kWindowStartPage),
+                   std::string(g::kWindowTitle),
+                   g::kWindowWidth,
+                   g::kWindowHeight,
+                   g::kWindowMinWidth,
+                   g::kWindowMinHeight};
   // The page may talk to itself and to the command bridge, nothing else.
   config.content_policy = std::string(g::kContentPolicy) + " " + std::string(platform::kBridgeOrigin);
   config.window_icons.assign(g::kWindowIcons, g::kWindowIcons + g::kWindowIconCount);

@@ -28,7 +28,7 @@ struct AppConfiguration {
   std::string package_description;
   std::string dev_server_url;  // loaded by development builds only
   WindowConfiguration window;
-  std::string content_policy;  // whole, the bridge's origin included
+  std::string content_policy;                               // whole, the bridge's origin included
   std::vector<std::span<const std::uint8_t>> window_icons;  // PNG files
   std::span<const EmbeddedAsset> assets;
 };

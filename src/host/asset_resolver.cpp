@@ -40,15 +40,24 @@ std::string_view content_type_for(std::string_view key) {
     std::string_view type;
   };
   static constexpr Kind kinds[] = {
-      {".html", "text/html; charset=utf-8"},   {".js", "text/javascript; charset=utf-8"},
-      {".mjs", "text/javascript; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
-      {".json", "application/json"},           {".txt", "text/plain; charset=utf-8"},
-      {".ttf", "font/ttf"},                    {".otf", "font/otf"},
-      {".woff", "font/woff"},                  {".woff2", "font/woff2"},
-      {".pdf", "application/pdf"},             {".png", "image/png"},
-      {".jpg", "image/jpeg"},                  {".jpeg", "image/jpeg"},
-      {".svg", "image/svg+xml"},               {".ico", "image/x-icon"},
-      {".wasm", "application/wasm"},           {".map", "application/json"},
+      {".html", "text/html; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".mjs", "text/javascript; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".json", "application/json"},
+      {".txt", "text/plain; charset=utf-8"},
+      {".ttf", "font/ttf"},
+      {".otf", "font/otf"},
+      {".woff", "font/woff"},
+      {".woff2", "font/woff2"},
+      {".pdf", "application/pdf"},
+      {".png", "image/png"},
+      {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},
+      {".svg", "image/svg+xml"},
+      {".ico", "image/x-icon"},
+      {".wasm", "application/wasm"},
+      {".map", "application/json"},
   };
   for (const Kind& kind : kinds) {
     if (ends_with(key, kind.extension)) return kind.type;

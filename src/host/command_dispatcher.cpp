@@ -29,7 +29,8 @@ bool has_type(const json& v, ArgType type) {
     case ArgType::Text: return v.is_string();
     case ArgType::Boolean: return v.is_boolean();
     case ArgType::Integer: return is_integer(v);
-    case ArgType::NonNegativeInteger: return v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0);
+    case ArgType::NonNegativeInteger:
+      return v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0);
     case ArgType::Port:
       return is_integer(v) && (v.is_number_unsigned() ? v.get<std::uint64_t>() <= 65535
                                                       : v.get<std::int64_t>() >= 0 && v.get<std::int64_t>() <= 65535);
@@ -72,7 +73,9 @@ std::string decode_args(const CommandSpec& spec, std::string& args_json, Command
   // The text may carry a secret (secretHex); only the parsed value lives on.
   std::fill(args_json.begin(), args_json.end(), '\0');
   if (args.is_discarded() || !args.is_object()) {
-    return std::string("invalid args for command `").append(spec.name).append("`: the arguments must be one JSON object");
+    return std::string("invalid args for command `")
+        .append(spec.name)
+        .append("`: the arguments must be one JSON object");
   }
   // Keys in the order of the table; the first missing or mistyped key refuses the call.
   for (const ArgSpec& arg : spec.args) {
@@ -87,7 +90,8 @@ std::string decode_args(const CommandSpec& spec, std::string& args_json, Command
       return invalid_args_text(spec.name, arg.key, "missing required key");
     }
     if (!has_type(*it, arg.type)) {
-      return invalid_args_text(spec.name, arg.key,
+      return invalid_args_text(
+          spec.name, arg.key,
           std::string("expected ").append(type_word(arg.type)).append(", found ").append(it->type_name()));
     }
   }
@@ -99,7 +103,8 @@ CommandOutcome guarded(const CommandSpec& spec, Run run) {
   try {
     return run();
   } catch (const std::exception& fault) {
-    return CommandOutcome::error(std::string("command ").append(spec.name).append(" failed: internal error: ").append(fault.what()));
+    return CommandOutcome::error(
+        std::string("command ").append(spec.name).append(" failed: internal error: ").append(fault.what()));
   } catch (...) {
     return CommandOutcome::error(std::string("command ").append(spec.name).append(" failed: internal error"));
   }
@@ -146,9 +151,8 @@ TaskRuntime& CommandDispatcher::runtime() {
 bool CommandDispatcher::dispatch_bytes(std::string_view name, std::string args_json, std::string bytes, Reply reply) {
   const CommandSpec* spec = find_command(table_, name);
   if (spec == nullptr) return false;
-  runtime().spawn([this, spec, args = std::move(args_json), bytes = std::move(bytes), reply = std::move(reply)]() mutable {
-    reply(run_bytes_command(*spec, args, bytes, env_));
-  });
+  runtime().spawn([this, spec, args = std::move(args_json), bytes = std::move(bytes),
+                   reply = std::move(reply)]() mutable { reply(run_bytes_command(*spec, args, bytes, env_)); });
   return true;
 }
 

@@ -14,7 +14,7 @@ enum class ArgType {
   NonNegativeInteger,  // as Integer, at least 0
   Port,                // as Integer, 0 to 65535 (ports, and HTTP statuses before their own check)
   Array,
-  TextPairs,           // an array of [text, text] arrays
+  TextPairs,  // an array of [text, text] arrays
 };
 
 struct ArgSpec {
@@ -28,7 +28,7 @@ struct CommandSpec {
   std::span<const ArgSpec> args;
   bool uses_store;
   CommandBody body;
-  BytesBody bytes_body = nullptr;  // the bytes form, for commands that carry file bytes
+  BytesBody bytes_body = nullptr;   // the bytes form, for commands that carry file bytes
   std::string_view bytes_key = {};  // the Base64 argument that the bytes stand in for
 };
 

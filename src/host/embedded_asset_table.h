@@ -9,9 +9,9 @@ namespace zeltor {
 
 // One file of the front-end build, fixed into the executable at build time.
 struct EmbeddedAsset {
-  std::string_view key;                // the path below the app's origin, with its leading slash
+  std::string_view key;                  // the path below the app's origin, with its leading slash
   std::span<const std::uint8_t> brotli;  // a raw Brotli stream
-  std::size_t size;                    // bytes once decompressed
+  std::size_t size;                      // bytes once decompressed
 };
 
 // Generated from the front-end build output; sorted by key.

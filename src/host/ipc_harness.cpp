@@ -89,11 +89,13 @@ class AnswerWriter {
     if (outcome.ok && outcome.bytes) {
       // The bytes form's raw answer, as Base64 here: the lines are text.
       line += ",\"ok\":true,\"bytesB64\":\"" +
-              encode_base64({reinterpret_cast<const std::uint8_t*>(outcome.payload.data()), outcome.payload.size()}) + "\"}";
+              encode_base64({reinterpret_cast<const std::uint8_t*>(outcome.payload.data()), outcome.payload.size()}) +
+              "\"}";
     } else if (outcome.ok) {
       line += ",\"ok\":true,\"value\":" + outcome.payload + "}";
     } else {
-      line += ",\"ok\":false,\"error\":" + json(outcome.payload).dump(-1, ' ', false, json::error_handler_t::replace) + "}";
+      line +=
+          ",\"ok\":false,\"error\":" + json(outcome.payload).dump(-1, ' ', false, json::error_handler_t::replace) + "}";
     }
     std::lock_guard lock(mutex_);
     write_line_(line);
@@ -146,9 +148,10 @@ void serve_call_lines(std::istream& in, const std::function<void(const std::stri
     std::fill(line.begin(), line.end(), '\0');
     call = nullptr;
     auto answer = [&writer, id](CommandOutcome outcome) { writer.answer(id, outcome); };
-    const bool handled =
-        bytes_form ? dispatcher.dispatch_bytes(name, std::move(args), std::string(bytes.bytes.begin(), bytes.bytes.end()), answer)
-                   : dispatcher.dispatch(name, std::move(args), answer);
+    const bool handled = bytes_form
+                             ? dispatcher.dispatch_bytes(name, std::move(args),
+                                                         std::string(bytes.bytes.begin(), bytes.bytes.end()), answer)
+                             : dispatcher.dispatch(name, std::move(args), answer);
     if (!handled) writer.answer(id, CommandOutcome::error(unknown_command_text(name)));
   }
   writer.wait_idle();

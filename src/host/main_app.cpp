@@ -84,7 +84,7 @@ struct CallCounts {
   long bytes_out = 0;
   std::map<std::string, long, std::less<>> answered_by_command;
   // While on, the statement calls' argument texts, so a benchmark can replay an action's SQL.
-  bool recording = false;                               // main thread only
+  bool recording = false;  // main thread only
   std::vector<std::pair<std::string, std::string>> recorded;
 
   zeltor::platform::WebAppHandlers counted(zeltor::platform::WebAppHandlers handlers) {
@@ -132,9 +132,9 @@ struct CallCounts {
                     });
     };
     auto invoke_bytes = std::move(handlers.invoke_bytes);
-    handlers.invoke_bytes = [this, invoke_bytes = std::move(invoke_bytes)](
-                                std::string_view cmd, std::string args, std::string bytes,
-                                zeltor::platform::BytesReply reply) {
+    handlers.invoke_bytes = [this, invoke_bytes = std::move(invoke_bytes)](std::string_view cmd, std::string args,
+                                                                           std::string bytes,
+                                                                           zeltor::platform::BytesReply reply) {
       if (cmd == kBytesEchoCommand) {
         const nlohmann::json parsed = nlohmann::json::parse(args, nullptr, false);
         const std::size_t size = parsed.is_object() ? parsed.value("size", std::size_t{0}) : 0;
@@ -147,17 +147,17 @@ struct CallCounts {
       auto entry = by_command.find(cmd);
       if (entry == by_command.end()) entry = by_command.emplace(std::string(cmd), 0).first;
       ++entry->second;
-      return invoke_bytes(cmd, std::move(args), std::move(bytes),
-                          [this, name = std::string(cmd), reply = std::move(reply)](bool ok, bool as_bytes,
-                                                                                    std::string payload) {
-                            {
-                              std::lock_guard<std::mutex> hold(answers_lock);
-                              ++answered;
-                              bytes_out += static_cast<long>(payload.size());
-                              ++answered_by_command[name];
-                            }
-                            reply(ok, as_bytes, std::move(payload));
-                          });
+      return invoke_bytes(
+          cmd, std::move(args), std::move(bytes),
+          [this, name = std::string(cmd), reply = std::move(reply)](bool ok, bool as_bytes, std::string payload) {
+            {
+              std::lock_guard<std::mutex> hold(answers_lock);
+              ++answered;
+              bytes_out += static_cast<long>(payload.size());
+              ++answered_by_command[name];
+            }
+            reply(ok, as_bytes, std::move(payload));
+          });
     };
     return handlers;
   }

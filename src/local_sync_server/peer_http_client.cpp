@@ -100,7 +100,8 @@ PeerUrlResult parse_peer_url(std::string_view url) {
   rest = rest.substr(0, rest.find('#'));
   const std::size_t authority_end = rest.find_first_of("/?");
   const std::string_view authority = rest.substr(0, authority_end);
-  const std::string_view path = authority_end == std::string_view::npos ? std::string_view() : rest.substr(authority_end);
+  const std::string_view path =
+      authority_end == std::string_view::npos ? std::string_view() : rest.substr(authority_end);
 
   PeerUrlResult result;
   if (path.empty()) result.url.target = "/";
@@ -108,7 +109,8 @@ PeerUrlResult parse_peer_url(std::string_view url) {
   else result.url.target = std::string(path);
 
   if (authority.empty()) return refused("URL is missing host authority");
-  if (authority.find('@') != std::string_view::npos) return refused("NFR-031: URL userinfo credentials are not permitted");
+  if (authority.find('@') != std::string_view::npos)
+    return refused("NFR-031: URL userinfo credentials are not permitted");
   if (authority.front() == '[' || authority.find(']') != std::string_view::npos) {
     return refused("NFR-031: IPv6 hosts are not permitted; use private IPv4 or 127.0.0.1");
   }
@@ -117,7 +119,8 @@ PeerUrlResult parse_peer_url(std::string_view url) {
   std::uint32_t port = 80;
   if (colon != std::string_view::npos) {
     const std::string_view port_text = authority.substr(colon + 1);
-    if (port_text.empty() || !std::all_of(port_text.begin(), port_text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (port_text.empty() ||
+        !std::all_of(port_text.begin(), port_text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       return refused("invalid port in URL authority: " + std::string(authority));
     }
     port = 0;
@@ -133,7 +136,8 @@ PeerUrlResult parse_peer_url(std::string_view url) {
                    "' must be a literal private IPv4 or 127.0.0.1 address (DNS hostnames are forbidden)");
   }
   if (!is_private_peer_ipv4(*address)) {
-    return refused("NFR-031: outbound HTTP to non-private IPv4 address " + platform::ipv4_text(*address) + " is forbidden");
+    return refused("NFR-031: outbound HTTP to non-private IPv4 address " + platform::ipv4_text(*address) +
+                   " is forbidden");
   }
   result.url.address = *address;
   result.url.port = static_cast<std::uint16_t>(port);
@@ -166,7 +170,8 @@ CommandOutcome peer_http_request(const json& args) {
     const std::string& given_value = pair[1].get_ref<const std::string&>();
     const std::string_view name = trim_blanks(given_name);
     if (!is_token(name)) return failed("invalid HTTP header name: " + given_name);
-    if (given_value.find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos || !is_header_value_text(given_value)) {
+    if (given_value.find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos ||
+        !is_header_value_text(given_value)) {
       return failed("invalid HTTP header value for '" + std::string(name) + "'");
     }
     std::string lower = ascii_lower(name);

@@ -88,8 +88,8 @@ CommandOutcome start_relay(const std::shared_ptr<RelayState>& state_ptr, const j
     state.pending.clear();
     dropped.swap(state.waiters);
   }
-  StartedServer started = start_accept_thread(state_ptr, std::move(opened.listener), opened.port, bind_loopback_only,
-                                              generation);
+  StartedServer started =
+      start_accept_thread(state_ptr, std::move(opened.listener), opened.port, bind_loopback_only, generation);
   if (!started.handle) return CommandOutcome::error(started.error);
   {
     PoisonGuard server(state.server_lock);
@@ -193,7 +193,8 @@ CommandOutcome poll_relay_requests_bytes(RelayState& state, const json& args) {
 }
 
 CommandOutcome respond_to_relayed(RelayState& state, const json& args) {
-  if (!status_in_range(args["status"])) return CommandOutcome::error("invalid HTTP status code: " + args["status"].dump());
+  if (!status_in_range(args["status"]))
+    return CommandOutcome::error("invalid HTTP status code: " + args["status"].dump());
   Base64Decoded body = decode_base64_strict(args["bodyB64"].get_ref<const std::string&>());
   if (!body.ok()) return CommandOutcome::error(body.error);
   return respond_with_body(state, args, std::move(body.bytes));
@@ -248,7 +249,9 @@ CommandOutcome sync_server_start(json& args, CommandEnv& env) {
                     [&](RelayState& state) { return start_relay(state.shared_from_this(), args); });
 }
 CommandOutcome sync_server_stop(json&, CommandEnv& env) { return with_relay(env, "sync_server_stop", stop_relay); }
-CommandOutcome sync_server_status(json&, CommandEnv& env) { return with_relay(env, "sync_server_status", relay_status); }
+CommandOutcome sync_server_status(json&, CommandEnv& env) {
+  return with_relay(env, "sync_server_status", relay_status);
+}
 CommandOutcome sync_server_poll_requests(json& args, CommandEnv& env) {
   return with_relay(env, "sync_server_poll_requests",
                     [&](RelayState& state) { return poll_relay_requests(state, args); });

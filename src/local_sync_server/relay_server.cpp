@@ -320,10 +320,10 @@ StartedServer start_accept_thread(const std::shared_ptr<RelayState>& state, Uniq
   handle->activity = std::make_shared<ActivityStamp>();
   handle->activity->touch();
   try {
-    handle->accept_thread = std::thread(
-        [loop = AcceptLoop{state, std::move(listener), handle->stop_flag, handle->accept_wake, handle->activity,
-                           generation, bind_loopback_only},
-         port]() mutable {
+    handle->accept_thread =
+        std::thread([loop = AcceptLoop{state, std::move(listener), handle->stop_flag, handle->accept_wake,
+                                       handle->activity, generation, bind_loopback_only},
+                     port]() mutable {
           platform::name_current_thread("zltr-sync-accept-" + std::to_string(port));
           try {
             run_accept_loop(loop);

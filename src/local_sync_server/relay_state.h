@@ -120,10 +120,10 @@ struct RelayState : std::enable_shared_from_this<RelayState> {
   std::unique_ptr<RelayServerHandle> server;  // guarded by server_lock
 
   PoisonMutex relay_lock;
-  std::condition_variable relay_changed;       // used with relay_lock
-  std::deque<RelayedRequest> pending;          // guarded by relay_lock
+  std::condition_variable relay_changed;          // used with relay_lock
+  std::deque<RelayedRequest> pending;             // guarded by relay_lock
   std::map<std::uint64_t, AnswerSender> waiters;  // guarded by relay_lock
-  std::uint64_t serving_generation = 0;        // guarded by relay_lock; 0: not serving
+  std::uint64_t serving_generation = 0;           // guarded by relay_lock; 0: not serving
 
   std::atomic<std::uint64_t> generation_counter{1};
   std::atomic<std::uint64_t> next_request_id{1};

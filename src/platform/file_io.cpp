@@ -60,13 +60,13 @@ OpenedFile opened(int fd) {
 }  // namespace
 
 FileStatus file_status(const std::filesystem::path& path, Links links) {
-  struct stat st{};
+  struct stat st {};
   const int rc = links == Links::Follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
   return rc == 0 ? status_of(st) : failed_status(errno);
 }
 
 FileStatus File::status() const {
-  struct stat st{};
+  struct stat st {};
   return ::fstat(fd_.get(), &st) == 0 ? status_of(st) : failed_status(errno);
 }
 

@@ -8,7 +8,7 @@ namespace zeltor {
 
 int make_private_folders(const std::filesystem::path& folder) {
   if (folder.empty()) return 0;
-  struct stat st{};
+  struct stat st {};
   if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
   if (errno != ENOENT) return errno;
   const std::filesystem::path parent = folder.parent_path();

@@ -140,7 +140,9 @@ int set_blocking(int fd, bool blocking) {
   return 0;
 }
 
-int set_receive_timeout(int fd, std::chrono::milliseconds timeout) { return set_timeout_option(fd, SO_RCVTIMEO, timeout); }
+int set_receive_timeout(int fd, std::chrono::milliseconds timeout) {
+  return set_timeout_option(fd, SO_RCVTIMEO, timeout);
+}
 int set_send_timeout(int fd, std::chrono::milliseconds timeout) { return set_timeout_option(fd, SO_SNDTIMEO, timeout); }
 
 long receive_some(int fd, std::span<std::uint8_t> out, int& error) {

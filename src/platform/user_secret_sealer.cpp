@@ -79,7 +79,7 @@ int open_secret_folder(bool create, UniqueFd& folder) {
   }
   folder = UniqueFd(::open(app.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folder.valid()) return errno;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(folder.get(), &st) != 0) return errno;
   if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return EPERM;
   return 0;
@@ -88,7 +88,7 @@ int open_secret_folder(bool create, UniqueFd& folder) {
 int read_master_secret(int folder, SecretBytes& secret) {
   UniqueFd fd(::openat(folder, std::string(kMasterFileName).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) return errno;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return errno;
   if (!S_ISREG(st.st_mode)) return EINVAL;
   if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) return EPERM;
@@ -217,8 +217,8 @@ std::filesystem::path user_seal_secret_path() {
   return base / kAppFolderName / kMasterFileName;
 }
 
-int seal_for_user(std::span<const std::uint8_t> plaintext, std::string_view description,
-                  std::string_view bound_name, std::vector<std::uint8_t>& sealed) {
+int seal_for_user(std::span<const std::uint8_t> plaintext, std::string_view description, std::string_view bound_name,
+                  std::vector<std::uint8_t>& sealed) {
   if (description.size() > 255 || bound_name.size() > UINT32_MAX) return EINVAL;
   if (plaintext.size() > SIZE_MAX - kSealedOverheadMax) return EOVERFLOW;
 

@@ -25,8 +25,8 @@ inline constexpr std::size_t kSealedOverheadMax = 8 + 1 + 1 + 255 + 16 + 12 + 16
 
 // Seals the plaintext; the description travels inside the sealed bytes and, like `bound_name`,
 // is authenticated. Makes the master secret on first use.
-int seal_for_user(std::span<const std::uint8_t> plaintext, std::string_view description,
-                  std::string_view bound_name, std::vector<std::uint8_t>& sealed);
+int seal_for_user(std::span<const std::uint8_t> plaintext, std::string_view description, std::string_view bound_name,
+                  std::vector<std::uint8_t>& sealed);
 
 // Opens bytes sealed by seal_for_user with the same bound name. Never makes a master secret: a
 // missing one is an error (ENOENT), so nothing sealed before can be silently replaced.

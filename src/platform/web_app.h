@@ -35,7 +35,7 @@ struct WebAppSpec {
   int min_width = 0;
   int min_height = 0;
   std::string start_url;
-  std::vector<std::string> trusted_origins;  // pages whose calls reach the host
+  std::vector<std::string> trusted_origins;          // pages whose calls reach the host
   std::vector<std::span<const std::uint8_t>> icons;  // PNG files
   // A path of the app's origin; nullopt answers 404.
   std::function<std::optional<WebAsset>(std::string_view path)> serve;

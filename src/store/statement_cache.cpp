@@ -96,9 +96,9 @@ LeaseOutcome lease_statement(sqlite3* db, std::string_view sql) {
   PreparedStatement prepared = prepare_single(db, sql);
   if (!prepared.ok()) return {StatementLease(), std::move(prepared.error)};
   const bool cacheable = prepared.plain_access;
-  return {StatementLease(db, cacheable ? std::string(sql) : std::string(), prepared.statement.release(), false,
-                         cacheable),
-          {}};
+  return {
+      StatementLease(db, cacheable ? std::string(sql) : std::string(), prepared.statement.release(), false, cacheable),
+      {}};
 }
 
 void clear_statement_cache(sqlite3* db) {

@@ -97,8 +97,7 @@ CommandOutcome one_statement(json& args, CommandEnv& env, std::string_view comma
   });
 }
 
-CommandOutcome batch_command(CommandEnv& env, std::string_view command, std::string_view sql,
-                             bool may_change_schema) {
+CommandOutcome batch_command(CommandEnv& env, std::string_view command, std::string_view sql, bool may_change_schema) {
   return with_open_store(env, command, [&](sqlite3* db) {
     // A batch may change the schema (migrations run as batches); cached statements would not see it.
     if (may_change_schema) clear_statement_cache(db);

@@ -7,7 +7,8 @@ namespace zeltor {
 namespace {
 
 constexpr const char* kGuardName = "zeltor.store_guard";
-constexpr std::string_view kRefusedTail = " is refused: the register's key, attachments and exports are not open to page SQL";
+constexpr std::string_view kRefusedTail =
+    " is refused: the register's key, attachments and exports are not open to page SQL";
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -51,8 +52,7 @@ int authorize(void* data, int action, const char* arg1, const char* arg2, const 
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
-    case SQLITE_RECURSIVE:
-      return SQLITE_OK;
+    case SQLITE_RECURSIVE: return SQLITE_OK;
     case SQLITE_TRANSACTION:  // BEGIN and COMMIT keep the schema; ROLLBACK may undo a change of it
     case SQLITE_SAVEPOINT:    // likewise SAVEPOINT and RELEASE against ROLLBACK TO
       if (!same_name(arg1, "BEGIN") && !same_name(arg1, "COMMIT") && !same_name(arg1, "RELEASE")) {
@@ -66,15 +66,9 @@ int authorize(void* data, int action, const char* arg1, const char* arg2, const 
       guard->plain_access = false;
       if (keying_pragma(arg1, arg2)) what = std::string("PRAGMA ") + arg1;
       break;
-    case SQLITE_ATTACH:
-      what = "ATTACH";
-      break;
-    case SQLITE_DETACH:
-      what = "DETACH";
-      break;
-    default:
-      guard->plain_access = false;
-      return SQLITE_OK;
+    case SQLITE_ATTACH: what = "ATTACH"; break;
+    case SQLITE_DETACH: what = "DETACH"; break;
+    default: guard->plain_access = false; return SQLITE_OK;
   }
   if (what.empty()) return SQLITE_OK;
   if (guard->refusal.empty()) guard->refusal = what.append(kRefusedTail);

@@ -10,8 +10,9 @@ namespace zeltor {
 
 // What the store connection's authorizer saw while the last statement was being prepared.
 struct StoreGuard {
-  std::string refusal;       // why the statement was refused; empty when it was not
-  bool plain_access = true;  // only reads, writes, function calls, begins and commits: nothing that may change the schema
+  std::string refusal;  // why the statement was refused; empty when it was not
+  bool plain_access =
+      true;  // only reads, writes, function calls, begins and commits: nothing that may change the schema
   std::chrono::steady_clock::time_point deadline{};  // a statement still running then is stopped
   bool timed_out = false;
   std::chrono::steady_clock::time_point busy_since{};  // when the current wait for another writer began
@@ -25,8 +26,7 @@ inline constexpr std::chrono::seconds kBusyWaitLimit{30};
 // longer than a fraction of a second; the limit leaves room for slower machines and migrations
 // while a runaway query frees the store within seconds.
 inline constexpr std::chrono::seconds kStatementLimit{20};
-inline constexpr std::string_view kStatementTooLong =
-    "statement stopped: it ran longer than the store's limit of 20 s";
+inline constexpr std::string_view kStatementTooLong = "statement stopped: it ran longer than the store's limit of 20 s";
 
 // Resets the guard for the next statement and starts its time limit.
 void begin_guarded_statement(sqlite3* db);

@@ -7,12 +7,12 @@
 #include "platform/os_error.h"
 #include "platform/private_folders.h"
 #include "platform/random_source.h"
+#include "store/leftover_temporaries.h"
 #include "store/secret_text.h"
 #include "store/sql_values.h"
-#include "store/leftover_temporaries.h"
 #include "store/statements.h"
-#include "store/store_guard.h"
 #include "store/store_commands.h"
+#include "store/store_guard.h"
 #include "store/store_state.h"
 
 namespace zeltor {
@@ -186,7 +186,8 @@ std::string convert_plain_database(const fs::path& database, const fs::path& fol
   constexpr std::string_view kAttachEnd = "'\";";
   SecretText attach(kAttach.size() + target.size() + kAsKey.size() + key.size() + kAttachEnd.size());
   attach.append(kAttach).append(target).append(kAsKey).append(key.view()).append(kAttachEnd);
-  if (!run_batch(plain.db.get(), attach.view()).empty()) return "sqlcipher_export failed while migrating plain database";
+  if (!run_batch(plain.db.get(), attach.view()).empty())
+    return "sqlcipher_export failed while migrating plain database";
   attach.wipe();
   if (std::string failure = run_batch(plain.db.get(), "BEGIN EXCLUSIVE; PRAGMA main.locking_mode = EXCLUSIVE;");
       !failure.empty()) {
@@ -285,8 +286,8 @@ InfoOutcome open_info(sqlite3* db, const fs::path& folder) {
   const FirstColumn cipher = first_column(db, "PRAGMA cipher_version");
 
   const platform::FileStatus st = platform::file_status(database, platform::Links::DoNotFollow);
-  const bool encrypted = !trimmed(cipher.text).empty() && st.regular() && st.size >= kMinimumEncryptedLength &&
-                         !is_plain(database);
+  const bool encrypted =
+      !trimmed(cipher.text).empty() && st.regular() && st.size >= kMinimumEncryptedLength && !is_plain(database);
 
   out.info["path"] = shown(database);
   out.info["sqliteVersion"] = version.text;

@@ -14,8 +14,8 @@ struct StoreState {
   explicit StoreState(std::filesystem::path data_folder) : folder(std::move(data_folder)) {}
 
   const std::filesystem::path folder;
-  PoisonMutex lock;        // poisoned when a body unwinds while holding it, never cleared
-  Connection connection;   // guarded by lock; stored by the first successful db_open, never replaced
+  PoisonMutex lock;       // poisoned when a body unwinds while holding it, never cleared
+  Connection connection;  // guarded by lock; stored by the first successful db_open, never replaced
 
   // Tests only: called under the lock at the start of every database command's own work, so a
   // test can make a body fail abnormally while it holds the lock. Empty in the app.

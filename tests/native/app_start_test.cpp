@@ -50,7 +50,7 @@ TEST(AppStart, no_data_folder_at_all_ends_start_up_with_101_naming_what_was_trie
   if (!has_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
   zeltor::testing::TempFolder tmp;
   const Exit r = run("xvfb-run -a env -u APPDATA -u ZELTOR_DATA_DIR -u XDG_DATA_HOME -u HOME XDG_CACHE_HOME=" +
-                    tmp.path().string() + " XDG_RUNTIME_DIR=" + tmp.path().string() + " " + ZELTOR_APP);
+                     tmp.path().string() + " XDG_RUNTIME_DIR=" + tmp.path().string() + " " + ZELTOR_APP);
   EXPECT_EQ(r.status, 101);
   EXPECT_EQ(r.stderr_text,
             "Zeltor found no app data folder: unable to resolve application data directory (neither ZELTOR_DATA_DIR "
@@ -59,8 +59,8 @@ TEST(AppStart, no_data_folder_at_all_ends_start_up_with_101_naming_what_was_trie
 
 TEST(AppStart, without_a_display_start_up_ends_with_101) {
   zeltor::testing::TempFolder tmp;
-  const Exit r = run("env -u DISPLAY -u WAYLAND_DISPLAY " + private_env(tmp) + "ZELTOR_DATA_DIR=" +
-                    tmp.path().string() + "/d " + ZELTOR_APP);
+  const Exit r = run("env -u DISPLAY -u WAYLAND_DISPLAY " + private_env(tmp) +
+                     "ZELTOR_DATA_DIR=" + tmp.path().string() + "/d " + ZELTOR_APP);
   EXPECT_EQ(r.status, 101);
   EXPECT_EQ(r.stderr_text, "Zeltor could not start: cannot open display (DISPLAY is not set)\n");
 }

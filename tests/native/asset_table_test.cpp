@@ -75,9 +75,15 @@ TEST(AssetResolver, falls_back_to_html_then_index_then_the_start_page) {
     const char* key;
   };
   const Case cases[] = {
-      {"/x.js", "/x.js"},          {"/about", "/about.html"},       {"/docs", "/docs/index.html"},
-      {"/docs/", "/docs/index.html"}, {"/", "/index.html"},         {"", "/index.html"},
-      {"/folders/inbox", "/index.html"}, {"/X.JS", "/index.html"},  {"x.js", "/x.js"},
+      {"/x.js", "/x.js"},
+      {"/about", "/about.html"},
+      {"/docs", "/docs/index.html"},
+      {"/docs/", "/docs/index.html"},
+      {"/", "/index.html"},
+      {"", "/index.html"},
+      {"/folders/inbox", "/index.html"},
+      {"/X.JS", "/index.html"},
+      {"x.js", "/x.js"},
   };
   // Every entry above is empty; an empty Brotli stream is the one byte 0x06.
   static const std::uint8_t empty_stream[] = {0x06};

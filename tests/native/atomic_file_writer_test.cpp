@@ -26,8 +26,7 @@ namespace fs = std::filesystem;
 using zeltor::testing::TempFolder;
 
 std::string write(const fs::path& target, std::string_view content) {
-  return zeltor::write_file_atomically(
-      target, {reinterpret_cast<const std::uint8_t*>(content.data()), content.size()});
+  return zeltor::write_file_atomically(target, {reinterpret_cast<const std::uint8_t*>(content.data()), content.size()});
 }
 
 std::string read(const fs::path& path) {
@@ -38,7 +37,7 @@ std::string read(const fs::path& path) {
 }
 
 unsigned mode_of(const fs::path& path) {
-  struct stat st{};
+  struct stat st {};
   ::stat(path.c_str(), &st);
   return st.st_mode & 0777;
 }
@@ -105,7 +104,9 @@ TEST(AtomicFileWriter, failures_answer_the_message_and_touch_nothing) {
       {t / "a-file" / "sub" / "x.bin",
        "cannot create directory " + dir + "/a-file/sub: Not a directory \\(os error 20\\)"},
       {t / "folder" / "", "invalid target file name: " + dir + "/folder/"},
-      {t / "bad\xff" "name", "invalid target file name: " + dir + "/bad\xEF\xBF\xBDname"},
+      {t / "bad\xff"
+           "name",
+       "invalid target file name: " + dir + "/bad\xEF\xBF\xBDname"},
       {t / "a-folder", "cannot atomically rename " + dir + "/\\.a-folder\\.tmp\\." + pid + "\\.[0-9]+ to " + dir +
                            "/a-folder: Is a directory \\(os error 21\\)"},
   };
@@ -150,9 +151,9 @@ TEST(AtomicFileWriter, a_failing_write_removes_its_temporary_and_keeps_the_old_c
   const std::string message = write(target, std::string(100, 'z'));
   ::setrlimit(RLIMIT_FSIZE, &before);
   ::signal(SIGXFSZ, old_handler);
-  EXPECT_TRUE(std::regex_match(
-      message, std::regex("cannot write temporary file " + tmp.path().string() + "/\\.blob\\.tmp\\." + pid +
-                          "\\.[0-9]+: File too large \\(os error 27\\)")))
+  EXPECT_TRUE(
+      std::regex_match(message, std::regex("cannot write temporary file " + tmp.path().string() + "/\\.blob\\.tmp\\." +
+                                           pid + "\\.[0-9]+: File too large \\(os error 27\\)")))
       << message;
   EXPECT_EQ(read(target), "old");
   EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>{"blob"});

@@ -34,8 +34,13 @@ std::string read_text(const fs::path& p) {
 
 TEST(StrictBase64, encodes_the_standard_vectors_with_padding) {
   const std::pair<const char*, const char*> vectors[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
   };
   for (const auto& [plain, encoded] : vectors) {
     EXPECT_EQ(zeltor::encode_base64(bytes_of(plain)), encoded);
@@ -74,7 +79,10 @@ TEST(StrictBase64, refuses_every_fault_with_its_own_message) {
       {"AA-_", "invalid base64 character", {}},
       {"AA*=", "invalid base64 character", {}},
       {"AAA\xc3", "invalid base64 character", {}},
-      {"A\xc3\xa9" "A", "invalid base64 character", {}},
+      {"A\xc3\xa9"
+       "A",
+       "invalid base64 character",
+       {}},
       {"\vAAAA", "invalid base64: length must be a multiple of 4", {}},
   };
   for (const Case& c : cases) {
@@ -98,7 +106,8 @@ TEST(Sha256HexRule, checks_length_then_digits_and_lowers_the_case) {
       {upper + "0", "invalid sha256_hex length: expected 64 hex characters, got 65"},
       {"", "invalid sha256_hex length: expected 64 hex characters, got 0"},
       // 64 bytes, so the digit rule is the one that refuses it.
-      {std::string(31, 'a') + "\xc3\xa9" + std::string(31, 'a'), "invalid sha256_hex: contains non-hexadecimal character"},
+      {std::string(31, 'a') + "\xc3\xa9" + std::string(31, 'a'),
+       "invalid sha256_hex: contains non-hexadecimal character"},
       {"g" + upper.substr(1), "invalid sha256_hex: contains non-hexadecimal character"},
       {upper.substr(0, 63) + " ", "invalid sha256_hex: contains non-hexadecimal character"},
   };
@@ -137,15 +146,15 @@ TEST_F(BlobFolder, stores_once_then_finds_the_intact_copy_then_repairs_a_damaged
   const zeltor::CommandOutcome first = call("fs_store_blob", {{"sha256Hex", sha}, {"dataB64", b64}});
   ASSERT_TRUE(first.ok) << first.payload;
   // Members in this fixed order.
-  EXPECT_EQ(first.payload,
-            "{\"sha256\":\"" + sha + "\",\"byteSize\":" + std::to_string(text.size()) + ",\"relPath\":\"blobs/" +
-                sha.substr(0, 2) + "/" + sha + "\",\"path\":\"" + file.string() + "\",\"alreadyExisted\":false}");
+  EXPECT_EQ(first.payload, "{\"sha256\":\"" + sha + "\",\"byteSize\":" + std::to_string(text.size()) +
+                               ",\"relPath\":\"blobs/" + sha.substr(0, 2) + "/" + sha + "\",\"path\":\"" +
+                               file.string() + "\",\"alreadyExisted\":false}");
   EXPECT_EQ(read_text(file), text);
 
-  struct stat before{};
+  struct stat before {};
   ::stat(file.c_str(), &before);
   EXPECT_EQ(store(sha, b64)["alreadyExisted"], true);
-  struct stat after{};
+  struct stat after {};
   ::stat(file.c_str(), &after);
   EXPECT_EQ(before.st_ino, after.st_ino) << "an intact blob is not rewritten";
 
@@ -257,9 +266,9 @@ TEST_F(BlobFolder, a_link_to_dev_zero_is_refused_by_the_harness_in_little_time_a
   const fs::path file = data / "blobs" / sha.substr(0, 2) / sha;
   fs::create_directories(file.parent_path());
   fs::create_symlink("/dev/zero", file);
-  const zeltor::testing::HarnessRun run = zeltor::testing::run_harness(
-      "{\"id\":1,\"cmd\":\"fs_read_blob\",\"args\":{\"sha256Hex\":\"" + sha + "\"}}\n", data.string(),
-      root.path().string());
+  const zeltor::testing::HarnessRun run =
+      zeltor::testing::run_harness("{\"id\":1,\"cmd\":\"fs_read_blob\",\"args\":{\"sha256Hex\":\"" + sha + "\"}}\n",
+                                   data.string(), root.path().string());
   std::printf("harness: %.1f ms start to exit, peak %ld KiB\n", run.seconds * 1000, run.peak_rss_kib);
   EXPECT_EQ(run.exit_status, 0);
   ASSERT_EQ(run.answers.size(), 1u);

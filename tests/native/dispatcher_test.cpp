@@ -50,11 +50,27 @@ struct AnswerBox {
 };
 
 TEST(CommandNames, every_one_of_the_21_is_handled_and_only_exactly_by_its_bytes) {
-  const std::vector<std::string> names = {
-      "db_open", "db_exec", "db_run", "db_all", "db_first", "db_begin", "db_commit", "db_rollback",
-      "dpapi_seal_key", "dpapi_open_key", "fs_store_blob", "fs_read_blob", "fs_import_file", "fs_export_file",
-      "sync_server_start", "sync_server_stop", "sync_server_status", "sync_server_poll_requests",
-      "sync_server_respond", "sync_http_request", "net_local_ipv4_addresses"};
+  const std::vector<std::string> names = {"db_open",
+                                          "db_exec",
+                                          "db_run",
+                                          "db_all",
+                                          "db_first",
+                                          "db_begin",
+                                          "db_commit",
+                                          "db_rollback",
+                                          "dpapi_seal_key",
+                                          "dpapi_open_key",
+                                          "fs_store_blob",
+                                          "fs_read_blob",
+                                          "fs_import_file",
+                                          "fs_export_file",
+                                          "sync_server_start",
+                                          "sync_server_stop",
+                                          "sync_server_status",
+                                          "sync_server_poll_requests",
+                                          "sync_server_respond",
+                                          "sync_http_request",
+                                          "net_local_ipv4_addresses"};
   ASSERT_EQ(zeltor::command_table().size(), names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(zeltor::command_table()[i].name, names[i]) << "table order";
@@ -64,7 +80,14 @@ TEST(CommandNames, every_one_of_the_21_is_handled_and_only_exactly_by_its_bytes)
 
 TEST(CommandNames, near_misses_are_not_handled_and_the_answer_names_them) {
   const std::string not_commands[] = {
-      "DB_RUN", "Db_run", " db_run", "db_run ", "\tdb_run", "", "db_ru", "db_runn",
+      "DB_RUN",
+      "Db_run",
+      " db_run",
+      "db_run ",
+      "\tdb_run",
+      "",
+      "db_ru",
+      "db_runn",
       "sync_server_poll_requestsx",  // 26 bytes
       std::string("db_run\0", 7),
   };
@@ -239,7 +262,8 @@ TEST(CommandDispatch, a_body_that_throws_is_answered_with_a_text_and_the_next_ca
 TEST(CommandDispatch, runs_bodies_off_the_calling_thread) {
   CommandDispatcher dispatcher({}, kTestTable, 1);
   std::promise<std::thread::id> worker;
-  ASSERT_TRUE(dispatcher.dispatch("quick_cmd", "{}", [&](CommandOutcome) { worker.set_value(std::this_thread::get_id()); }));
+  ASSERT_TRUE(
+      dispatcher.dispatch("quick_cmd", "{}", [&](CommandOutcome) { worker.set_value(std::this_thread::get_id()); }));
   EXPECT_NE(worker.get_future().get(), std::this_thread::get_id());
 }
 

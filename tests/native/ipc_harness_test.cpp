@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <condition_variable>
-#include <map>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -70,7 +70,8 @@ TEST(IpcHarness, answers_in_the_order_bodies_finish) {
   std::istringstream in(
       "{\"id\":1,\"cmd\":\"after_second\",\"args\":{}}\n"
       "{\"id\":2,\"cmd\":\"echo\",\"args\":{\"text\":\"hi\"}}\n");
-  zeltor::serve_call_lines(in, [&](const std::string& line) { answers.add(line); }, dispatcher);
+  zeltor::serve_call_lines(
+      in, [&](const std::string& line) { answers.add(line); }, dispatcher);
   ASSERT_EQ(answers.lines.size(), 2u);
   EXPECT_EQ(answers.lines[0], json::parse(R"({"id":2,"ok":true,"value":{"text":"hi"}})"));
   EXPECT_EQ(answers.lines[1], json::parse(R"({"id":1,"ok":true,"value":"late"})"));
@@ -82,8 +83,7 @@ struct LineCase {
 };
 
 TEST(IpcHarness, a_line_that_is_no_call_gets_an_error_answer_and_serving_goes_on) {
-  const std::string not_a_call =
-      "not a call: expected {\"id\": <number>, \"cmd\": \"<name>\", \"args\": {...}}";
+  const std::string not_a_call = "not a call: expected {\"id\": <number>, \"cmd\": \"<name>\", \"args\": {...}}";
   const LineCase cases[] = {
       {"garbage", nullptr},
       {"{\"cmd\":\"echo\",\"args\":{}}", nullptr},
@@ -101,12 +101,16 @@ TEST(IpcHarness, a_line_that_is_no_call_gets_an_error_answer_and_serving_goes_on
   std::istringstream in(input);
   Answers answers;
   zeltor::CommandDispatcher dispatcher({}, kTable, 1);
-  zeltor::serve_call_lines(in, [&](const std::string& line) { answers.add(line); }, dispatcher);
+  zeltor::serve_call_lines(
+      in, [&](const std::string& line) { answers.add(line); }, dispatcher);
   ASSERT_EQ(answers.lines.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const json expected = cases[i].answer
-                              ? json::parse(cases[i].answer)
-                              : json{{"id", i == 3 ? json(8) : i == 4 ? json(9) : json(nullptr)}, {"ok", false}, {"error", not_a_call}};
+    const json expected = cases[i].answer ? json::parse(cases[i].answer)
+                                          : json{{"id", i == 3   ? json(8)
+                                                        : i == 4 ? json(9)
+                                                                 : json(nullptr)},
+                                                 {"ok", false},
+                                                 {"error", not_a_call}};
     EXPECT_EQ(answers.lines[i], expected) << cases[i].line;
   }
 }
@@ -119,7 +123,8 @@ TEST(IpcHarness, a_line_with_bytesB64_calls_the_bytes_form_and_bad_bytes_are_ref
   std::istringstream in(input);
   Answers answers;
   zeltor::CommandDispatcher dispatcher({}, kTable, 1);
-  zeltor::serve_call_lines(in, [&](const std::string& line) { answers.add(line); }, dispatcher);
+  zeltor::serve_call_lines(
+      in, [&](const std::string& line) { answers.add(line); }, dispatcher);
   std::map<int, json> by_id;
   for (const json& a : answers.lines) by_id[a["id"].get<int>()] = a;
   ASSERT_EQ(by_id.size(), 3u);
@@ -140,8 +145,8 @@ TEST(IpcHarnessExecutable, serves_calls_per_line_and_exits_0_at_end_of_input) {
   FILE* f = std::fopen(input_path.c_str(), "w");
   std::fputs(input.c_str(), f);
   std::fclose(f);
-  const std::string command = "env ZELTOR_DATA_DIR=" + (data.path() / "d").string() + " " + ZELTOR_IPC_HARNESS +
-                              " < " + input_path;
+  const std::string command =
+      "env ZELTOR_DATA_DIR=" + (data.path() / "d").string() + " " + ZELTOR_IPC_HARNESS + " < " + input_path;
   FILE* out = ::popen(command.c_str(), "r");
   ASSERT_NE(out, nullptr);
   std::vector<json> answers;
@@ -168,11 +173,11 @@ TEST(IpcHarnessExecutable, lines_with_arguments_nested_65625_deep_are_answered_a
   std::string objects;
   for (std::size_t i = 0; i < kDepth; ++i) objects += "{\"a\":";
   objects += "1" + std::string(kDepth, '}');
-  const std::string input =
-      "{\"id\":1,\"cmd\":\"fs_read_blob\",\"args\":{\"sha256Hex\":" + arrays + "}}\n" +
-      "{\"id\":2,\"cmd\":\"fs_read_blob\",\"args\":{\"extra\":" + objects + ", \"sha256Hex\" : \"zz\"}}\n" +
-      "{\"args\":{\"sql\":\"SELECT 1\",\"params\":" + arrays + "},\"id\":3,\"cmd\":\"db_first\"}\n" +
-      "{\"id\":4,\"cmd\":\"fs_read_blob\",\"args\":{\"sha256Hex\":\"zz\"}}\n";
+  const std::string input = "{\"id\":1,\"cmd\":\"fs_read_blob\",\"args\":{\"sha256Hex\":" + arrays + "}}\n" +
+                            "{\"id\":2,\"cmd\":\"fs_read_blob\",\"args\":{\"extra\":" + objects +
+                            ", \"sha256Hex\" : \"zz\"}}\n" + "{\"args\":{\"sql\":\"SELECT 1\",\"params\":" + arrays +
+                            "},\"id\":3,\"cmd\":\"db_first\"}\n" +
+                            "{\"id\":4,\"cmd\":\"fs_read_blob\",\"args\":{\"sha256Hex\":\"zz\"}}\n";
   zeltor::testing::TempFolder work;
   const zeltor::testing::HarnessRun run =
       zeltor::testing::run_harness(input, (work.path() / "d").string(), work.path().string());

@@ -150,7 +150,7 @@ TEST_F(KeySealer, sealed_bytes_round_trip_and_files_are_private) {
   EXPECT_EQ(std::search(file.begin(), file.end(), secret.begin(), secret.begin() + 16), file.end());
 
   auto mode = [](const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     ::stat(p.c_str(), &st);
     return st.st_mode & 0777;
   };
@@ -197,9 +197,9 @@ TEST_F(KeySealer, every_changed_cut_or_moved_byte_is_rejected) {
   struct Region {
     const char* name;
     std::size_t at;
-  } regions[] = {{"magic", 0},  {"version", 8}, {"description length", 9}, {"description", 12},
-                 {"salt", 16},  {"salt end", 31}, {"nonce", 32},          {"nonce end", 43},
-                 {"body", 44},  {"body end", 59}, {"tag", 60},            {"tag end", 75}};
+  } regions[] = {{"magic", 0},     {"version", 8}, {"description length", 9}, {"description", 12}, {"salt", 16},
+                 {"salt end", 31}, {"nonce", 32},  {"nonce end", 43},         {"body", 44},        {"body end", 59},
+                 {"tag", 60},      {"tag end", 75}};
   for (const Region& r : regions) {
     std::vector<std::uint8_t> bad = good;
     bad[r.at] ^= 0x01;
@@ -266,7 +266,8 @@ TEST_F(KeySealer, an_unsafe_master_secret_file_is_refused_and_kept) {
        [&] { fs::permissions(master(), fs::perms(0600)); }, EPERM},
       {"owned by another user", [&] { ASSERT_EQ(::chown(master().c_str(), 12345, 12345), 0); },
        [&] { ASSERT_EQ(::chown(master().c_str(), ::geteuid(), ::getegid()), 0); }, EPERM},
-      {"a link", [&] {
+      {"a link",
+       [&] {
          fs::rename(master(), root.path() / "moved");
          fs::create_symlink(root.path() / "moved", master());
        },
@@ -333,9 +334,7 @@ TEST_F(KeySealer, size_limits_are_checked_before_reading_or_sealing) {
   // A key file one byte past the largest sealed form is refused by its size alone (sparse).
   fs::create_directories(data / "keys");
   const fs::path huge = data / "keys" / "huge.dpapi";
-  {
-    std::ofstream touch(huge);
-  }
+  { std::ofstream touch(huge); }
   const std::uint64_t largest = 0xFFFFFFFFull + zeltor::kSealedOverheadMax;
   fs::resize_file(huge, largest + 1);
   EXPECT_EQ(zeltor::open_key(data, "huge").error, "DPAPI ciphertext exceeds size limit");
@@ -383,8 +382,7 @@ TEST_F(KeySealer, keys_folder_that_cannot_be_made_is_reported) {
 }
 
 TEST_F(KeySealer, the_commands_seal_and_open_and_wipe_the_secret_argument) {
-  zeltor::CommandOutcome sealed =
-      call("dpapi_seal_key", {{"name", "device_identity_v1"}, {"secretHex", "DEADBEEF"}});
+  zeltor::CommandOutcome sealed = call("dpapi_seal_key", {{"name", "device_identity_v1"}, {"secretHex", "DEADBEEF"}});
   ASSERT_TRUE(sealed.ok) << sealed.payload;
   EXPECT_EQ(json::parse(sealed.payload), (data / "keys" / "device_identity_v1.dpapi").string());
   zeltor::CommandOutcome opened = call("dpapi_open_key", {{"name", "device_identity_v1"}});

@@ -29,22 +29,37 @@ TEST(LocalAddressOrder, probe_found_addresses_lead_then_class_then_value) {
     std::vector<std::uint32_t> interfaces;
     std::vector<std::string> expected;
   } cases[] = {
-      {"a probe-found address leads a better class", addresses({"10.0.0.7"}), addresses({"192.168.5.3", "10.0.0.7"}),
+      {"a probe-found address leads a better class",
+       addresses({"10.0.0.7"}),
+       addresses({"192.168.5.3", "10.0.0.7"}),
        {"10.0.0.7", "192.168.5.3"}},
-      {"class order within the probe-found group", addresses({"10.0.0.7", "192.168.0.9"}), {},
+      {"class order within the probe-found group",
+       addresses({"10.0.0.7", "192.168.0.9"}),
+       {},
        {"192.168.0.9", "10.0.0.7"}},
-      {"loopback, link-local and zero are never answered", {},
-       addresses({"169.254.10.1", "127.0.0.1", "0.0.0.0", "127.8.0.1", "0.1.2.3"}), {}},
-      {"multicast and broadcast are never answered", addresses({"224.0.0.1"}),
-       addresses({"239.1.1.1", "255.255.255.255"}), {}},
-      {"a public address comes after every private one", {}, addresses({"203.0.113.5", "172.16.0.1", "10.9.9.9", "192.168.200.1"}),
+      {"loopback, link-local and zero are never answered",
+       {},
+       addresses({"169.254.10.1", "127.0.0.1", "0.0.0.0", "127.8.0.1", "0.1.2.3"}),
+       {}},
+      {"multicast and broadcast are never answered",
+       addresses({"224.0.0.1"}),
+       addresses({"239.1.1.1", "255.255.255.255"}),
+       {}},
+      {"a public address comes after every private one",
+       {},
+       addresses({"203.0.113.5", "172.16.0.1", "10.9.9.9", "192.168.200.1"}),
        {"192.168.200.1", "10.9.9.9", "172.16.0.1", "203.0.113.5"}},
-      {"172.32 is other, 172.16 and 172.31 are their class", {},
+      {"172.32 is other, 172.16 and 172.31 are their class",
+       {},
        addresses({"172.32.0.1", "172.31.255.254", "172.16.0.1", "172.15.0.1"}),
        {"172.16.0.1", "172.31.255.254", "172.15.0.1", "172.32.0.1"}},
-      {"one address from both sources is answered once", addresses({"192.168.1.20", "192.168.1.20"}),
-       addresses({"192.168.1.20", "192.168.1.3", "192.168.1.3"}), {"192.168.1.20", "192.168.1.3"}},
-      {"values compare octet by octet", {}, addresses({"10.0.0.10", "10.0.0.9", "10.0.1.0", "10.0.0.255"}),
+      {"one address from both sources is answered once",
+       addresses({"192.168.1.20", "192.168.1.20"}),
+       addresses({"192.168.1.20", "192.168.1.3", "192.168.1.3"}),
+       {"192.168.1.20", "192.168.1.3"}},
+      {"values compare octet by octet",
+       {},
+       addresses({"10.0.0.10", "10.0.0.9", "10.0.1.0", "10.0.0.255"}),
        {"10.0.0.9", "10.0.0.10", "10.0.0.255", "10.0.1.0"}},
       {"nothing up, nothing answered", {}, {}, {}},
   };
@@ -58,10 +73,10 @@ TEST(LocalAddressFilter, only_unusable_addresses_are_dropped) {
     const char* address;
     bool passes;
   } cases[] = {
-      {"0.0.0.0", false},       {"0.255.1.1", false},     {"127.0.0.1", false},   {"127.255.255.255", false},
-      {"169.254.0.1", false},   {"169.253.0.1", true},    {"169.255.0.1", true},  {"224.0.0.1", false},
-      {"239.255.255.255", false}, {"240.0.0.1", true},    {"255.255.255.255", false}, {"8.8.8.8", true},
-      {"192.168.1.20", true},   {"1.0.0.0", true},
+      {"0.0.0.0", false},         {"0.255.1.1", false},  {"127.0.0.1", false},       {"127.255.255.255", false},
+      {"169.254.0.1", false},     {"169.253.0.1", true}, {"169.255.0.1", true},      {"224.0.0.1", false},
+      {"239.255.255.255", false}, {"240.0.0.1", true},   {"255.255.255.255", false}, {"8.8.8.8", true},
+      {"192.168.1.20", true},     {"1.0.0.0", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(zeltor::passes_local_address_filter(*zeltor::parse_dotted_ipv4(c.address)), c.passes) << c.address;

@@ -229,9 +229,13 @@ TEST(PeerRequestRules, the_head_carries_the_clients_own_lines_and_the_kept_calle
        "Content-Type: application/octet-stream\r\nContent-Length: 6\r\n\r\n"},
       {{{"method", "POST"},
         {"bodyB64", b64("sealed")},
-        {"headers",
-         pairs({{"Host", "evil"}, {"Content-Length", "99"}, {"Connection", "keep-alive"}, {"Transfer-Encoding", "chunked"},
-                {" Content-Type ", " application/json "}, {"X-Zltr-Seq", "\t4 "}, {"X-Name", "caf\xC3\xA9"}})}},
+        {"headers", pairs({{"Host", "evil"},
+                           {"Content-Length", "99"},
+                           {"Connection", "keep-alive"},
+                           {"Transfer-Encoding", "chunked"},
+                           {" Content-Type ", " application/json "},
+                           {"X-Zltr-Seq", "\t4 "},
+                           {"X-Name", "caf\xC3\xA9"}})}},
        "POST /v1/ping HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nConnection: close\r\nContent-Length: 6\r\n"
        "content-type: application/json\r\nx-zltr-seq: 4\r\nx-name: caf\xC3\xA9\r\n\r\n"},
   };
@@ -259,8 +263,9 @@ TEST(PeerResponses, framing_of_the_final_answer) {
     std::string body;
   } cases[] = {
       {"length", "GET", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", 200, "hello"},
-      {"chunked", "GET", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;x=y\r\nabc\r\n2\r\nde\r\n0\r\nT: 1\r\n\r\n",
-       200, "abcde"},
+      {"chunked", "GET",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;x=y\r\nabc\r\n2\r\nde\r\n0\r\nT: 1\r\n\r\n", 200,
+       "abcde"},
       {"until close", "GET", "HTTP/1.0 200 OK\r\n\r\nall of it", 200, "all of it"},
       {"interim skipped", "POST",
        "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\nX: y\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok",
@@ -281,11 +286,13 @@ TEST(PeerResponses, framing_of_the_final_answer) {
 }
 
 TEST(PeerResponses, the_answer_keeps_its_key_order_and_the_final_headers) {
-  ScriptedPeer peer("HTTP/1.1 100 Continue\r\nX-Interim: 1\r\n\r\nHTTP/1.1 200 OK\r\nX-Zltr-Seq:  9 \r\nX-Zltr-Seq: 10\r\n"
-                    "Content-Length: 0\r\n\r\n");
+  ScriptedPeer peer(
+      "HTTP/1.1 100 Continue\r\nX-Interim: 1\r\n\r\nHTTP/1.1 200 OK\r\nX-Zltr-Seq:  9 \r\nX-Zltr-Seq: 10\r\n"
+      "Content-Length: 0\r\n\r\n");
   const zeltor::CommandOutcome outcome = call({{"url", peer.url()}});
-  EXPECT_EQ(outcome.payload,
-            R"({"status":200,"ok":true,"headers":[["x-zltr-seq","9"],["x-zltr-seq","10"],["content-length","0"]],"bodyB64":""})");
+  EXPECT_EQ(
+      outcome.payload,
+      R"({"status":200,"ok":true,"headers":[["x-zltr-seq","9"],["x-zltr-seq","10"],["content-length","0"]],"bodyB64":""})");
 }
 
 TEST(PeerResponses, broken_answers_get_their_messages) {
@@ -307,10 +314,13 @@ TEST(PeerResponses, broken_answers_get_their_messages) {
       {"HTTP/1.1 200 OK\r\nBad Name: x\r\n\r\n", "peer returned malformed HTTP response headers"},
       {"HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\n",
        "peer HTTP response exceeds maximum allowed size (" + cap + " bytes)"},
-      {"HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n", "invalid framing headers in peer HTTP response"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n",
+       "invalid framing headers in peer HTTP response"},
       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n", "invalid framing headers in peer HTTP response"},
-      {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort", "failed to read HTTP response body (10 bytes): BadRequest"},
-      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabc", "failed to read chunked HTTP response body: BadRequest"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort",
+       "failed to read HTTP response body (10 bytes): BadRequest"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabc",
+       "failed to read chunked HTTP response body: BadRequest"},
       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4000001\r\n",
        "failed to read chunked HTTP response body: PayloadTooLarge"},
   };
@@ -347,14 +357,18 @@ TEST(PeerExchange, a_refused_connection_names_the_address) {
     port = closed.port();
   }
   const zeltor::CommandOutcome outcome = call({{"url", "http://127.0.0.1:" + std::to_string(port) + "/"}});
-  EXPECT_EQ(outcome.payload, "cannot connect to 127.0.0.1:" + std::to_string(port) +
-                                 ": Connection refused (os error 111)");
+  EXPECT_EQ(outcome.payload,
+            "cannot connect to 127.0.0.1:" + std::to_string(port) + ": Connection refused (os error 111)");
 }
 
 TEST(PeerExchange, the_time_out_defaults_to_15_s_and_is_clamped_to_50_ms_through_120_s) {
   const std::pair<json, std::uint64_t> cases[] = {
-      {json::object(), 15000}, {{{"timeoutMs", 0}}, 50},         {{{"timeoutMs", 10}}, 50},
-      {{{"timeoutMs", 50}}, 50}, {{{"timeoutMs", 120000}}, 120000}, {{{"timeoutMs", 500000}}, 120000},
+      {json::object(), 15000},
+      {{{"timeoutMs", 0}}, 50},
+      {{{"timeoutMs", 10}}, 50},
+      {{{"timeoutMs", 50}}, 50},
+      {{{"timeoutMs", 120000}}, 120000},
+      {{{"timeoutMs", 500000}}, 120000},
       {{{"timeoutMs", 18446744073709551615ull}}, 120000},
   };
   for (const auto& [args, expected] : cases) EXPECT_EQ(zeltor::peer_timeout_ms(args), expected) << args.dump();
@@ -365,8 +379,8 @@ TEST(PeerExchange, one_time_out_bounds_the_answer_and_small_values_are_raised_to
   const auto since = std::chrono::steady_clock::now();
   const zeltor::CommandOutcome outcome = call({{"url", silent.url()}, {"timeoutMs", 10}});
   const auto took = std::chrono::steady_clock::now() - since;
-  EXPECT_EQ(outcome.payload,
-            "failed to read HTTP response headers from 127.0.0.1:" + std::to_string(silent.port()) + ": IoTimeoutOrReset");
+  EXPECT_EQ(outcome.payload, "failed to read HTTP response headers from 127.0.0.1:" + std::to_string(silent.port()) +
+                                 ": IoTimeoutOrReset");
   EXPECT_GE(took, 50ms);
   EXPECT_LT(took, 500ms);
 

@@ -7,14 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
-#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -132,15 +132,16 @@ TEST(RelayThroughHarness, a_phone_request_is_polled_answered_and_delivered) {
   const std::string answer = phone.get();
   EXPECT_EQ(status_of(answer), 200);
   EXPECT_EQ(body_of(answer), "answer");
-  EXPECT_EQ(harness.value("sync_server_respond",
-                          {{"requestId", request["requestId"]}, {"status", 200}, {"bodyB64", ""}}),
-            false);
+  EXPECT_EQ(
+      harness.value("sync_server_respond", {{"requestId", request["requestId"]}, {"status", 200}, {"bodyB64", ""}}),
+      false);
 
   // The outbound client reaches the relay's own ping.
-  const json pinged = harness.value("sync_http_request", {{"url", "http://127.0.0.1:" + std::to_string(port) + "/v1/ping"},
-                                                          {"method", "GET"},
-                                                          {"headers", json::array()},
-                                                          {"timeoutMs", 2000}});
+  const json pinged =
+      harness.value("sync_http_request", {{"url", "http://127.0.0.1:" + std::to_string(port) + "/v1/ping"},
+                                          {"method", "GET"},
+                                          {"headers", json::array()},
+                                          {"timeoutMs", 2000}});
   EXPECT_EQ(pinged["status"], 200);
   EXPECT_EQ(pinged["bodyB64"], b64(R"({"ok":true,"service":"zltr1"})"));
 
@@ -158,7 +159,8 @@ TEST(RelayThroughHarness, a_flood_of_64_mib_posts_leaves_memory_bounded_and_the_
   using Clock = std::chrono::steady_clock;
   zeltor::testing::TempFolder data;
   Harness harness((data.path() / "d").string());
-  const std::uint16_t port = harness.value("sync_server_start", {{"bindLoopbackOnly", true}})["port"].get<std::uint16_t>();
+  const std::uint16_t port =
+      harness.value("sync_server_start", {{"bindLoopbackOnly", true}})["port"].get<std::uint16_t>();
   const long baseline = peak_mib(harness.pid());
 
   std::atomic<bool> stop{false};
@@ -171,9 +173,9 @@ TEST(RelayThroughHarness, a_flood_of_64_mib_posts_leaves_memory_bounded_and_the_
       for (const json& request : polled) {
         const bool real = request["bodyB64"] == b64("real");
         if (request["bodyB64"].get_ref<const std::string&>().size() > 1048576) ++large;
-        harness.call("sync_server_respond", {{"requestId", request["requestId"]},
-                                             {"status", real ? 200 : 401},
-                                             {"bodyB64", real ? b64("ok") : ""}});
+        harness.call(
+            "sync_server_respond",
+            {{"requestId", request["requestId"]}, {"status", real ? 200 : 401}, {"bodyB64", real ? b64("ok") : ""}});
       }
       large_polled.fetch_add(large);
       most_large_in_one_poll.store(std::max(most_large_in_one_poll.load(), large));
@@ -207,10 +209,11 @@ TEST(RelayThroughHarness, a_flood_of_64_mib_posts_leaves_memory_bounded_and_the_
   stop.store(true);
   page.join();
   const long peak = peak_mib(harness.pid());
-  std::printf("flood: harness peak %ld MiB (%ld MiB before), phone answered in %lld ms, %d large bodies polled "
-              "(at most %d per poll), %d refusals with 503\n",
-              peak, baseline, static_cast<long long>(answered_in.count()), large_polled.load(),
-              most_large_in_one_poll.load(), refused.load());
+  std::printf(
+      "flood: harness peak %ld MiB (%ld MiB before), phone answered in %lld ms, %d large bodies polled "
+      "(at most %d per poll), %d refusals with 503\n",
+      peak, baseline, static_cast<long long>(answered_in.count()), large_polled.load(), most_large_in_one_poll.load(),
+      refused.load());
   EXPECT_EQ(status_of(answer), 200);
   EXPECT_EQ(body_of(answer), "ok");
   EXPECT_LT(answered_in, 20s);
@@ -227,21 +230,28 @@ TEST(RelayThroughHarness, mistyped_arguments_are_refused_before_the_body_runs) {
     json args;
     const char* error;
   } cases[] = {
-      {"sync_server_start", {{"preferredPort", 70000}},
+      {"sync_server_start",
+       {{"preferredPort", 70000}},
        "invalid args `preferredPort` for command `sync_server_start`: expected an integer from 0 to 65535, found number"},
-      {"sync_server_start", {{"bindLoopbackOnly", "yes"}},
+      {"sync_server_start",
+       {{"bindLoopbackOnly", "yes"}},
        "invalid args `bindLoopbackOnly` for command `sync_server_start`: expected a boolean, found string"},
-      {"sync_server_poll_requests", {{"waitMs", -1}},
+      {"sync_server_poll_requests",
+       {{"waitMs", -1}},
        "invalid args `waitMs` for command `sync_server_poll_requests`: expected a non-negative integer, found number"},
-      {"sync_server_respond", {{"status", 200}, {"bodyB64", ""}},
+      {"sync_server_respond",
+       {{"status", 200}, {"bodyB64", ""}},
        "invalid args `requestId` for command `sync_server_respond`: missing required key"},
       {"sync_server_respond", {{"requestId", 1}, {"status", 99}, {"bodyB64", ""}}, "invalid HTTP status code: 99"},
-      {"sync_server_respond", {{"requestId", -1}, {"status", 200}, {"bodyB64", ""}},
+      {"sync_server_respond",
+       {{"requestId", -1}, {"status", 200}, {"bodyB64", ""}},
        "invalid args `requestId` for command `sync_server_respond`: expected a non-negative integer, found number"},
-      {"sync_server_respond", {{"requestId", 1}, {"status", 65536}, {"bodyB64", ""}},
+      {"sync_server_respond",
+       {{"requestId", 1}, {"status", 65536}, {"bodyB64", ""}},
        "invalid args `status` for command `sync_server_respond`: expected an integer from 0 to 65535, found number"},
       {"sync_server_respond", {{"requestId", 1}, {"status", 600}, {"bodyB64", ""}}, "invalid HTTP status code: 600"},
-      {"sync_http_request", {{"url", "http://8.8.8.8/"}, {"method", "GET"}, {"headers", json::array()}},
+      {"sync_http_request",
+       {{"url", "http://8.8.8.8/"}, {"method", "GET"}, {"headers", json::array()}},
        "NFR-031: outbound HTTP to non-private IPv4 address 8.8.8.8 is forbidden"},
   };
   for (const Case& c : cases) {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -100,7 +100,8 @@ TEST(RelayStart, a_start_with_the_same_settings_keeps_the_listener_and_the_queue
 TEST(RelayStart, a_start_with_other_settings_restarts_and_drops_the_waiting_requests) {
   TestRelay relay(zeltor::testing::quick_limits(), {{"bindLoopbackOnly", false}});
   const std::uint16_t old_port = relay.port();
-  EXPECT_EQ(relay.status(), json::parse(R"({"running":true,"port":)" + std::to_string(old_port) + R"(,"bindHost":"0.0.0.0"})"));
+  EXPECT_EQ(relay.status(),
+            json::parse(R"({"running":true,"port":)" + std::to_string(old_port) + R"(,"bindHost":"0.0.0.0"})"));
   WaitingPost post(old_port);
   const json request = take_one(relay);
   const json restarted = outcome_json(zeltor::start_relay(relay.shared(), {{"bindLoopbackOnly", true}}));
@@ -131,8 +132,8 @@ TEST(RelayStart, a_port_in_use_is_refused_with_the_bind_message_and_the_relay_st
   const zeltor::CommandOutcome refused =
       zeltor::start_relay(state, {{"bindLoopbackOnly", true}, {"preferredPort", holder.port()}});
   EXPECT_FALSE(refused.ok);
-  EXPECT_TRUE(refused.payload.starts_with("cannot bind local sync listener on 127.0.0.1:" +
-                                          std::to_string(holder.port()) + ": Address already in use"))
+  EXPECT_TRUE(refused.payload.starts_with(
+      "cannot bind local sync listener on 127.0.0.1:" + std::to_string(holder.port()) + ": Address already in use"))
       << refused.payload;
   EXPECT_EQ(outcome_json(zeltor::relay_status(*state)), json::parse(R"({"running":false,"port":0,"bindHost":""})"));
   EXPECT_EQ(serving_generation(*state), 0u);
@@ -233,9 +234,10 @@ TEST(RelayBudget, bodies_past_the_shared_budget_get_503_until_the_held_ones_are_
   const json request = take_one(relay);
   EXPECT_EQ(relay.state().buffered_request_bytes.load(), 600u);
   // Declared lengths are refused before their bodies are read; chunked ones as the chunks come.
-  const std::string chunked = "POST /v1/sync-exchange HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
-                              "100\r\n" + std::string(256, 'c') + "\r\n100\r\n" + std::string(256, 'c') +
-                              "\r\n0\r\n\r\n";
+  const std::string chunked =
+      "POST /v1/sync-exchange HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+      "100\r\n" +
+      std::string(256, 'c') + "\r\n100\r\n" + std::string(256, 'c') + "\r\n0\r\n\r\n";
   EXPECT_EQ(status_of(exchange(relay.port(), post_of(600))), 503);
   EXPECT_EQ(status_of(exchange(relay.port(), chunked)), 503);
   EXPECT_EQ(relay.poll(0), json::array());
@@ -278,8 +280,9 @@ TEST(RelayRespond, respond_refuses_bad_statuses_bad_base64_and_oversized_bodies)
   EXPECT_EQ(outcome.payload, "response body exceeds maximum allowed size (67108865 bytes > 67108864 bytes)");
   // Unknown ids, negative ones included, are answered false.
   EXPECT_EQ(relay.respond(123456, 200), false);
-  EXPECT_EQ(outcome_json(zeltor::respond_to_relayed(relay.state(), {{"requestId", -1}, {"status", 200}, {"bodyB64", ""}})),
-            false);
+  EXPECT_EQ(
+      outcome_json(zeltor::respond_to_relayed(relay.state(), {{"requestId", -1}, {"status", 200}, {"bodyB64", ""}})),
+      false);
 }
 
 TEST(RelayBytes, the_bytes_forms_carry_request_and_answer_bodies_as_they_are) {
@@ -323,7 +326,9 @@ TEST(RelayBytes, the_bytes_forms_carry_request_and_answer_bodies_as_they_are) {
   const zeltor::CommandOutcome too_large = zeltor::respond_to_relayed_bytes(
       relay.state(), {{"requestId", id_of(heads[1])}, {"status", 200}}, std::string(67108865, 'x'));
   EXPECT_EQ(too_large.payload, "response body exceeds maximum allowed size (67108865 bytes > 67108864 bytes)");
-  EXPECT_EQ(outcome_json(zeltor::respond_to_relayed_bytes(relay.state(), {{"requestId", id_of(heads[1])}, {"status", 204}}, "")), true);
+  EXPECT_EQ(outcome_json(
+                zeltor::respond_to_relayed_bytes(relay.state(), {{"requestId", id_of(heads[1])}, {"status", 204}}, "")),
+            true);
   EXPECT_EQ(second.status(), 204);
   // An empty queue answers the empty list and no bodies.
   EXPECT_EQ(zeltor::poll_relay_requests_bytes(relay.state(), {{"waitMs", 0}}).payload, "[]\n");

@@ -42,8 +42,9 @@ std::future<json> answer_next(TestRelay& relay, int status, std::string body = "
     for (int i = 0; i < 20; ++i) {
       json taken = relay.poll(500);
       if (!taken.empty()) {
-        relay.respond(taken[0]["requestId"].get<std::uint64_t>(), status,
-                      zeltor::encode_base64(std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size())));
+        relay.respond(
+            taken[0]["requestId"].get<std::uint64_t>(), status,
+            zeltor::encode_base64(std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size())));
         return taken[0];
       }
     }
@@ -97,7 +98,8 @@ TEST(RelayNativeRoutes, preflight_carries_the_cors_lines_a_zero_length_and_no_ty
   const std::string answer = exchange(relay.port(),
                                       "OPTIONS /v1/sync-exchange HTTP/1.1\r\n"
                                       "Origin: http://phone\r\nAccess-Control-Request-Method: POST\r\n\r\n");
-  EXPECT_EQ(answer, "HTTP/1.1 204 No Content\r\n" + std::string(kCors) + "Content-Length: 0\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(answer,
+            "HTTP/1.1 204 No Content\r\n" + std::string(kCors) + "Content-Length: 0\r\nConnection: close\r\n\r\n");
 }
 
 TEST(RelayNativeRoutes, expect_100_continue_gets_the_interim_line_before_the_answer) {
@@ -156,7 +158,9 @@ TEST(RelayRequestLimits, header_line_rules) {
       {sixty_four, 200},
       {sixty_four + "X-One-More: v\r\n", 400},
       {"X-A : b\r\n", 400},
-      {"X-A: b\x01" "c\r\n", 400},
+      {"X-A: b\x01"
+       "c\r\n",
+       400},
       {"X-A: b\rc\r\n", 400},
       {"X-A: b\nc\r\n", 400},
       {": no name\r\n", 400},
@@ -277,9 +281,11 @@ TEST(RelayRelayedRequests, answer_statuses_are_written_with_their_reasons_and_ty
     std::string body;
     std::string expected_head;
   } cases[] = {
-      {410, "gone", "HTTP/1.1 410 Response\r\n" + std::string(kCors) +
-                        "Content-Type: application/octet-stream\r\nContent-Length: 4\r\nConnection: close\r\n\r\n"},
-      {204, "dropped", "HTTP/1.1 204 No Content\r\n" + std::string(kCors) + "Content-Length: 0\r\nConnection: close\r\n\r\n"},
+      {410, "gone",
+       "HTTP/1.1 410 Response\r\n" + std::string(kCors) +
+           "Content-Type: application/octet-stream\r\nContent-Length: 4\r\nConnection: close\r\n\r\n"},
+      {204, "dropped",
+       "HTTP/1.1 204 No Content\r\n" + std::string(kCors) + "Content-Length: 0\r\nConnection: close\r\n\r\n"},
       {409, "", "HTTP/1.1 409 Conflict\r\n" + std::string(kCors) + "Content-Length: 0\r\nConnection: close\r\n\r\n"},
   };
   for (const Case& c : cases) {
@@ -292,12 +298,26 @@ TEST(RelayRelayedRequests, answer_statuses_are_written_with_their_reasons_and_ty
 }
 
 TEST(RelayResponseWriter, every_listed_status_has_its_reason_and_others_read_response) {
-  const std::pair<int, const char*> reasons[] = {
-      {200, "OK"}, {201, "Created"}, {202, "Accepted"}, {204, "No Content"}, {400, "Bad Request"},
-      {401, "Unauthorized"}, {403, "Forbidden"}, {404, "Not Found"}, {405, "Method Not Allowed"},
-      {408, "Request Timeout"}, {409, "Conflict"}, {413, "Payload Too Large"}, {429, "Too Many Requests"},
-      {500, "Internal Server Error"}, {502, "Bad Gateway"}, {503, "Service Unavailable"}, {504, "Gateway Timeout"},
-      {410, "Response"}, {100, "Response"}, {599, "Response"}};
+  const std::pair<int, const char*> reasons[] = {{200, "OK"},
+                                                 {201, "Created"},
+                                                 {202, "Accepted"},
+                                                 {204, "No Content"},
+                                                 {400, "Bad Request"},
+                                                 {401, "Unauthorized"},
+                                                 {403, "Forbidden"},
+                                                 {404, "Not Found"},
+                                                 {405, "Method Not Allowed"},
+                                                 {408, "Request Timeout"},
+                                                 {409, "Conflict"},
+                                                 {413, "Payload Too Large"},
+                                                 {429, "Too Many Requests"},
+                                                 {500, "Internal Server Error"},
+                                                 {502, "Bad Gateway"},
+                                                 {503, "Service Unavailable"},
+                                                 {504, "Gateway Timeout"},
+                                                 {410, "Response"},
+                                                 {100, "Response"},
+                                                 {599, "Response"}};
   for (const auto& [status, reason] : reasons) {
     EXPECT_EQ(zeltor::reason_phrase(static_cast<std::uint16_t>(status)), reason) << status;
   }
@@ -311,12 +331,12 @@ TEST(RelayPeerAdmission, private_and_link_local_peers_are_admitted_and_others_re
     bool open;
     bool loopback_only;
   } cases[] = {
-      {"127.0.0.1", true, true},     {"127.0.0.1", true, false},   {"127.0.0.2", false, false},
-      {"127.0.0.2", false, true},    {"169.254.1.1", true, false}, {"10.1.2.3", true, false},
-      {"172.31.0.1", true, false},   {"172.16.0.1", true, false},  {"172.32.0.1", false, false},
-      {"172.15.255.255", false, false}, {"192.168.0.9", true, false}, {"192.168.0.9", false, true},
-      {"192.169.0.1", false, false}, {"8.8.8.8", false, false},    {"0.0.0.0", false, false},
-      {"255.255.255.255", false, false}, {"224.0.0.1", false, false}, {"239.255.255.250", false, false},
+      {"127.0.0.1", true, true},         {"127.0.0.1", true, false},   {"127.0.0.2", false, false},
+      {"127.0.0.2", false, true},        {"169.254.1.1", true, false}, {"10.1.2.3", true, false},
+      {"172.31.0.1", true, false},       {"172.16.0.1", true, false},  {"172.32.0.1", false, false},
+      {"172.15.255.255", false, false},  {"192.168.0.9", true, false}, {"192.168.0.9", false, true},
+      {"192.169.0.1", false, false},     {"8.8.8.8", false, false},    {"0.0.0.0", false, false},
+      {"255.255.255.255", false, false}, {"224.0.0.1", false, false},  {"239.255.255.250", false, false},
   };
   for (const Case& c : cases) {
     const auto address = zeltor::parse_dotted_ipv4(c.address);
@@ -333,7 +353,8 @@ TEST(RelayPeerAdmission, a_peer_from_127_0_0_2_gets_403_on_a_listener_bound_to_a
   ASSERT_TRUE(other.connected());
   other.send("GET /v1/ping HTTP/1.1\r\n\r\n");
   const std::string answer = other.read_all();
-  EXPECT_EQ(answer, "HTTP/1.1 403 Forbidden\r\n" + std::string(kCors) + "Content-Length: 0\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(answer,
+            "HTTP/1.1 403 Forbidden\r\n" + std::string(kCors) + "Content-Length: 0\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(status_of(exchange(relay.port(), "GET /v1/ping HTTP/1.1\r\n\r\n")), 200);
 }
 

@@ -14,9 +14,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Headers of the operating system's own interfaces (POSIX, Linux, the window toolkit).
-constexpr std::string_view kSystemHeaders[] = {
-    "<unistd.h>", "<fcntl.h>", "<signal.h>", "<poll.h>", "<pthread.h>", "<dirent.h>", "<strings.h>",
-    "<ifaddrs.h>", "<netdb.h>", "<sys/",     "<net/",    "<netinet/",  "<arpa/",     "<gtk/",    "<webkit2/"};
+constexpr std::string_view kSystemHeaders[] = {"<unistd.h>", "<fcntl.h>",   "<signal.h>",  "<poll.h>",  "<pthread.h>",
+                                               "<dirent.h>", "<strings.h>", "<ifaddrs.h>", "<netdb.h>", "<sys/",
+                                               "<net/",      "<netinet/",   "<arpa/",      "<gtk/",     "<webkit2/"};
 
 struct Include {
   std::string file;  // relative to src/

@@ -136,8 +136,10 @@ TEST(SqlcipherBuild, runs_wal_foreign_keys_and_waits_out_a_busy_writer) {
   Connection writer = open(file);
   ASSERT_EQ(exec(writer.get(), kKeyPragma), "");
   EXPECT_EQ(one(writer.get(), "PRAGMA journal_mode = WAL"), "wal");
-  ASSERT_EQ(exec(writer.get(), "PRAGMA foreign_keys = ON; CREATE TABLE p(id PRIMARY KEY);"
-                               "CREATE TABLE c(p REFERENCES p(id));"), "");
+  ASSERT_EQ(exec(writer.get(),
+                 "PRAGMA foreign_keys = ON; CREATE TABLE p(id PRIMARY KEY);"
+                 "CREATE TABLE c(p REFERENCES p(id));"),
+            "");
   EXPECT_EQ(exec(writer.get(), "INSERT INTO c VALUES (1)"), "FOREIGN KEY constraint failed");
 
   Connection other = open(file);
@@ -178,10 +180,12 @@ TEST(SqlcipherBuild, searches_with_unicode61_trigram_and_weighted_bm25) {
   EXPECT_EQ(one(db.get(), "SELECT title FROM words WHERE words MATCH 'cafe'"), "Arsip");
   EXPECT_EQ(one(db.get(), "SELECT body FROM grams WHERE grams MATCH 'janji'"), "perjanjian sewa");
   // A hit in the title weighs ten times one in the body.
-  const auto ranked = rows(db.get(), "SELECT title FROM words WHERE words MATCH 'surat' ORDER BY bm25(words, 10.0, 1.0)");
+  const auto ranked =
+      rows(db.get(), "SELECT title FROM words WHERE words MATCH 'surat' ORDER BY bm25(words, 10.0, 1.0)");
   ASSERT_EQ(ranked.size(), 2u);
   EXPECT_EQ(ranked[0][0], "Surat kuasa");
-  const auto reversed = rows(db.get(), "SELECT title FROM words WHERE words MATCH 'surat' ORDER BY bm25(words, 1.0, 10.0)");
+  const auto reversed =
+      rows(db.get(), "SELECT title FROM words WHERE words MATCH 'surat' ORDER BY bm25(words, 1.0, 10.0)");
   EXPECT_EQ(reversed[0][0], "Arsip");
 }
 

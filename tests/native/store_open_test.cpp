@@ -1,18 +1,18 @@
 // Opening the store: creating, keying, converting and refusing, one data folder per case.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
-#include <chrono>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -34,7 +34,9 @@ using zeltor::testing::TempFolder;
 
 struct UniqueFdForTest {
   explicit UniqueFdForTest(int f) : fd(f) {}
-  ~UniqueFdForTest() { if (fd >= 0) ::close(fd); }
+  ~UniqueFdForTest() {
+    if (fd >= 0) ::close(fd);
+  }
   int fd;
 };
 
@@ -45,9 +47,7 @@ std::string read_file(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void write_file(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
+void write_file(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 // A plain SQLite file written by another program.
 void make_plain_database(const fs::path& p, const std::string& sql) {
@@ -94,13 +94,14 @@ TEST_F(StoreOpen, a_fresh_folder_gets_a_sealed_key_and_an_encrypted_database) {
   Store store(data);
   const CommandOutcome opened = store.call("db_open");
   ASSERT_TRUE(opened.ok) << opened.payload;
-  EXPECT_EQ(opened.payload, R"({"path":")" + database().string() +
-                                R"(","sqliteVersion":"3.51.3","journalMode":"wal","foreignKeys":true,"fts5":true,"encrypted":true})");
+  EXPECT_EQ(opened.payload,
+            R"({"path":")" + database().string() +
+                R"(","sqliteVersion":"3.51.3","journalMode":"wal","foreignKeys":true,"fts5":true,"encrypted":true})");
   EXPECT_TRUE(fs::is_regular_file(key_file()));
   EXPECT_GE(fs::file_size(database()), 4096u);
   EXPECT_NE(read_file(database()).substr(0, 16), kPlainHeader);
 
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(data.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   ASSERT_EQ(::stat(database().c_str(), &st), 0);
@@ -279,7 +280,7 @@ TEST_F(StoreOpen, opening_removes_the_temporaries_of_dead_writers_and_nothing_el
       {data / "keys" / (".db_key.dpapi.tmp." + dead + ".3"), true},
       {blobs / (".ab12.tmp." + dead + ".17"), true},
       {data / "keys" / (".other.dpapi.tmp." + alive + ".1"), false},  // a live writer's
-      {blobs / (".ab34.tmp." + dead + ".x"), false},                   // not the writer's pattern
+      {blobs / (".ab34.tmp." + dead + ".x"), false},                  // not the writer's pattern
       {blobs / ("ab56.tmp." + dead + ".1"), false},
       {blobs / (".tmp." + dead + ".1"), false},
       {data / (".zeltor.db.tmp." + dead + ".1"), false},  // only keys and blobs hold temporaries
@@ -345,7 +346,8 @@ TEST_F(StoreOpen, a_sealed_key_in_upper_case_opens_the_database_it_made) {
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(database().c_str(), &raw), SQLITE_OK);
     zeltor::Connection db(raw);
-    const std::string sql = "PRAGMA key = \"x'" + key + "'\"; CREATE TABLE t(v); INSERT INTO t VALUES ('made elsewhere');";
+    const std::string sql =
+        "PRAGMA key = \"x'" + key + "'\"; CREATE TABLE t(v); INSERT INTO t VALUES ('made elsewhere');";
     ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   }
   ASSERT_TRUE(zeltor::seal_key_hex(data, "db_key", key).ok());
@@ -393,8 +395,7 @@ TEST_F(StoreOpen, a_key_file_that_cannot_be_read_is_never_replaced) {
 TEST_F(StoreOpen, a_data_folder_that_cannot_be_made_is_named_in_the_failure) {
   write_file(root.path() / "plain file", "x");
   data = root.path() / "plain file" / "data";
-  EXPECT_EQ(Store(data).call("db_open").payload,
-            "cannot create " + data.string() + ": Not a directory (os error 20)");
+  EXPECT_EQ(Store(data).call("db_open").payload, "cannot create " + data.string() + ": Not a directory (os error 20)");
 }
 
 // A folder spelled like an SQLite URI stays a path: no query part can switch off locking.
@@ -415,10 +416,12 @@ TEST_F(StoreOpen, a_body_that_fails_under_the_lock_poisons_only_the_database_com
   store.state().fault_for_tests = [](std::string_view command) {
     if (command == "db_run") throw std::runtime_error("injected fault");
   };
-  EXPECT_EQ(store.call("db_run", {{"sql", "SELECT 1"}}).payload, "command db_run failed: internal error: injected fault");
+  EXPECT_EQ(store.call("db_run", {{"sql", "SELECT 1"}}).payload,
+            "command db_run failed: internal error: injected fault");
   store.state().fault_for_tests = nullptr;
   EXPECT_TRUE(store.state().lock.poisoned);
-  for (const char* name : {"db_open", "db_exec", "db_run", "db_all", "db_first", "db_begin", "db_commit", "db_rollback"}) {
+  for (const char* name :
+       {"db_open", "db_exec", "db_run", "db_all", "db_first", "db_begin", "db_commit", "db_rollback"}) {
     EXPECT_EQ(store.call(name, {{"sql", "SELECT 1"}}).payload, "store lock poisoned") << name;
   }
   // The lock was released, and commands that do not use the store still answer their own way.

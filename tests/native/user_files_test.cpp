@@ -125,7 +125,8 @@ TEST_F(UserFiles, import_answers_the_bytes_as_base64) {
   fs::create_symlink(file, root.path() / "link.pdf");
   EXPECT_EQ(call("fs_import_file", {{"srcPath", (root.path() / "link.pdf").string()}}).payload, out.payload);
 
-  EXPECT_EQ(call("fs_import_file", {{"srcPath", "/x/setup.exe"}}).payload, "file extension '.exe' is blocked for security");
+  EXPECT_EQ(call("fs_import_file", {{"srcPath", "/x/setup.exe"}}).payload,
+            "file extension '.exe' is blocked for security");
 }
 
 TEST_F(UserFiles, import_takes_a_file_of_exactly_the_limit_and_refuses_one_byte_more) {
@@ -179,8 +180,7 @@ TEST_F(UserFiles, import_refuses_what_is_not_a_regular_file_without_blocking) {
 
 TEST_F(UserFiles, export_writes_replaces_and_answers_path_and_size) {
   const fs::path target = root.path() / "new" / "deeper" / "report.PDF";
-  const zeltor::CommandOutcome first =
-      call("fs_export_file", {{"destPath", target.string()}, {"dataB64", "aGVsbG8="}});
+  const zeltor::CommandOutcome first = call("fs_export_file", {{"destPath", target.string()}, {"dataB64", "aGVsbG8="}});
   ASSERT_TRUE(first.ok) << first.payload;
   EXPECT_EQ(first.payload, "{\"path\":" + json(target.string()).dump() + ",\"byteSize\":5}");
   EXPECT_EQ(read_text(target), "hello");
@@ -190,7 +190,8 @@ TEST_F(UserFiles, export_writes_replaces_and_answers_path_and_size) {
   EXPECT_EQ(read_text(target), "hi");
 
   const fs::path empty = root.path() / "empty.txt";
-  EXPECT_EQ(json::parse(call("fs_export_file", {{"destPath", empty.string()}, {"dataB64", ""}}).payload)["byteSize"], 0);
+  EXPECT_EQ(json::parse(call("fs_export_file", {{"destPath", empty.string()}, {"dataB64", ""}}).payload)["byteSize"],
+            0);
   EXPECT_EQ(fs::file_size(empty), 0u);
 
   EXPECT_EQ(call("fs_export_file", {{"destPath", target.string()}, {"dataB64", "aGk"}}).payload,
@@ -257,11 +258,8 @@ TEST_F(SealedKeyFolders, import_and_export_refuse_every_way_into_the_key_folders
             "file extension '.dpapi' is blocked for security");
 
   const fs::path exports[] = {
-      secret_folder / "user_seal_secret.txt",
-      root.path() / "settings" / "x.json",
-      keys / "x.json",
-      keys / "new" / "deeper" / "x.json",
-      root.path() / "stash" / "x.json",
+      secret_folder / "user_seal_secret.txt", root.path() / "settings" / "x.json", keys / "x.json",
+      keys / "new" / "deeper" / "x.json",     root.path() / "stash" / "x.json",
   };
   for (const fs::path& p : exports) {
     EXPECT_EQ(call("fs_export_file", {{"destPath", p.string()}, {"dataB64", "aGk="}}).payload, refusal + p.string());
@@ -278,10 +276,12 @@ TEST_F(SealedKeyFolders, the_rest_of_the_data_folder_and_other_keys_folders_stay
   std::ofstream(root.path() / "keys" / "mine.txt") << "the user's own keys folder";
   EXPECT_TRUE(call("fs_import_file", {{"srcPath", (root.path() / "keys" / "mine.txt").string()}}).ok);
   EXPECT_TRUE(call("fs_export_file", {{"destPath", (data / "out.json").string()}, {"dataB64", "aGk="}}).ok);
-  EXPECT_TRUE(call("fs_export_file", {{"destPath", (config / "other-app" / "x.json").string()}, {"dataB64", "aGk="}}).ok);
+  EXPECT_TRUE(
+      call("fs_export_file", {{"destPath", (config / "other-app" / "x.json").string()}, {"dataB64", "aGk="}}).ok);
   // A name that only starts like the secret's folder is another folder.
   EXPECT_TRUE(
-      call("fs_export_file", {{"destPath", (config / "dev.zeltor.desktop2" / "x.json").string()}, {"dataB64", "aGk="}}).ok);
+      call("fs_export_file", {{"destPath", (config / "dev.zeltor.desktop2" / "x.json").string()}, {"dataB64", "aGk="}})
+          .ok);
 }
 
 // The bytes forms run the same rules and bodies, with the file's bytes unencoded both ways.

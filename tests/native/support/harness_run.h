@@ -41,7 +41,7 @@ inline HarnessRun run_harness(const std::string& input, const std::string& data_
     ::_exit(127);
   }
   int status = 0;
-  struct rusage usage{};
+  struct rusage usage {};
   ::wait4(pid, &status, 0, &usage);
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.peak_rss_kib = usage.ru_maxrss;
