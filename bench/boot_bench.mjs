@@ -47,7 +47,9 @@ async function oneStart(root) {
   const app = await openZeltor({ root });
   try {
     const { late } = await app.session.execute(watchBoot, COUNTS_COMMAND);
-    const marks = await app.session.waitFor(() => window.__bootMarks.counts && window.__bootMarks.all && window.__bootMarks, { timeoutMs: 600000 });
+    const marks = await app.session.waitFor(() => window.__bootMarks.counts && window.__bootMarks.all && window.__bootMarks, {
+      timeoutMs: 600000,
+    });
     const papers = await app.session.execute(() => document.querySelectorAll(".files .grid .doc").length);
     return {
       late,

@@ -56,8 +56,7 @@ async function timeInPage(session, actionName, calls, block = 1) {
         trivial: () => bridge.invoke("sync_server_status", "{}").then(() => true),
         // 100 of each sent together, as the page does while it boots: answers overlap.
         rawBurst: () => Promise.all(Array.from({ length: 100 }, () => handler.postMessage("x"))).then(() => true),
-        trivialBurst: () =>
-          Promise.all(Array.from({ length: 100 }, () => bridge.invoke("sync_server_status", "{}"))).then(() => true),
+        trivialBurst: () => Promise.all(Array.from({ length: 100 }, () => bridge.invoke("sync_server_status", "{}"))).then(() => true),
         storeJson: () => {
           let text = "";
           for (let j = 0; j < b.bytes.length; j += 32768) text += String.fromCharCode.apply(null, b.bytes.subarray(j, j + 32768));
@@ -76,7 +75,8 @@ async function timeInPage(session, actionName, calls, block = 1) {
         },
         // The scheme request alone: the same transport, and a host that only moves the bytes.
         rawBytesIn: () => bridge.invokeBytes("automation_bytes", JSON.stringify({ size: 0 }), b.bytes).then(() => true),
-        rawBytesOut: async () => (await bridge.invokeBytes("automation_bytes", JSON.stringify({ size: b.bytes.length }))).length === b.bytes.length,
+        rawBytesOut: async () =>
+          (await bridge.invokeBytes("automation_bytes", JSON.stringify({ size: b.bytes.length }))).length === b.bytes.length,
       };
       const action = actions[actionName];
       const ms = [];
@@ -189,7 +189,10 @@ try {
   row("raw script message, 100 in flight (per call)", rawBurst, undefined, { calls: 1, bytes: 60 });
   row("trivial call, 100 in flight (per call)", trivialBurst, floor.trivial, { calls: 1, bytes: 120 });
 
-  for (const [label, size] of [["1MiB", 1 << 20], ["16MiB", 16 << 20]]) {
+  for (const [label, size] of [
+    ["1MiB", 1 << 20],
+    ["16MiB", 16 << 20],
+  ]) {
     const calls = size < 4 << 20 ? 20 : 5;
     await preparePayload(app.session, size);
     const store = floor[`store ${label}`];

@@ -82,7 +82,12 @@ async function addPageTexts(db: DbHandle, corpus: Corpus): Promise<void> {
     const common = ["created_at", "updated_at", "updated_by_device"];
     await insertRows(db, "stored_file", ["id", "sha256", "byte_size", "mime_type", "purpose", ...common], files);
     await insertRows(db, "document_version", ["id", "document_id", "stored_file_id", "version_no", "change_kind", ...common], versions);
-    await insertRows(db, "document_text", ["id", "document_id", "document_version_id", "page_no", "body", "method", "language", ...common], texts);
+    await insertRows(
+      db,
+      "document_text",
+      ["id", "document_id", "document_version_id", "page_no", "body", "method", "language", ...common],
+      texts,
+    );
     await db.run("UPDATE document SET current_version_id = (SELECT v.id FROM document_version v WHERE v.document_id = document.id)");
   });
 }
@@ -275,7 +280,9 @@ async function main(): Promise<void> {
     totals.push(`| ${size} | ${ms(report.seedMs)} | ${ms(report.rebuildMs)} |`);
   }
   console.log("A keystroke of the desktop shell: its search function, result rows and own-paper matcher");
-  console.log("| papers | query class | floor median | floor p95 | end to end median | end to end p95 | ratio (medians) | calls median / max | KiB median / max |");
+  console.log(
+    "| papers | query class | floor median | floor p95 | end to end median | end to end p95 | ratio (medians) | calls median / max | KiB median / max |",
+  );
   console.log("|---:|---|---:|---:|---:|---:|---:|---:|---:|");
   for (const line of keystrokes) console.log(line);
   console.log("");

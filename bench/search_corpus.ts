@@ -30,9 +30,36 @@ const ROOT_FORMS: [string, string[]][] = [
 ];
 
 const NOUNS = [
-  "kantor", "cabang", "gudang", "faktur", "kuitansi", "kontrak", "surat", "rekening", "karyawan", "direktur",
-  "pajak", "gaji", "biaya", "anggaran", "barang", "kendaraan", "gedung", "listrik", "telepon", "asuransi",
-  "pelanggan", "pemasok", "persediaan", "aset", "modal", "piutang", "utang", "kas", "bank", "notaris",
+  "kantor",
+  "cabang",
+  "gudang",
+  "faktur",
+  "kuitansi",
+  "kontrak",
+  "surat",
+  "rekening",
+  "karyawan",
+  "direktur",
+  "pajak",
+  "gaji",
+  "biaya",
+  "anggaran",
+  "barang",
+  "kendaraan",
+  "gedung",
+  "listrik",
+  "telepon",
+  "asuransi",
+  "pelanggan",
+  "pemasok",
+  "persediaan",
+  "aset",
+  "modal",
+  "piutang",
+  "utang",
+  "kas",
+  "bank",
+  "notaris",
 ];
 const KINDS = ["Laporan", "Surat", "Berita Acara", "Faktur", "Kuitansi", "Nota", "Memo", "Perjanjian", "Bukti", "Daftar"];
 const FILLER = ["dan", "untuk", "dengan", "atas", "dari", "oleh", "pada", "bagi", "sesuai", "terkait", "sebagai", "dalam"];
@@ -155,7 +182,12 @@ export const QUERY_CLASSES: QueryClass[] = ["whole words", "stem only", "prefix 
 export function benchmarkQueries(corpus: Corpus, count: number, seed = 7): Record<QueryClass, string[]> {
   const rng = createRng(seed);
   const words = [...corpus.vocabulary].filter((word) => /^\p{L}{4,}$/u.test(word));
-  const titleWords = corpus.papers.map((paper) => paper.record.title.toLowerCase().split(" ").filter((w) => /^\p{L}{3,}$/u.test(w)));
+  const titleWords = corpus.papers.map((paper) =>
+    paper.record.title
+      .toLowerCase()
+      .split(" ")
+      .filter((w) => /^\p{L}{3,}$/u.test(w)),
+  );
   const stems = new Set([...corpus.vocabulary].map(stemWord));
   const fragments = words
     .filter((word) => word.length >= 7)

@@ -10,7 +10,18 @@ import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { makeAppRoot, openZeltor } from "../tests/e2e/support/zeltor_app.mjs";
-import { BACKGROUND_COMMANDS, commandLine, copyStore, COUNTS_COMMAND, floorAction, floorTimes, kib, median, ms, quantile } from "./window_probe.mjs";
+import {
+  BACKGROUND_COMMANDS,
+  commandLine,
+  copyStore,
+  COUNTS_COMMAND,
+  floorAction,
+  floorTimes,
+  kib,
+  median,
+  ms,
+  quantile,
+} from "./window_probe.mjs";
 
 const [bundle, floorProgram] = process.argv.slice(2);
 if (!bundle) throw new Error("usage: node bench/shell_bench.mjs <shell_bench_papers bundle> [floor program]");
@@ -32,14 +43,10 @@ function installProbe(countsCommand, background, pagesWaitMs) {
   const QUIET_FRAMES = 8;
   const FRAME_GAP_MS = 40;
   const LIMIT_MS = 120000;
-  const counts = (record) =>
-    window.__ZELTOR_BRIDGE__.invoke(countsCommand, record === undefined ? "{}" : JSON.stringify({ record }));
+  const counts = (record) => window.__ZELTOR_BRIDGE__.invoke(countsCommand, record === undefined ? "{}" : JSON.stringify({ record }));
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now())));
   const inFlight = (c) =>
-    Object.entries(c.byCommand).reduce(
-      (sum, [cmd, n]) => (background.includes(cmd) ? sum : sum + n - (c.answeredByCommand[cmd] ?? 0)),
-      0,
-    );
+    Object.entries(c.byCommand).reduce((sum, [cmd, n]) => (background.includes(cmd) ? sum : sum + n - (c.answeredByCommand[cmd] ?? 0)), 0);
   const foreground = (c) => c.calls - background.reduce((sum, cmd) => sum + (c.byCommand[cmd] ?? 0), 0);
   async function settle(change, done = () => true, { pages = true } = {}) {
     const root = document.querySelector(".app");
@@ -91,7 +98,10 @@ function installProbe(countsCommand, background, pagesWaitMs) {
     }
     observer.disconnect();
     // The shell marks each data load it applies: up to there the write and the reads, after it the screen's work.
-    const applied = performance.getEntriesByName(DATA_MARK).filter((mark) => mark.startTime <= listed).pop();
+    const applied = performance
+      .getEntriesByName(DATA_MARK)
+      .filter((mark) => mark.startTime <= listed)
+      .pop();
     after = await counts(false);
     const byCommand = {};
     for (const [cmd, n] of Object.entries(after.byCommand)) {
@@ -133,9 +143,20 @@ async function typeWords(words) {
     await pause();
     const home = titles();
     for (let i = 1; i <= word.length; i++) {
-      letters.push({ word, letters: i, ...(await settle(() => setSearch(word.slice(0, i)), () => titles() === expected[i - 1])) });
+      letters.push({
+        word,
+        letters: i,
+        ...(await settle(
+          () => setSearch(word.slice(0, i)),
+          () => titles() === expected[i - 1],
+        )),
+      });
     }
-    await settle(() => setSearch(""), () => titles() === home, { pages: false });
+    await settle(
+      () => setSearch(""),
+      () => titles() === home,
+      { pages: false },
+    );
   }
   return letters;
 }
@@ -153,9 +174,19 @@ async function trashAndUndo(reps) {
     row.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: 300, clientY: 300 }));
     while (!document.querySelector('[role=menuitem][data-choice="trash"]')) await frame();
     const toast = () => document.querySelector("[data-testid=shell-toast] .undo");
-    trash.push(await settle(() => document.querySelector('[role=menuitem][data-choice="trash"]').click(), () => !listed(id) && toast()));
+    trash.push(
+      await settle(
+        () => document.querySelector('[role=menuitem][data-choice="trash"]').click(),
+        () => !listed(id) && toast(),
+      ),
+    );
     if (listed(id)) throw new Error("the trashed paper is still listed");
-    undo.push(await settle(() => toast().click(), () => listed(id)));
+    undo.push(
+      await settle(
+        () => toast().click(),
+        () => listed(id),
+      ),
+    );
     if (!listed(id)) throw new Error("the restored paper is not listed");
   }
   return { trash, undo };
@@ -163,7 +194,9 @@ async function trashAndUndo(reps) {
 
 async function homeReady(session) {
   await session.waitFor(
-    (title) => [...document.querySelectorAll(".today h2")].some((h) => h.textContent === title) && document.querySelector(".today .sheetpage canvas[data-drawn]"),
+    (title) =>
+      [...document.querySelectorAll(".today h2")].some((h) => h.textContent === title) &&
+      document.querySelector(".today .sheetpage canvas[data-drawn]"),
     { timeoutMs: 600000, args: [TO_SIGN] },
   );
   await session.execute(installProbe, COUNTS_COMMAND, BACKGROUND_COMMANDS, PAGES_WAIT_MS);
@@ -177,7 +210,9 @@ async function measure(session, work, reps, appRoot) {
   const letters = [];
   for (const word of WORDS) letters.push(...(await session.executeAsync(typeWords, [word])));
   await session.execute(() => {
-    [...document.querySelectorAll(".files .folders .dir")].find((b) => b.querySelector(".dn").textContent === "Finance & Accounting").click();
+    [...document.querySelectorAll(".files .folders .dir")]
+      .find((b) => b.querySelector(".dn").textContent === "Finance & Accounting")
+      .click();
   });
   await session.waitFor(() => document.querySelector(".folderbrowser [data-file-id]"), { timeoutMs: 120000 });
   // The floor replays each write on the store as it was before the writes (an undo after its trash).
@@ -226,9 +261,21 @@ function report(name, figures) {
   };
   const calls = (label, run) => console.log(`    calls of ${label}: ${commandLine(run.byCommand)}`);
   line("keystroke -> results", figures.letters, figures.floor.keystroke);
-  line("  one letter", figures.letters.filter((l) => l.letters === 1), figures.floor["keystroke, one letter"]);
-  line("  two letters", figures.letters.filter((l) => l.letters === 2), figures.floor["keystroke, two letters"]);
-  for (const word of WORDS) line(`  "${word}"`, figures.letters.filter((l) => l.word === word));
+  line(
+    "  one letter",
+    figures.letters.filter((l) => l.letters === 1),
+    figures.floor["keystroke, one letter"],
+  );
+  line(
+    "  two letters",
+    figures.letters.filter((l) => l.letters === 2),
+    figures.floor["keystroke, two letters"],
+  );
+  for (const word of WORDS)
+    line(
+      `  "${word}"`,
+      figures.letters.filter((l) => l.word === word),
+    );
   calls(`"${figures.letters[0].word.slice(0, 2)}"`, figures.letters[1]);
   line("trash -> screen refreshed", figures.trash, figures.floor.trash);
   calls("a trash", figures.trash[0]);
@@ -260,7 +307,9 @@ try {
     app = await open();
     const bootStarted = app.requestedAt;
     await homeReady(app.session);
-    console.log(`the ${size}-paper store's home screen with its to-sign paper drawn ${ms(Date.now() - bootStarted)} after the start request`);
+    console.log(
+      `the ${size}-paper store's home screen with its to-sign paper drawn ${ms(Date.now() - bootStarted)} after the start request`,
+    );
     report(`${size}-paper store`, await measure(app.session, work, size >= 20000 ? Math.min(WRITE_REPS, 5) : WRITE_REPS, root));
   }
   await app.close();

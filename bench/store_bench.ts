@@ -96,7 +96,9 @@ const reps = Number(process.env.ZELTOR_BENCH_REPS ?? 3);
 function inProcess(): Figures {
   const folder = mkdtempSync(join(tmpdir(), "zeltor-store-bench-"));
   try {
-    const lines = execFileSync(inProcessProgram, [folder, String(reps)], { encoding: "utf8" }).trim().split("\n");
+    const lines = execFileSync(inProcessProgram, [folder, String(reps)], { encoding: "utf8" })
+      .trim()
+      .split("\n");
     const cases = lines.map((l) => JSON.parse(l) as { case: string; ms: number });
     const byCase = Object.fromEntries(cases.map((r) => [r.case, r.ms]));
     return { insertMs: byCase.insert, allMs: byCase.all, firstMs: byCase.first };
@@ -123,8 +125,7 @@ async function throughWindow(): Promise<Figures | string> {
   try {
     // Let the page's own boot (open, migrations, seed) finish before the store is shared.
     await app.session.executeAsync(async () => {
-      const bridge = (window as unknown as { __ZELTOR_BRIDGE__: { invoke(c: string, a: string): Promise<unknown> } })
-        .__ZELTOR_BRIDGE__;
+      const bridge = (window as unknown as { __ZELTOR_BRIDGE__: { invoke(c: string, a: string): Promise<unknown> } }).__ZELTOR_BRIDGE__;
       for (let i = 0; i < 600; i++) {
         const row = (await bridge
           .invoke("db_first", JSON.stringify({ sql: "SELECT count(*) AS n FROM folder", params: [] }))

@@ -23,7 +23,10 @@ import { ChangeMaker, DESKTOP, PHONE, batchOf, rid, rows } from "../front-end/sy
 
 const suite = sodiumSuite();
 const floorProgram = process.argv[2];
-const sizes = (process.env.ZELTOR_SYNC_BENCH_SIZES ?? "1000,10000,50000").split(",").map(Number).filter((n) => n > 0);
+const sizes = (process.env.ZELTOR_SYNC_BENCH_SIZES ?? "1000,10000,50000")
+  .split(",")
+  .map(Number)
+  .filter((n) => n > 0);
 /** Recordings above this many changes are not replayed (the file grows with the calls). */
 const floorMax = Number(process.env.ZELTOR_SYNC_BENCH_FLOOR_MAX ?? 50000);
 
@@ -127,7 +130,13 @@ async function openCountedStore(deviceId: string, peerId: string, counter: Count
   const { db } = await openIpcDatabase(profile ? profilingInvoke(harness.invoke) : harness.invoke);
   await new SchemaMigrator(db, schemaMigrations).run();
   const now = () => 1_600_000_000_000;
-  await ensureDeviceIdentity(db, { crypto: suite, now, deviceId, deviceName: deviceId === DESKTOP ? "Desk" : "Phone", platform: deviceId === DESKTOP ? "windows" : "android" });
+  await ensureDeviceIdentity(db, {
+    crypto: suite,
+    now,
+    deviceId,
+    deviceName: deviceId === DESKTOP ? "Desk" : "Phone",
+    platform: deviceId === DESKTOP ? "windows" : "android",
+  });
   await recordPairedPeer(db, { deviceId: peerId, deviceName: "Phone", platform: "android", pairingKey: new Uint8Array(32).fill(7), now });
   return { harness, db };
 }
@@ -151,7 +160,8 @@ async function importFigures(count: number, work: string): Promise<void> {
     const result = await importDeltaBatch(db, batch, { crypto: suite, now: () => 1_700_000_500_000 });
     const ms = performance.now() - started;
     counter.log?.write('{"mark":"end"}\n');
-    if (result.applied !== count || result.pending !== 0) throw new Error(`import applied ${result.applied} of ${count}, ${result.pending} held`);
+    if (result.applied !== count || result.pending !== 0)
+      throw new Error(`import applied ${result.applied} of ${count}, ${result.pending} held`);
     const callsPer = (counter.calls - calls) / count;
     const kibPer = (counter.bytes - bytes) / 1024 / count;
     let floor = "      n/a";
@@ -159,7 +169,9 @@ async function importFigures(count: number, work: string): Promise<void> {
     if (counter.log) {
       await closed(counter.log);
       const folder = mkdtempSync(join(work, "floor-"));
-      const answer = JSON.parse(execFileSync(floorProgram, [folder, recording], { encoding: "utf8", maxBuffer: 1 << 20 })) as { ms: number };
+      const answer = JSON.parse(execFileSync(floorProgram, [folder, recording], { encoding: "utf8", maxBuffer: 1 << 20 })) as {
+        ms: number;
+      };
       floor = fixed(answer.ms);
       floorRate = fixed(count / (answer.ms / 1000));
       rmSync(recording, { force: true });
@@ -168,7 +180,9 @@ async function importFigures(count: number, work: string): Promise<void> {
       const rows = [...profile].map(([key, n]) => [key, n, ...(profileKiB.get(key) ?? [0, 0, 0])] as const);
       console.log("    calls   KiB in  KiB out       ms  statement");
       for (const [key, n, sent, got, ms] of rows.sort((a, b) => b[4] - a[4]).slice(0, 25)) {
-        console.log(`  ${String(n).padStart(7)} ${sent.toFixed(0).padStart(8)} ${got.toFixed(0).padStart(8)} ${ms.toFixed(0).padStart(8)}  ${key}`);
+        console.log(
+          `  ${String(n).padStart(7)} ${sent.toFixed(0).padStart(8)} ${got.toFixed(0).padStart(8)} ${ms.toFixed(0).padStart(8)}  ${key}`,
+        );
       }
       profileKiB.clear();
       profile.clear();

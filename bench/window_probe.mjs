@@ -16,7 +16,8 @@ export const quantile = (values, q) => {
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 };
 export const median = (values) => quantile(values, 0.5);
-export const ms = (value) => (value === undefined || value === null || Number.isNaN(value) ? "-" : `${value.toFixed(value < 10 ? 2 : 0)} ms`);
+export const ms = (value) =>
+  value === undefined || value === null || Number.isNaN(value) ? "-" : `${value.toFixed(value < 10 ? 2 : 0)} ms`;
 export const kib = (bytes) => `${(bytes / 1024).toFixed(bytes < 10240 ? 1 : 0)} KiB`;
 
 /** { calls, answered, bytesIn, bytesOut, byCommand, answeredByCommand } as the host holds them now. */
@@ -80,13 +81,14 @@ export function floorTimes(program, work, parts, repetitions = 5) {
     if (actions.length === 0) continue;
     const file = join(work, "actions.json");
     writeFileSync(file, JSON.stringify(actions));
-    const found = JSON.parse(execFileSync(program, [dataDir, file, String(repetitions)], {
+    const found = JSON.parse(
+      execFileSync(program, [dataDir, file, String(repetitions)], {
         encoding: "utf8",
         maxBuffer: 64 << 20,
         env: { ...process.env, HOME: join(appRoot, "home"), XDG_CONFIG_HOME: join(appRoot, "xdg-config") },
-      }));
+      }),
+    );
     for (const [label, list] of Object.entries(found)) times[label] = [...(times[label] ?? []), ...list];
   }
   return times;
 }
-

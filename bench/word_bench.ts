@@ -81,13 +81,22 @@ try {
     const own = apart(join(dir, file.name));
     const floor = inProcess(file.bytes, file.name);
     const pages = floor.conversion.pageCount;
-    console.log(`\n${file.name}: ${(file.bytes.length / 1024).toFixed(0)} KB in, ${pages} pages, ${own.textLength} characters, ${(own.pdfBytes / 1024).toFixed(0)} KB of PDF out, 1 converter call`);
-    console.log(`  converter, own process:  ${own.ms} ms, ${(pages / (own.ms / 1000)).toFixed(0)} pages/s, peak ${own.maxRssMB} MB (the process's whole peak, Node included)`);
+    console.log(
+      `\n${file.name}: ${(file.bytes.length / 1024).toFixed(0)} KB in, ${pages} pages, ${own.textLength} characters, ${(own.pdfBytes / 1024).toFixed(0)} KB of PDF out, 1 converter call`,
+    );
+    console.log(
+      `  converter, own process:  ${own.ms} ms, ${(pages / (own.ms / 1000)).toFixed(0)} pages/s, peak ${own.maxRssMB} MB (the process's whole peak, Node included)`,
+    );
     console.log(`  converter, in-process:   ${floor.ms.toFixed(0)} ms, ${(pages / (floor.ms / 1000)).toFixed(0)} pages/s (floor)`);
     const versus = file.name.endsWith(".docx") ? pandocDocx : typeof pandocDocx === "string" ? pandocDocx : pandocDocx;
-    const label = file.name.endsWith(".docx") ? "pandoc -t plain, same file" : "pandoc -t plain (reads no .doc; the .docx of the same text)";
+    const label = file.name.endsWith(".docx")
+      ? "pandoc -t plain, same file"
+      : "pandoc -t plain (reads no .doc; the .docx of the same text)";
     if (typeof versus === "string") console.log(`  ${label}: ${versus}`);
-    else console.log(`  ${label}: ${versus.ms.toFixed(0)} ms, ${(pages / (versus.ms / 1000)).toFixed(0)} pages/s, peak ${versus.maxRssMB} MB; converter ${(versus.ms / own.ms).toFixed(1)}x faster`);
+    else
+      console.log(
+        `  ${label}: ${versus.ms.toFixed(0)} ms, ${(pages / (versus.ms / 1000)).toFixed(0)} pages/s, peak ${versus.maxRssMB} MB; converter ${(versus.ms / own.ms).toFixed(1)}x faster`,
+      );
   }
 } finally {
   rmSync(dir, { recursive: true, force: true });

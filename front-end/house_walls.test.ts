@@ -124,8 +124,7 @@ function brokenRules(a: Place, b: Place): Rule[] {
 
 // Breaches that moves under way mend: each is a known one until its move lands, and an entry that
 // matches nothing any more fails too, so the list only shrinks.
-const PENDING: { file: string; specifier?: string; until: string }[] = [
-];
+const PENDING: { file: string; specifier?: string; until: string }[] = [];
 
 const pendingFor = (file: string, specifier: string) =>
   PENDING.find((entry) => entry.file === file && (entry.specifier === undefined || entry.specifier === specifier));

@@ -50,7 +50,9 @@ function renderScreen(root: Root, props: ScreenProps): void {
 // and then lay that screen out again.
 const FACES = ["400 1em Overpass", "600 1em Overpass", "700 1em Overpass", "800 1em Overpass"];
 
-export async function boot<Db extends DbHandle, Repo extends HomeRepository & RecordsRepository>(desktop: DesktopStore<Db, Repo>): Promise<void> {
+export async function boot<Db extends DbHandle, Repo extends HomeRepository & RecordsRepository>(
+  desktop: DesktopStore<Db, Repo>,
+): Promise<void> {
   writeThemeVariables(document.documentElement);
   for (const face of FACES) document.fonts?.load(face).catch(() => undefined);
   const { clock, lang } = readStartQuery(window.location.search, new Date(), localOffsetMinutes());

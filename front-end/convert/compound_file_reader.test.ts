@@ -125,7 +125,10 @@ describe("damaged chains", () => {
   it("reads only the streams asked for, so many entries sharing one large chain stay cheap", () => {
     const data = filled(2 * 1024 * 1024, 13);
     const layout = buildCompoundFile(
-      [{ name: "WordDocument", data }, ...Array.from({ length: 4000 }, (_, i) => ({ name: `copy${i}`, data, sharesSectorsOf: "WordDocument" }))],
+      [
+        { name: "WordDocument", data },
+        ...Array.from({ length: 4000 }, (_, i) => ({ name: `copy${i}`, data, sharesSectorsOf: "WordDocument" })),
+      ],
       { miniCutoff: 0 },
     );
     const file = readCompoundFile(layout.bytes);

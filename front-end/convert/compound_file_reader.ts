@@ -78,7 +78,9 @@ export class CompoundFile {
     this.miniStream = root && !isMarker(root.start) ? this.readChain(root.start, root.size > 0 ? root.size : undefined) : new Uint8Array(0);
     const miniFatStart = u32(data, 60);
     this.miniFat =
-      !isMarker(miniFatStart) && miniFatCount > 0 ? u32Entries(this.readChain(miniFatStart, miniFatCount * this.sectorSize)) : new Uint32Array(0);
+      !isMarker(miniFatStart) && miniFatCount > 0
+        ? u32Entries(this.readChain(miniFatStart, miniFatCount * this.sectorSize))
+        : new Uint32Array(0);
   }
 
   get streamNames(): string[] {
@@ -171,7 +173,13 @@ export class CompoundFile {
     return this.copySectors(this.miniStream, taken, this.miniSectorSize, (sector) => sector * this.miniSectorSize, size);
   }
 
-  private copySectors(source: Uint8Array, sectors: number[], sectorSize: number, offsetOf: (sector: number) => number, size?: number): Uint8Array {
+  private copySectors(
+    source: Uint8Array,
+    sectors: number[],
+    sectorSize: number,
+    offsetOf: (sector: number) => number,
+    size?: number,
+  ): Uint8Array {
     let total = 0;
     const pieces: Uint8Array[] = [];
     for (const sector of sectors) {

@@ -11,7 +11,9 @@ import { afterAll, describe, expect, it } from "vitest";
 import { convertWordToPdf } from "./word_to_pdf_converter";
 
 const corpus = fileURLToPath(new URL("./corpus/", import.meta.url));
-const files = readdirSync(corpus).filter((name) => /\.docx?$/.test(name)).sort();
+const files = readdirSync(corpus)
+  .filter((name) => /\.docx?$/.test(name))
+  .sort();
 const workDir = mkdtempSync(join(tmpdir(), "zeltor-corpus-"));
 afterAll(() => rmSync(workDir, { recursive: true, force: true }));
 

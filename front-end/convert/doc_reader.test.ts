@@ -25,7 +25,11 @@ describe("splitting the text into blocks", () => {
     ["a carriage return ending the last cell", "a\x07b\rc", ["T:a|b", "P:c"]],
     ["a row end by carriage return and cell mark", "a\x07b\x07\r\x07x", ["T:a|b", "P:x"]],
     ["a last cell at the end of the text", "a\x07b", ["T:a|b"]],
-    ["bullets, asterisks and hyphens with white space make level-0 items", "\u2022 one\r*\ttwo\r- three\r-four", ["L:one", "L:two", "L:three", "P:-four"]],
+    [
+      "bullets, asterisks and hyphens with white space make level-0 items",
+      "\u2022 one\r*\ttwo\r- three\r-four",
+      ["L:one", "L:two", "L:three", "P:-four"],
+    ],
     ["line feeds around a paragraph are dropped", "\n\nline\nbreak\n\r", ["P:line\nbreak"]],
   ];
   it.each(cases)("%s", (_, text, expected) => {
@@ -35,7 +39,15 @@ describe("splitting the text into blocks", () => {
   it("gives plain runs, and no run for an empty cell", () => {
     expect(splitDocBlocks("\u2022 item\r\x07x\x07\x07")).toEqual([
       { type: "list-item", level: 0, text: "item", runs: [{ text: "item", bold: false }] },
-      { type: "table", rows: [[{ text: "", runs: [] }, { text: "x", runs: [{ text: "x", bold: false }] }]] },
+      {
+        type: "table",
+        rows: [
+          [
+            { text: "", runs: [] },
+            { text: "x", runs: [{ text: "x", bold: false }] },
+          ],
+        ],
+      },
     ]);
   });
 });
@@ -55,12 +67,20 @@ describe("control characters", () => {
 
 describe("finding the text of a Word 97 file", () => {
   it("reads UTF-16 and one-byte pieces through the piece table, after formatting entries", () => {
-    const streams = word97Streams({ pieces: [{ text: "Łódź " }, { text: "caf\xe9 \x93q\x94", compressed: true }, { text: "東京\r" }], formattingEntries: 2 });
+    const streams = word97Streams({
+      pieces: [{ text: "Łódź " }, { text: "caf\xe9 \x93q\x94", compressed: true }, { text: "東京\r" }],
+      formattingEntries: 2,
+    });
     expect(bodyOf(docFile(streams).bytes)).toBe("Łódź café “q”東京\r");
   });
 
   it("splits the body from the header text by the character counts", () => {
-    const streams = word97Streams({ pieces: [{ text: "Body\rNote\rHeader line\r\rmore" }], mainCount: 5, footnoteCount: 5, headerCount: 12 });
+    const streams = word97Streams({
+      pieces: [{ text: "Body\rNote\rHeader line\r\rmore" }],
+      mainCount: 5,
+      footnoteCount: 5,
+      headerCount: 12,
+    });
     const doc = readDoc(docFile(streams).bytes);
     expect(extractDocTexts(readCompoundFile(docFile(streams).bytes))).toEqual({ body: "Body\r", headerText: "Header line\r" });
     expect(doc).toMatchObject({ format: "doc", headers: ["Header line"], footers: [], plainText: "Header line\nBody" });
@@ -112,7 +132,9 @@ describe("finding the text of a Word 97 file", () => {
 
 describe("older and unusual files", () => {
   it("reads a Word 6 file from its first text byte to its end of text as Windows-1252", () => {
-    const bytes = buildCompoundFile([{ name: "WordDocument", data: word6Stream(latin1("Caf\xe9 \x80 5\rtail"), { endOfText: 512 + 9 }) }]).bytes;
+    const bytes = buildCompoundFile([
+      { name: "WordDocument", data: word6Stream(latin1("Caf\xe9 \x80 5\rtail"), { endOfText: 512 + 9 }) },
+    ]).bytes;
     expect(readDoc(bytes).plainText).toBe("Café € 5");
   });
 

@@ -131,7 +131,8 @@ export function extractDocTexts(file: CompoundFile, budget: WorkBudget = new Wor
     if (firstTextByte > 0 && firstTextByte < word.length) {
       const stop = endOfText > firstTextByte && endOfText <= word.length ? endOfText : word.length;
       const bytes = word.subarray(firstTextByte, stop);
-      const decoded = (mainCount > 0 && bytes.length === mainCount * 2) || looksLikeUtf16(bytes) ? decodeUtf16le(bytes) : decodeWindows1252(bytes);
+      const decoded =
+        (mainCount > 0 && bytes.length === mainCount * 2) || looksLikeUtf16(bytes) ? decodeUtf16le(bytes) : decodeWindows1252(bytes);
       return { body: mainCount > 0 && mainCount < decoded.length ? decoded.slice(0, mainCount) : decoded, headerText: "" };
     }
   }

@@ -67,7 +67,7 @@ describe("runs and bold", () => {
     ['<w:b w:val="0"/>', false],
     ['<w:b w:val="yes"/>', true],
     ['<w:bCs w:val="true"/>', true],
-    ['<w:i/>', false],
+    ["<w:i/>", false],
   ];
   it.each(onOff)("run property %s gives bold %s", async (property, bold) => {
     const [block] = await blocksOf(`<w:p><w:r><w:rPr>${property}</w:rPr><w:t>x</w:t></w:r></w:p>`);
@@ -77,7 +77,7 @@ describe("runs and bold", () => {
   it("reads tabs, breaks, hyperlinks, insertions, fields and content controls, and skips deletions", async () => {
     const body =
       "<w:p>" +
-      '<w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/><w:instrText>PAGE</w:instrText><w:cr/></w:r>' +
+      "<w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/><w:instrText>PAGE</w:instrText><w:cr/></w:r>" +
       '<w:hyperlink r:id="1"><w:r><w:t>link</w:t></w:r></w:hyperlink>' +
       "<w:ins><w:r><w:t>+ins</w:t></w:r></w:ins>" +
       "<w:del><w:r><w:delText>gone</w:delText></w:r></w:del>" +
@@ -143,10 +143,16 @@ describe("tables", () => {
 describe("walking the document", () => {
   it("reads content controls and insertions at body level and skips text boxes and section properties", async () => {
     const body =
-      "<w:sdt><w:sdtContent>" + p("in control") + "</w:sdtContent></w:sdt>" +
-      "<w:ins>" + p("inserted") + "</w:ins>" +
+      "<w:sdt><w:sdtContent>" +
+      p("in control") +
+      "</w:sdtContent></w:sdt>" +
+      "<w:ins>" +
+      p("inserted") +
+      "</w:ins>" +
       '<w:bookmarkStart w:id="0"/>' +
-      "<w:txbxContent>" + p("text box") + "</w:txbxContent>" +
+      "<w:txbxContent>" +
+      p("text box") +
+      "</w:txbxContent>" +
       p("last");
     expect((await blocksOf(body)).map((block) => (block.type === "table" ? "" : block.text))).toEqual(["in control", "inserted", "last"]);
   });

@@ -59,7 +59,10 @@ describe("finding the text parts", () => {
       { name: "word/document.xml", data: "doc" },
       { name: "word/footer1.xml", data: "foot", method: 0 },
     ];
-    for (const zip of [await buildZip(entries, { centralDirectoryOffset: 0xfffffff0 }), await buildZip(entries, { withoutCentralDirectory: true })]) {
+    for (const zip of [
+      await buildZip(entries, { centralDirectoryOffset: 0xfffffff0 }),
+      await buildZip(entries, { withoutCentralDirectory: true }),
+    ]) {
       expect([...readDocxParts(zip).values()].map(text)).toEqual(["doc", "foot"]);
     }
   });
@@ -92,7 +95,9 @@ describe("refusing damaged containers", () => {
   });
 
   it("passes on a Deflate failure", async () => {
-    const zip = await buildZip([{ name: "word/document.xml", method: 8, payload: deflateRawSync(bytesOf("x".repeat(4000))).subarray(0, 6) }]);
+    const zip = await buildZip([
+      { name: "word/document.xml", method: 8, payload: deflateRawSync(bytesOf("x".repeat(4000))).subarray(0, 6) },
+    ]);
     expect(() => readDocxParts(zip)).toThrow(new Error("Unexpected end of Deflate stream"));
   });
 
@@ -113,7 +118,9 @@ describe("refusing damaged containers", () => {
     expect(readDocxParts(await buildZip([document, ...headers(1_024)])).size).toBe(1_025);
     expect(readDocxParts(manyParts(1_024)).size).toBe(1_025);
     await expect(buildZip([document, ...headers(1_025)]).then((zip) => readDocxParts(zip))).rejects.toThrow(new WorkBoundError("parts"));
-    expect(() => readDocxParts(manyParts(1_025))).toThrow("Word file exceeds the conversion bound: more than 1,024 header and footer parts");
+    expect(() => readDocxParts(manyParts(1_025))).toThrow(
+      "Word file exceeds the conversion bound: more than 1,024 header and footer parts",
+    );
   });
 
   it("reads a part listed many times once, the last record of its name", async () => {

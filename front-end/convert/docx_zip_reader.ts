@@ -26,7 +26,9 @@ function hasSignature(data: Uint8Array, at: number, third: number, fourth: numbe
 }
 
 function entryName(data: Uint8Array, at: number, length: number): string {
-  return decodeUtf8(data.subarray(at, at + length)).replace(/\\/g, "/").replace(/^\/+/, "");
+  return decodeUtf8(data.subarray(at, at + length))
+    .replace(/\\/g, "/")
+    .replace(/^\/+/, "");
 }
 
 function findEndRecord(data: Uint8Array): number {

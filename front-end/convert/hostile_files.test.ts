@@ -64,7 +64,7 @@ describe("unpaired surrogates never leave the converter", () => {
       () =>
         buildDocx({
           "word/document.xml": concatBytes(
-            utf8(documentXml('<w:p><w:r><w:t>Faktur ').replace(/<w:sectPr\/><\/w:body><\/w:document>$/, "")),
+            utf8(documentXml("<w:p><w:r><w:t>Faktur ").replace(/<w:sectPr\/><\/w:body><\/w:document>$/, "")),
             new Uint8Array([0xed, 0xa0, 0x80]),
             utf8(" pajak</w:t></w:r></w:p><w:sectPr/></w:body></w:document>"),
           ),
@@ -92,7 +92,7 @@ describe("unpaired surrogates never leave the converter", () => {
 
 describe("document-sized arrays", () => {
   const alternatingRuns = (count: number) => {
-    const pair = '<w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t></w:r><w:r><w:t>b</w:t></w:r>';
+    const pair = "<w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t></w:r><w:r><w:t>b</w:t></w:r>";
     return `<w:p>${pair.repeat(count / 2)}</w:p>`;
   };
   const cells = (count: number) => "<w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc>".repeat(count);
@@ -101,13 +101,17 @@ describe("document-sized arrays", () => {
     ["a row of 200,000 cells", `<w:tbl><w:tr>${cells(200_000)}</w:tr></w:tbl>`],
     ["a table of 200,000 rows", `<w:tbl>${`<w:tr>${cells(1)}</w:tr>`.repeat(200_000)}</w:tbl>`],
   ];
-  it.each(cases)("%s converts or gives the bound's message", async (_, body) => {
-    const result = convertOrBound(await docxOfBody(body));
-    if (result !== "bound") {
-      expect(result.pageCount).toBeGreaterThanOrEqual(1);
-      expect(result.plainText.length).toBeGreaterThan(0);
-    }
-  }, 60_000);
+  it.each(cases)(
+    "%s converts or gives the bound's message",
+    async (_, body) => {
+      const result = convertOrBound(await docxOfBody(body));
+      if (result !== "bound") {
+        expect(result.pageCount).toBeGreaterThanOrEqual(1);
+        expect(result.plainText.length).toBeGreaterThan(0);
+      }
+    },
+    60_000,
+  );
 
   it("keeps all 200,000 runs of a cell paragraph, in order", async () => {
     const result = convertOrBound(await docxOfBody(`<w:tbl><w:tr><w:tc>${alternatingRuns(200_000)}</w:tc></w:tr></w:tbl>`));
@@ -182,15 +186,14 @@ describe("attributes read by the scan", () => {
   });
 
   it.each([
-    ['w:val="1" w:other=\'two\'', { "w:val": "1", val: "1", "w:other": "two", other: "two" }],
-    ['a="x b=\'y\'', { b: "y" }],
+    ["w:val=\"1\" w:other='two'", { "w:val": "1", val: "1", "w:other": "two", other: "two" }],
+    ["a=\"x b='y'", { b: "y" }],
     ["n = 'spaced'", { n: "spaced" }],
     ["bare=unquoted ok='yes'", { ok: "yes" }],
   ])("reads %s", (tag, expected) => {
     expect(attrsOf(tag)).toEqual(expected);
   });
 });
-
 
 describe("the work bound", () => {
   const workDir = mkdtempSync(join(tmpdir(), "zeltor-bound-"));
@@ -222,16 +225,24 @@ describe("the work bound", () => {
 
   it.each<[string, () => Promise<Uint8Array>, string]>([
     ["a zip bomb", () => zipBomb(200), "more than 48 MiB of document content to read"],
-    ["a header part listed 100 times, and its data under 100 more names", () => partListedManyTimes(100, 100), "more than 48 MiB of document content to read"],
+    [
+      "a header part listed 100 times, and its data under 100 more names",
+      () => partListedManyTimes(100, 100),
+      "more than 48 MiB of document content to read",
+    ],
     ["a document of 15,000 pages", () => manyPages(15_000), "more than 2,000 pages"],
     ["six million empty elements", () => manyElements(6_000_000), "more than 2,000,000 document elements"],
     ["a million empty header parts without a directory", async () => manyParts(1_000_000), "more than 1,024 header and footer parts"],
-  ])("stops %s within a few seconds under 1 GB with the bound's message", async (_, make, reason) => {
-    const result = convertApart("hostile.docx", await make());
-    expect(result.error).toBe(`Word file exceeds the conversion bound: ${reason}`);
-    expect(result.ms).toBeLessThan(10_000);
-    expect(result.maxRssMB).toBeLessThan(1024);
-  }, 60_000);
+  ])(
+    "stops %s within a few seconds under 1 GB with the bound's message",
+    async (_, make, reason) => {
+      const result = convertApart("hostile.docx", await make());
+      expect(result.error).toBe(`Word file exceeds the conversion bound: ${reason}`);
+      expect(result.ms).toBeLessThan(10_000);
+      expect(result.maxRssMB).toBeLessThan(1024);
+    },
+    60_000,
+  );
 
   it("leaves a 1,000-page contract untouched", async () => {
     const result = convertApart("contract.docx", await contractDocx(1_200));
@@ -249,18 +260,33 @@ describe("the work bound", () => {
   it.each<[string, () => unknown, WorkLimit, number]>([
     ["the file's own size", () => convertWordToPdf(simpleDoc("Isi\r"), "x.doc", small({ fileBytes: 1000 })), "fileBytes", 1000],
     ["a .doc's streams", () => convertWordToPdf(simpleDoc("Isi\r"), "x.doc", small({ contentBytes: 500 })), "contentBytes", 500],
-    ["the plain text of a .docx", async () => convertWordToPdf(await docxOfBody(rawParagraph("dua belas kar")), "x", small({ textCharacters: 12 })), "textCharacters", 12],
-    ["the plain text of a .doc", () => convertWordToPdf(simpleDoc("dua belas kar\r"), "x.doc", small({ textCharacters: 12 })), "textCharacters", 12],
+    [
+      "the plain text of a .docx",
+      async () => convertWordToPdf(await docxOfBody(rawParagraph("dua belas kar")), "x", small({ textCharacters: 12 })),
+      "textCharacters",
+      12,
+    ],
+    [
+      "the plain text of a .doc",
+      () => convertWordToPdf(simpleDoc("dua belas kar\r"), "x.doc", small({ textCharacters: 12 })),
+      "textCharacters",
+      12,
+    ],
     ["the pages of a .doc", () => convertWordToPdf(simpleDoc("Isi\u000b".repeat(200) + "\r"), "x.doc", small({ pages: 3 })), "pages", 3],
   ])("stops on %s", async (_, convert, limit, bound) => {
     const error = await Promise.resolve()
       .then(convert)
-      .then(() => null, (e: unknown) => e);
+      .then(
+        () => null,
+        (e: unknown) => e,
+      );
     expect(isWorkBoundError(error) && [error.limit, error.bound]).toEqual([limit, bound]);
   });
 
   it("converts what lies exactly at the bound", async () => {
-    expect(convertWordToPdf(await docxOfBody(rawParagraph("dua belas kar")), "x", small({ textCharacters: 13 })).plainText).toBe("dua belas kar");
+    expect(convertWordToPdf(await docxOfBody(rawParagraph("dua belas kar")), "x", small({ textCharacters: 13 })).plainText).toBe(
+      "dua belas kar",
+    );
     expect(convertWordToPdf(simpleDoc("Isi\u000b".repeat(200) + "\r"), "x.doc", small({ pages: 5 })).pageCount).toBe(5);
   });
 });

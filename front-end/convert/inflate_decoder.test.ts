@@ -15,9 +15,7 @@ function pseudoRandom(length: number, seed = 7): Uint8Array {
   return out;
 }
 
-const prose = new TextEncoder().encode(
-  "Surat perjanjian sewa gedung kantor, pasal demi pasal. ".repeat(4000) + "Ł ó ź € — the end.",
-);
+const prose = new TextEncoder().encode("Surat perjanjian sewa gedung kantor, pasal demi pasal. ".repeat(4000) + "Ł ó ź € — the end.");
 const mixed = new Uint8Array([...pseudoRandom(70_000), ...prose, ...new Uint8Array(5000), ...pseudoRandom(3000, 99)]);
 
 describe("inflating streams that real compressors write", () => {
@@ -41,7 +39,15 @@ describe("inflating streams that real compressors write", () => {
 
   it("repeats the output when a copy's distance is shorter than its length", () => {
     // Fixed block: literal "ab", then length 10 at distance 2.
-    const stream = new DeflateBits().bits(1, 1).bits(1, 2).fixedSymbol(0x61).fixedSymbol(0x62).fixedSymbol(264).code(1, 5).fixedSymbol(256).result();
+    const stream = new DeflateBits()
+      .bits(1, 1)
+      .bits(1, 2)
+      .fixedSymbol(0x61)
+      .fixedSymbol(0x62)
+      .fixedSymbol(264)
+      .code(1, 5)
+      .fixedSymbol(256)
+      .result();
     expect(new TextDecoder().decode(inflateRaw(stream))).toBe("abababababab");
   });
 
@@ -62,7 +68,12 @@ describe("inflating streams that real compressors write", () => {
 function dynamicHeader(bits: DeflateBits, codeLengthLengths: Record<number, number>, final = 1): DeflateBits {
   const order = [16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15];
   const used = Math.max(4, ...Object.keys(codeLengthLengths).map((symbol) => order.indexOf(Number(symbol)) + 1));
-  bits.bits(final, 1).bits(2, 2).bits(0, 5).bits(0, 5).bits(used - 4, 4);
+  bits
+    .bits(final, 1)
+    .bits(2, 2)
+    .bits(0, 5)
+    .bits(0, 5)
+    .bits(used - 4, 4);
   for (let i = 0; i < used; i++) bits.bits(codeLengthLengths[order[i]] ?? 0, 3);
   return bits;
 }
@@ -79,7 +90,11 @@ describe("refusing damaged streams", () => {
       new DeflateBits().bits(0, 1).bits(0, 2).rawBytes([0, 0, 0xff, 0xff]).result(),
       "Unexpected end of Deflate stream",
     ],
-    ["a stored block with a short header", new DeflateBits().bits(1, 1).bits(0, 2).rawBytes([5, 0, 0xfa]).result(), "Truncated stored block header in Deflate stream"],
+    [
+      "a stored block with a short header",
+      new DeflateBits().bits(1, 1).bits(0, 2).rawBytes([5, 0, 0xfa]).result(),
+      "Truncated stored block header in Deflate stream",
+    ],
     [
       "a stored block whose length complement is wrong",
       new DeflateBits().bits(1, 1).bits(0, 2).rawBytes([5, 0, 0xfa, 0xfe, 1, 2, 3, 4, 5]).result(),
@@ -91,7 +106,11 @@ describe("refusing damaged streams", () => {
       "Truncated stored block payload in Deflate stream",
     ],
     ["block type 3", new DeflateBits().bits(1, 1).bits(3, 2).result(), "Invalid Deflate block type 3"],
-    ["literal/length symbol 286", new DeflateBits().bits(1, 1).bits(1, 2).fixedSymbol(286).result(), "Invalid Deflate literal/length symbol"],
+    [
+      "literal/length symbol 286",
+      new DeflateBits().bits(1, 1).bits(1, 2).fixedSymbol(286).result(),
+      "Invalid Deflate literal/length symbol",
+    ],
     [
       "distance symbol 30",
       new DeflateBits().bits(1, 1).bits(1, 2).fixedSymbol(0x61).fixedSymbol(257).code(30, 5).result(),
@@ -110,7 +129,15 @@ describe("refusing damaged streams", () => {
     [
       "a repeat 16 past the code count",
       // 1 + 138 + 117 lengths, then six repeats would pass 258.
-      dynamicHeader(new DeflateBits(), fourSymbols).code(0, 2).code(3, 2).bits(127, 7).code(3, 2).bits(106, 7).code(1, 2).bits(3, 2).result(),
+      dynamicHeader(new DeflateBits(), fourSymbols)
+        .code(0, 2)
+        .code(3, 2)
+        .bits(127, 7)
+        .code(3, 2)
+        .bits(106, 7)
+        .code(1, 2)
+        .bits(3, 2)
+        .result(),
       "Dynamic Huffman repeat overflows code count",
     ],
     [

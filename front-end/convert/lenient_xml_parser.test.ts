@@ -11,7 +11,7 @@ const body = (xml: string) => parseXml(xml).children.map(shape).join(",");
 
 describe("reading the tree", () => {
   const cases: Array<[string, string, string]> = [
-    ["local names without prefixes, text kept", '<w:p><w:r><w:t>Hi</w:t></w:r></w:p>', 'p(r(t("Hi")))'],
+    ["local names without prefixes, text kept", "<w:p><w:r><w:t>Hi</w:t></w:r></w:p>", 'p(r(t("Hi")))'],
     ["white-space text becomes a node", "<a> <b/> </a>", 'a(" ",b()," ")'],
     ["text before and after the tags", "lead<a/>tail", '"lead",a(),"tail"'],
     ["comments, declarations and doctype skipped", '<?xml version="1.0"?><!DOCTYPE x><!-- c --><a/>', "a()"],

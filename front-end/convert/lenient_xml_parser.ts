@@ -83,7 +83,15 @@ function isNameStart(code: number, character: string): boolean {
 
 function isNamePart(code: number, character: string): boolean {
   if (code < 0x80) {
-    return (code >= 0x41 && code <= 0x5a) || (code >= 0x61 && code <= 0x7a) || (code >= 0x30 && code <= 0x39) || code === 0x5f || code === 0x3a || code === 0x2e || code === 0x2d;
+    return (
+      (code >= 0x41 && code <= 0x5a) ||
+      (code >= 0x61 && code <= 0x7a) ||
+      (code >= 0x30 && code <= 0x39) ||
+      code === 0x5f ||
+      code === 0x3a ||
+      code === 0x2e ||
+      code === 0x2d
+    );
   }
   return NAME_PART.test(character);
 }

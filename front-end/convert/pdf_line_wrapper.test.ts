@@ -33,7 +33,11 @@ describe("filling lines", () => {
       500,
     );
     expect(line).toEqual([
-      { text: "Bold more", bold: true, width: estimateWidth("Bold", 10, true) + estimateWidth(" ", 10, true) + estimateWidth("more", 10, true) },
+      {
+        text: "Bold more",
+        bold: true,
+        width: estimateWidth("Bold", 10, true) + estimateWidth(" ", 10, true) + estimateWidth("more", 10, true),
+      },
       { text: " plain", bold: false, width: estimateWidth(" ", 10, false) + estimateWidth("plain", 10, false) },
     ]);
   });

@@ -10,7 +10,8 @@ function doc(blocks: DocBlock[], headers: string[] = [], footers: string[] = [])
 
 const para = (text: string): DocBlock => ({ type: "paragraph", text, runs: [{ text, bold: false }] });
 const cell = (text: string): TableCell => ({ text, runs: text ? [{ text, bold: false }] : [] });
-const pages = (document: ParsedWordDocument) => inspectPdf(writeSimplePdf(document).pdfBytes).pageContents.map((content) => content.split("\n"));
+const pages = (document: ParsedWordDocument) =>
+  inspectPdf(writeSimplePdf(document).pdfBytes).pageContents.map((content) => content.split("\n"));
 
 describe("the file layout", () => {
   it("writes a document without blocks as one page with an empty content stream", () => {
@@ -46,9 +47,19 @@ describe("laying out blocks", () => {
   });
 
   it("advances along the line by each segment's estimated width, bold in /F2", () => {
-    const block: DocBlock = { type: "paragraph", text: "Bold plain", runs: [{ text: "Bold ", bold: true }, { text: "plain", bold: false }] };
+    const block: DocBlock = {
+      type: "paragraph",
+      text: "Bold plain",
+      runs: [
+        { text: "Bold ", bold: true },
+        { text: "plain", bold: false },
+      ],
+    };
     const x = (54 + estimateWidth("Bold", 11, true) + estimateWidth(" ", 11, true)).toFixed(2);
-    expect(pages(doc([block]))[0]).toEqual(["BT /F2 11.00 Tf 54.00 778.87 Td (Bold ) Tj ET", `BT /F1 11.00 Tf ${x} 778.87 Td (plain) Tj ET`]);
+    expect(pages(doc([block]))[0]).toEqual([
+      "BT /F2 11.00 Tf 54.00 778.87 Td (Bold ) Tj ET",
+      `BT /F1 11.00 Tf ${x} 778.87 Td (plain) Tj ET`,
+    ]);
   });
 
   it("moves a heading that has no room for its space before to the next page, without that space", () => {
@@ -132,7 +143,13 @@ describe("laying out blocks", () => {
 describe("headers and footers", () => {
   it("repeats only the first line of a long header, and the footer, on every page", () => {
     const header = Array.from({ length: 60 }, (_, i) => `kata${i}`).join(" ");
-    const contents = pages(doc(Array.from({ length: 40 }, () => para("x")), [header, " second  part "], ["Rahasia", "Hal"]));
+    const contents = pages(
+      doc(
+        Array.from({ length: 40 }, () => para("x")),
+        [header, " second  part "],
+        ["Rahasia", "Hal"],
+      ),
+    );
     expect(contents).toHaveLength(2);
     for (const page of contents) {
       const headerLines = page.filter((line) => / 807\.89 Td /.test(line));

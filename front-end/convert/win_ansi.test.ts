@@ -14,7 +14,11 @@ describe("mapping text to WinAnsi bytes", () => {
     ["arrows and comparisons", "\u2190\u2194\u21d2\u2260\u2264\u2265", ascii("<-<->=>!=<=>=")],
     ["hyphens, minus and bullets", "\u2010\u2011\u2012\u2212\u2043\u25aa\u25cf\u25e6", ascii("-----**-")],
     ["Đ and đ", "Đđ", ascii("Dd")],
-    ["the Windows-1252 range", "€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ", [0x80, ...Array.from({ length: 0x9f - 0x82 + 1 }, (_, i) => 0x82 + i).filter((b) => ![0x8d, 0x8f, 0x90, 0x9d].includes(b))]],
+    [
+      "the Windows-1252 range",
+      "€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ",
+      [0x80, ...Array.from({ length: 0x9f - 0x82 + 1 }, (_, i) => 0x82 + i).filter((b) => ![0x8d, 0x8f, 0x90, 0x9d].includes(b))],
+    ],
     ["Latin-1 letters are their own byte", "ñ¡ÿ", [0xf1, 0xa1, 0xff]],
     ["decomposable letters lose their marks", "ő ắ ṩ", ascii("o a s")],
     ["a tab is four spaces", "a\tb", ascii("a    b")],

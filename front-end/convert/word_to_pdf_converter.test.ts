@@ -100,7 +100,12 @@ describe("converting a .docx report", async () => {
     expect(flat).toContain("Ringkasan: Lódz café €100 “kutipan” — ??");
     expect(flat).toContain("• Butir pertama");
     expect(flat).toContain("Kalimat nomor 39 tentang sewa gedung kantor.");
-    expect(text.split("\f").filter((page) => page.trim() !== "").every((page) => page.includes("PT Kelvor Rahasia") && page.includes("Halaman"))).toBe(true);
+    expect(
+      text
+        .split("\f")
+        .filter((page) => page.trim() !== "")
+        .every((page) => page.includes("PT Kelvor Rahasia") && page.includes("Halaman")),
+    ).toBe(true);
   });
 
   it("reads in pdf.js with headings and the table's first row in Helvetica-Bold", async () => {
@@ -119,8 +124,15 @@ describe("converting a .docx report", async () => {
 
 describe("converting a .doc file", () => {
   it("writes its paragraphs and table into a PDF that poppler reads", () => {
-    const conversion = WordToPdfConverter.convert(simpleDoc("Surat Kuasa\rNama\x07Jabatan\x07\x07Budi\x07Direktur\x07\x07\r\u2022 Berlaku 2026\r"), "kuasa.doc");
-    expect(conversion).toMatchObject({ format: "doc", pageCount: 1, plainText: "Surat Kuasa\nNama\tJabatan\nBudi\tDirektur\nBerlaku 2026" });
+    const conversion = WordToPdfConverter.convert(
+      simpleDoc("Surat Kuasa\rNama\x07Jabatan\x07\x07Budi\x07Direktur\x07\x07\r\u2022 Berlaku 2026\r"),
+      "kuasa.doc",
+    );
+    expect(conversion).toMatchObject({
+      format: "doc",
+      pageCount: 1,
+      plainText: "Surat Kuasa\nNama\tJabatan\nBudi\tDirektur\nBerlaku 2026",
+    });
     const text = poppler("pdftotext", conversion.pdfBytes, "-enc", "UTF-8").replace(/\s+/g, " ");
     expect(text).toContain("Surat Kuasa");
     expect(text).toContain("Budi");
@@ -148,7 +160,9 @@ describe("choosing the reader by the first bytes", () => {
     // A cut file has lost its directory, and the local-header scan stops at the cut entry.
     const truncated = (await reportDocx()).subarray(0, 400);
     expect(() => convertWordToPdf(truncated, "cut.docx")).toThrow(new Error("Missing word/document.xml entry in .docx archive"));
-    expect(() => convertWordToPdf(simpleDoc("x", { encrypted: true }), "locked.doc")).toThrow(new Error("Encrypted .doc files are not supported"));
+    expect(() => convertWordToPdf(simpleDoc("x", { encrypted: true }), "locked.doc")).toThrow(
+      new Error("Encrypted .doc files are not supported"),
+    );
     const bomb = await buildZip([{ name: "word/document.xml", method: 8, payload: deflateRawSync(new Uint8Array(64 * 1024 * 1024 + 1)) }]);
     const roomier = new WorkBudget({ ...WORK_BOUND, contentBytes: 128 * 1024 * 1024 });
     expect(() => convertWordToPdf(bomb, "bomb.docx", roomier)).toThrow(new Error("Decompressed ZIP entry exceeds maximum allowed size"));

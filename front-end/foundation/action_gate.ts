@@ -5,9 +5,7 @@ export const DEFAULT_GATE_KEY = "__default__";
 
 export type RefusalReason = "already_in_flight" | "cooldown_active";
 
-export type RunOutcome<T> =
-  | { executed: true; value: T }
-  | { executed: false; reason: RefusalReason };
+export type RunOutcome<T> = { executed: true; value: T } | { executed: false; reason: RefusalReason };
 
 export interface ActionGateOptions {
   cooldownMs?: number;

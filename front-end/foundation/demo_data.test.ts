@@ -1,14 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { AppClock } from "./app_clock";
 import { DEMO_CLOCK } from "./demo_clock";
-import {
-  DEMO_AUDIT_FIRM,
-  DEMO_DISTRIBUTOR,
-  DEMO_PERSON_NAME,
-  DEMO_VEHICLE_PLATE,
-  generateDemoData,
-  type DemoDataset,
-} from "./demo_data";
+import { DEMO_AUDIT_FIRM, DEMO_DISTRIBUTOR, DEMO_PERSON_NAME, DEMO_VEHICLE_PLATE, generateDemoData, type DemoDataset } from "./demo_data";
 import { isoDateAt, timeAt } from "./local_dates";
 import { MemoryRepository } from "./memory_repository";
 import { FOLDER_TYPES } from "./records";
@@ -179,7 +172,11 @@ describe("the demonstration set at DemoClock", () => {
     for (const folder of dataset.folders) expect(FOLDER_TYPES).toContain(folder.folderType);
     expect(dataset.folders[0].createdAt).toBe(new Date(Date.parse(DEMO_CLOCK.now) - 380 * DAY).toISOString());
     expect(dataset.folders.map((f) => Date.parse(DEMO_CLOCK.now) - Date.parse(f.lastOpenedAt))).toEqual([
-      3_600_000, 30 * DAY, 31 * DAY, 32 * DAY, 33 * DAY,
+      3_600_000,
+      30 * DAY,
+      31 * DAY,
+      32 * DAY,
+      33 * DAY,
     ]);
   });
 });

@@ -43,12 +43,7 @@ const DAY = 24 * HOUR;
 // Periods are named the Indonesian way whatever the interface language.
 const indonesian = createTranslator("id");
 
-type RootName =
-  | "Dokumen Legal"
-  | "Finance & Accounting"
-  | "Human Resources"
-  | "Sales & Marketing"
-  | "General Affair";
+type RootName = "Dokumen Legal" | "Finance & Accounting" | "Human Resources" | "Sales & Marketing" | "General Affair";
 
 const ROOT_FOLDERS: ReadonlyArray<{
   name: RootName;
@@ -86,27 +81,102 @@ type Series =
   | { kind: "monthly"; titles: string[]; months: number; folder: RootName; level1: string; firstBinder: number; short: boolean };
 
 const SERIES: readonly Series[] = [
-  { kind: "numbered", title: "Surat Kuasa", code: "SK", count: 40, folder: "Dokumen Legal", level1: "Lemari A", level2: "shelf 1", start: 12 },
-  { kind: "numbered", title: "Perjanjian Kerja Sama", code: "PKS", count: 36, folder: "Dokumen Legal", level1: "Lemari A", level2: "shelf 2", start: 14 },
-  { kind: "numbered", title: "Akta Perubahan", code: "AP", count: 20, folder: "Dokumen Legal", level1: "Lemari A", level2: "shelf 3", start: 20 },
+  {
+    kind: "numbered",
+    title: "Surat Kuasa",
+    code: "SK",
+    count: 40,
+    folder: "Dokumen Legal",
+    level1: "Lemari A",
+    level2: "shelf 1",
+    start: 12,
+  },
+  {
+    kind: "numbered",
+    title: "Perjanjian Kerja Sama",
+    code: "PKS",
+    count: 36,
+    folder: "Dokumen Legal",
+    level1: "Lemari A",
+    level2: "shelf 2",
+    start: 14,
+  },
+  {
+    kind: "numbered",
+    title: "Akta Perubahan",
+    code: "AP",
+    count: 20,
+    folder: "Dokumen Legal",
+    level1: "Lemari A",
+    level2: "shelf 3",
+    start: 20,
+  },
   {
     kind: "monthly",
     titles: ["Faktur Pajak Keluaran", "Faktur Pajak Masukan", "SPT Masa PPN", "Bukti Potong PPh 23", "Rekening Koran"],
-    months: 22, folder: "Finance & Accounting", level1: "Rak B", firstBinder: 15, short: false,
+    months: 22,
+    folder: "Finance & Accounting",
+    level1: "Rak B",
+    firstBinder: 15,
+    short: false,
   },
-  { kind: "numbered", title: "Voucher Pembayaran", code: "VP", count: 30, folder: "Finance & Accounting", level1: "Rak B", level2: "Ordner 20", start: 10 },
+  {
+    kind: "numbered",
+    title: "Voucher Pembayaran",
+    code: "VP",
+    count: 30,
+    folder: "Finance & Accounting",
+    level1: "Rak B",
+    level2: "Ordner 20",
+    start: 10,
+  },
   {
     kind: "monthly",
     titles: ["Slip Gaji", "Laporan BPJS Ketenagakerjaan"],
-    months: 22, folder: "Human Resources", level1: "Lemari C", firstBinder: 1, short: false,
+    months: 22,
+    folder: "Human Resources",
+    level1: "Lemari C",
+    firstBinder: 1,
+    short: false,
   },
-  { kind: "numbered", title: "Surat Keputusan Direksi", code: "SKD", count: 10, folder: "Human Resources", level1: "Lemari C", level2: "Map 03", start: 15 },
-  { kind: "numbered", title: "Purchase Order", code: "PO", count: 45, folder: "Sales & Marketing", level1: "Lemari A", level2: "Display Book 5", start: 9 },
-  { kind: "numbered", title: "Penawaran Harga", code: "PH", count: 26, folder: "Sales & Marketing", level1: "Lemari A", level2: "Display Book 6", start: 11 },
+  {
+    kind: "numbered",
+    title: "Surat Keputusan Direksi",
+    code: "SKD",
+    count: 10,
+    folder: "Human Resources",
+    level1: "Lemari C",
+    level2: "Map 03",
+    start: 15,
+  },
+  {
+    kind: "numbered",
+    title: "Purchase Order",
+    code: "PO",
+    count: 45,
+    folder: "Sales & Marketing",
+    level1: "Lemari A",
+    level2: "Display Book 5",
+    start: 9,
+  },
+  {
+    kind: "numbered",
+    title: "Penawaran Harga",
+    code: "PH",
+    count: 26,
+    folder: "Sales & Marketing",
+    level1: "Lemari A",
+    level2: "Display Book 6",
+    start: 11,
+  },
   {
     kind: "monthly",
     titles: ["Tagihan Listrik", "Tagihan Internet"],
-    months: 21, folder: "General Affair", level1: "Rak B", firstBinder: 30, short: true,
+    months: 21,
+    folder: "General Affair",
+    level1: "Rak B",
+    firstBinder: 30,
+    short: true,
   },
 ];
 
@@ -159,8 +229,7 @@ export function generateDemoData(clock: AppClock): DemoDataset {
   const offsetMs = clock.offsetMinutes * MINUTE;
   const localMidnight = Math.floor((nowMs + offsetMs) / DAY) * DAY - offsetMs;
   const iso = (ms: number): string => new Date(ms).toISOString();
-  const dayAt = (day: number, hour: number, minute: number): string =>
-    iso(localMidnight + day * DAY + hour * HOUR + minute * MINUTE);
+  const dayAt = (day: number, hour: number, minute: number): string => iso(localMidnight + day * DAY + hour * HOUR + minute * MINUTE);
   const localDate = (day: number): string => isoDateAt(iso(localMidnight + day * DAY), clock.offsetMinutes);
   const beforeNow = (ms: number): string => iso(nowMs - ms);
 

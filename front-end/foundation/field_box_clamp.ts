@@ -62,11 +62,7 @@ export function clampFieldBox(box: LooseBox | null | undefined, options: FieldCl
   return { x: position(source.x, w), y: position(source.y, h), w, h };
 }
 
-export function clampFieldToPage(
-  box: LooseBox | null | undefined,
-  pageCount: unknown,
-  options: FieldClampOptions = {},
-): PageFieldBox {
+export function clampFieldToPage(box: LooseBox | null | undefined, pageCount: unknown, options: FieldClampOptions = {}): PageFieldBox {
   const pages = finite(pageCount) && pageCount >= 1 ? Math.floor(pageCount) : 1;
   const wanted = box?.page;
   const page = clamp(finite(wanted) ? Math.floor(wanted) : 1, 1, pages);

@@ -29,7 +29,10 @@ describe("pruneSelection", () => {
 
   it("answers empty lists for arguments that are not lists", () => {
     expect(pruneSelection(undefined as never, null as never)).toEqual({
-      keptIds: [], prunedIds: [], prunedCount: 0, hadHiddenSelection: false,
+      keptIds: [],
+      prunedIds: [],
+      prunedCount: 0,
+      hadHiddenSelection: false,
     });
   });
 
@@ -43,14 +46,34 @@ describe("clampFieldBox", () => {
     ["pulls a box that runs off the right edge back in", { x: 0.98, y: 0.5, w: 0.4, h: 0.01 }, {}, { x: 0.6, y: 0.5, w: 0.4, h: 0.03 }],
     ["gives a zero width the minimum", { x: 0.1, y: 0.1, w: 0, h: 0.1 }, {}, { x: 0.1, y: 0.1, w: 0.05, h: 0.1 }],
     ["puts coordinates that are not numbers at 0", { x: Number.NaN, y: Number.NaN, w: 0.2, h: 0.2 }, {}, { x: 0, y: 0, w: 0.2, h: 0.2 }],
-    ["takes infinite sizes as the maximum, infinite positions as the limit", { x: Infinity, y: -Infinity, w: Infinity, h: 0.5 }, {}, { x: 0, y: 0, w: 1, h: 0.5 }],
+    [
+      "takes infinite sizes as the maximum, infinite positions as the limit",
+      { x: Infinity, y: -Infinity, w: Infinity, h: 0.5 },
+      {},
+      { x: 0, y: 0, w: 1, h: 0.5 },
+    ],
     ["places an infinite x at the far edge", { x: Infinity, y: 0.2, w: 0.25, h: 0.1 }, {}, { x: 0.75, y: 0.2, w: 0.25, h: 0.1 }],
     ["clamps negative positions to 0", { x: -0.3, y: -1, w: 0.2, h: 0.2 }, {}, { x: 0, y: 0, w: 0.2, h: 0.2 }],
     ["bounds sizes by the options", { x: 0.9, y: 0.9, w: 0.9, h: 0.001 }, { maxW: 0.5, minH: 0.2 }, { x: 0.5, y: 0.8, w: 0.5, h: 0.2 }],
-    ["keeps the options within their ranges", { x: 0, y: 0, w: 0.0001, h: 5 }, { maxW: 0, minW: 0, maxH: 7 }, { x: 0, y: 0, w: 0.005, h: 1 }],
-    ["lowers the default minimum to a small maximum", { x: 0, y: 0, w: 0, h: 0 }, { maxW: 0.02, maxH: 0.02 }, { x: 0, y: 0, w: 0.02, h: 0.02 }],
+    [
+      "keeps the options within their ranges",
+      { x: 0, y: 0, w: 0.0001, h: 5 },
+      { maxW: 0, minW: 0, maxH: 7 },
+      { x: 0, y: 0, w: 0.005, h: 1 },
+    ],
+    [
+      "lowers the default minimum to a small maximum",
+      { x: 0, y: 0, w: 0, h: 0 },
+      { maxW: 0.02, maxH: 0.02 },
+      { x: 0, y: 0, w: 0.02, h: 0.02 },
+    ],
     ["treats a missing box as empty", undefined, {}, { x: 0, y: 0, w: 0.05, h: 0.03 }],
-    ["treats sizes that are not numbers as absent", { x: "0.5", y: 0.5, w: "0.2", h: null }, { maxW: Number.NaN }, { x: 0, y: 0.5, w: 0.05, h: 0.03 }],
+    [
+      "treats sizes that are not numbers as absent",
+      { x: "0.5", y: 0.5, w: "0.2", h: null },
+      { maxW: Number.NaN },
+      { x: 0, y: 0.5, w: 0.05, h: 0.03 },
+    ],
   ])("%s", (_name, box, options, expected) => {
     expect(clampFieldBox(box, options)).toEqual(expected);
   });

@@ -68,13 +68,38 @@ describe("restoreTarget", () => {
     ["a paper whose folder is gone", "missing", {}, { parentId: null, relocated: true, reason: "relocated_to_root_parent_missing" }],
     ["a paper whose folder is live", "grandchild", {}, { parentId: "grandchild", relocated: false, reason: "kept_active_parent" }],
     ["a paper whose folder is trashed", "trashedKid", {}, { parentId: "root", relocated: true, reason: "relocated_to_active_ancestor" }],
-    ["the same with the root fallback", "trashedKid", { fallback: "root" }, { parentId: null, relocated: true, reason: "relocated_to_root_parent_trashed" }],
-    ["a paper under a trashed folder's child", "orphanKid", {}, { parentId: "root", relocated: true, reason: "relocated_to_active_ancestor" }],
-    ["the same with the root fallback", "orphanKid", { fallback: "root" }, { parentId: null, relocated: true, reason: "relocated_to_root_broken_ancestor_chain" }],
+    [
+      "the same with the root fallback",
+      "trashedKid",
+      { fallback: "root" },
+      { parentId: null, relocated: true, reason: "relocated_to_root_parent_trashed" },
+    ],
+    [
+      "a paper under a trashed folder's child",
+      "orphanKid",
+      {},
+      { parentId: "root", relocated: true, reason: "relocated_to_active_ancestor" },
+    ],
+    [
+      "the same with the root fallback",
+      "orphanKid",
+      { fallback: "root" },
+      { parentId: null, relocated: true, reason: "relocated_to_root_broken_ancestor_chain" },
+    ],
     ["a paper in a loop", "loopA", {}, { parentId: null, relocated: true, reason: "relocated_to_root_broken_ancestor_chain" }],
-    ["a paper whose folder hangs from a missing one", "dangling", {}, { parentId: null, relocated: true, reason: "relocated_to_root_broken_ancestor_chain" }],
+    [
+      "a paper whose folder hangs from a missing one",
+      "dangling",
+      {},
+      { parentId: null, relocated: true, reason: "relocated_to_root_broken_ancestor_chain" },
+    ],
     ["a paper with no live ancestor", "brokenLow", {}, { parentId: null, relocated: true, reason: "relocated_to_root_parent_trashed" }],
-    ["an unknown fallback, taken as the nearest live ancestor", "trashedKid", { fallback: "elsewhere" }, { parentId: "root", relocated: true, reason: "relocated_to_active_ancestor" }],
+    [
+      "an unknown fallback, taken as the nearest live ancestor",
+      "trashedKid",
+      { fallback: "elsewhere" },
+      { parentId: "root", relocated: true, reason: "relocated_to_active_ancestor" },
+    ],
   ])("%s (%s, %j)", (_name, formerParentId, options, expected) => {
     expect(restoreTarget(formerParentId, folders, options as RestoreOptions)).toEqual(expected);
   });

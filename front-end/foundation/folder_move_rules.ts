@@ -9,18 +9,10 @@ export interface FolderLink {
 }
 
 /** A list (a later duplicate id wins), a map by id, or a record by id. */
-export type FolderCollection =
-  | readonly FolderLink[]
-  | ReadonlyMap<string, FolderLink>
-  | Readonly<Record<string, FolderLink>>;
+export type FolderCollection = readonly FolderLink[] | ReadonlyMap<string, FolderLink> | Readonly<Record<string, FolderLink>>;
 
 export type MoveRefusal =
-  | "source_not_found"
-  | "source_trashed"
-  | "self_parent"
-  | "target_not_found"
-  | "target_trashed"
-  | "descendant_cycle";
+  "source_not_found" | "source_trashed" | "self_parent" | "target_not_found" | "target_trashed" | "descendant_cycle";
 
 export type MoveCheck = { ok: true } | { ok: false; reason: MoveRefusal };
 
@@ -98,19 +90,11 @@ function cycleIn(folderId: string, newParentId: string | null, index: FolderInde
   return false;
 }
 
-export function wouldCreateCycle(
-  folderId: string,
-  newParentId: string | null | undefined,
-  folders: FolderCollection,
-): boolean {
+export function wouldCreateCycle(folderId: string, newParentId: string | null | undefined, folders: FolderCollection): boolean {
   return cycleIn(folderId, newParentId ?? null, indexFolders(folders));
 }
 
-export function checkFolderMove(
-  folderId: string,
-  newParentId: string | null | undefined,
-  folders: FolderCollection,
-): MoveCheck {
+export function checkFolderMove(folderId: string, newParentId: string | null | undefined, folders: FolderCollection): MoveCheck {
   const index = indexFolders(folders);
   const parentId = newParentId ?? null;
   const folder = index.get(folderId);

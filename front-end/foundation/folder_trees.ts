@@ -40,10 +40,7 @@ export function folderTreeOf<F extends FolderEntry>(folders: readonly F[]): Tree
 }
 
 /** Each node followed by its children, depth first; `expanded` limits which children are walked. */
-export function flattenTree<F extends FolderEntry>(
-  nodes: readonly TreeNode<F>[],
-  expanded?: ReadonlySet<string>,
-): FlatNode<F>[] {
+export function flattenTree<F extends FolderEntry>(nodes: readonly TreeNode<F>[], expanded?: ReadonlySet<string>): FlatNode<F>[] {
   const out: FlatNode<F>[] = [];
   const seen = new Set<string>();
   const walk = (list: readonly TreeNode<F>[], depth: number) => {

@@ -99,9 +99,7 @@ describe("the home model of the demonstration workspace at the demonstration clo
     expect(m.todayTitle).toBe("Hari ini");
     expect(m.todayDate).toBe("Senin, 30 November");
     expect(m.toSign?.due).toBe("Diminta kembali hari ini");
-    expect(m.toSign?.fromParts.map((part) => part.text).join("")).toBe(
-      `Dari ${DEMO_AUDIT_FIRM}, diterima lewat WhatsApp pukul 09:14.`,
-    );
+    expect(m.toSign?.fromParts.map((part) => part.text).join("")).toBe(`Dari ${DEMO_AUDIT_FIRM}, diterima lewat WhatsApp pukul 09:14.`);
     expect(m.queue?.rows[0].due).toBe("Rab 2 Des");
     expect(m.expiry?.inDays).toBe("12 hari lagi");
     expect(m.menu.languages).toEqual([
@@ -149,7 +147,11 @@ describe("the home model's edge cases", () => {
   it("counts the signatures on the first field's page only", async () => {
     const repo = demo((data) => {
       const box = { x: 0.1, y: 0.1, w: 0.2, h: 0.1 };
-      data.signRequests[0].fields = [{ page: 1, ...box }, { page: 2, ...box }, { page: 1, ...box }];
+      data.signRequests[0].fields = [
+        { page: 1, ...box },
+        { page: 2, ...box },
+        { page: 1, ...box },
+      ];
     });
     const m = await buildHomeModel(repo, "en", DEMO_CLOCK);
     expect(m.toSign?.signatures).toBe("2 signatures, on page 1.");
@@ -292,14 +294,72 @@ describe("the home model's helpers", () => {
   });
 
   it.each([
-    ["From {org}, at {time}.", { org: "KAP", time: "09:14" }, "org", [["From ", false], ["KAP", true], [", at 09:14.", false]]],
-    ["{title} expires soon", { title: "STNK" }, "title", [["STNK", true], [" expires soon", false]]],
-    ["{a} and {b}", { a: "1" }, "b", [["1 and ", false], ["{b}", true]]],
-    ["{x} {org}", { org: "O" }, "org", [["{x} ", false], ["O", true]]],
-    ["{a-b} {org}!", { org: "O" }, "org", [["{a-b} ", false], ["O", true], ["!", false]]],
+    [
+      "From {org}, at {time}.",
+      { org: "KAP", time: "09:14" },
+      "org",
+      [
+        ["From ", false],
+        ["KAP", true],
+        [", at 09:14.", false],
+      ],
+    ],
+    [
+      "{title} expires soon",
+      { title: "STNK" },
+      "title",
+      [
+        ["STNK", true],
+        [" expires soon", false],
+      ],
+    ],
+    [
+      "{a} and {b}",
+      { a: "1" },
+      "b",
+      [
+        ["1 and ", false],
+        ["{b}", true],
+      ],
+    ],
+    [
+      "{x} {org}",
+      { org: "O" },
+      "org",
+      [
+        ["{x} ", false],
+        ["O", true],
+      ],
+    ],
+    [
+      "{a-b} {org}!",
+      { org: "O" },
+      "org",
+      [
+        ["{a-b} ", false],
+        ["O", true],
+        ["!", false],
+      ],
+    ],
     ["no placeholders", {}, "org", [["no placeholders", false]]],
-    ["{org}{org}", { org: "O" }, "org", [["O", true], ["O", true]]],
-    ["{n} of {org}", { n: 3, org: "O" }, "org", [["3 of ", false], ["O", true]]],
+    [
+      "{org}{org}",
+      { org: "O" },
+      "org",
+      [
+        ["O", true],
+        ["O", true],
+      ],
+    ],
+    [
+      "{n} of {org}",
+      { n: 3, org: "O" },
+      "org",
+      [
+        ["3 of ", false],
+        ["O", true],
+      ],
+    ],
   ])("boldParts of %j", (template, vars, bold, parts) => {
     expect(boldParts(template, vars, bold)).toEqual(parts.map(([text, isBold]) => ({ text, bold: isBold })));
   });

@@ -3,15 +3,7 @@
 import type { AppClock } from "./app_clock";
 import { LANGUAGES } from "./language_tables";
 import { daysBetween, isoDateAt, longDate, shortDate, timeAt } from "./local_dates";
-import type {
-  ContactRecord,
-  FileRecord,
-  FolderRecord,
-  RecordsRepository,
-  SignField,
-  SignRequestRecord,
-  SyncStatusRecord,
-} from "./records";
+import type { ContactRecord, FileRecord, FolderRecord, RecordsRepository, SignField, SignRequestRecord, SyncStatusRecord } from "./records";
 import { createTranslator, PLACEHOLDER, type TextVars, type Translator } from "./translator";
 
 export interface TextPart {
@@ -153,10 +145,7 @@ export function folderTileLabel(translator: Translator, folder: Pick<FolderRecor
 
 export function syncLine(translator: Translator, state: SyncStatusRecord, key: string, clock: AppClock): string {
   if (state.lastSyncedAt === null) {
-    return translator
-      .t(key, { time: "" })
-      .replace(/,\s*$/, "")
-      .trim();
+    return translator.t(key, { time: "" }).replace(/,\s*$/, "").trim();
   }
   return translator.t(key, { time: timeAt(state.lastSyncedAt, clock.offsetMinutes) });
 }
@@ -275,12 +264,7 @@ async function folderNames(repo: HomeRepository, roots: FolderRecord[], papers: 
   return names;
 }
 
-export async function buildHomeModel(
-  repo: HomeRepository,
-  lang: string,
-  clock: AppClock,
-  tab: HomeTab = "all",
-): Promise<HomeModel> {
+export async function buildHomeModel(repo: HomeRepository, lang: string, clock: AppClock, tab: HomeTab = "all"): Promise<HomeModel> {
   const translator = createTranslator(lang);
   const t = translator.t;
   const today = isoDateAt(clock.now, clock.offsetMinutes);

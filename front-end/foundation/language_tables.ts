@@ -31,8 +31,18 @@ const folderTypeTexts: Record<string, string> = {
 
 const englishWeekdays = ["Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"];
 const englishMonths = [
-  "January", "February", "March", "April", "May", "June",
-  "July", "August", "September", "October", "November", "December",
+  "January",
+  "February",
+  "March",
+  "April",
+  "May",
+  "June",
+  "July",
+  "August",
+  "September",
+  "October",
+  "November",
+  "December",
 ];
 
 export const en: StringTable = Object.freeze({
@@ -109,9 +119,15 @@ export const en: StringTable = Object.freeze({
   "wordIntake.bound.pages": "more than {n} pages",
   ...folderTypeTexts,
   ...indexed("date.weekday", englishWeekdays),
-  ...indexed("date.weekdayShort", englishWeekdays.map((name) => name.slice(0, 3))),
+  ...indexed(
+    "date.weekdayShort",
+    englishWeekdays.map((name) => name.slice(0, 3)),
+  ),
   ...indexed("date.month", englishMonths),
-  ...indexed("date.monthShort", englishMonths.map((name) => name.slice(0, 3))),
+  ...indexed(
+    "date.monthShort",
+    englishMonths.map((name) => name.slice(0, 3)),
+  ),
   "date.long": "{weekday}, {day} {month}",
   "date.short": "{weekday} {day} {month}",
 });
@@ -192,12 +208,20 @@ export const id: StringTable = Object.freeze({
   ...indexed("date.weekday", ["Minggu", "Senin", "Selasa", "Rabu", "Kamis", "Jumat", "Sabtu"]),
   ...indexed("date.weekdayShort", ["Min", "Sen", "Sel", "Rab", "Kam", "Jum", "Sab"]),
   ...indexed("date.month", [
-    "Januari", "Februari", "Maret", "April", "Mei", "Juni",
-    "Juli", "Agustus", "September", "Oktober", "November", "Desember",
+    "Januari",
+    "Februari",
+    "Maret",
+    "April",
+    "Mei",
+    "Juni",
+    "Juli",
+    "Agustus",
+    "September",
+    "Oktober",
+    "November",
+    "Desember",
   ]),
-  ...indexed("date.monthShort", [
-    "Jan", "Feb", "Mar", "Apr", "Mei", "Jun", "Jul", "Agu", "Sep", "Okt", "Nov", "Des",
-  ]),
+  ...indexed("date.monthShort", ["Jan", "Feb", "Mar", "Apr", "Mei", "Jun", "Jul", "Agu", "Sep", "Okt", "Nov", "Des"]),
   "date.long": "{weekday}, {day} {month}",
   "date.short": "{weekday} {day} {month}",
 });

@@ -1,14 +1,5 @@
 import { describe, expect, it } from "vitest";
-import {
-  calendarPartsAt,
-  dateOnlyParts,
-  daysBetween,
-  isoDateAt,
-  localOffsetMinutes,
-  longDate,
-  shortDate,
-  timeAt,
-} from "./local_dates";
+import { calendarPartsAt, dateOnlyParts, daysBetween, isoDateAt, localOffsetMinutes, longDate, shortDate, timeAt } from "./local_dates";
 import { createTranslator } from "./translator";
 
 const INSTANT = "2026-11-30T02:26:00.000Z";

@@ -13,15 +13,33 @@ function folder(id: string, parentId: string | null, position: number, deletedAt
 
 function file(id: string, folderId: string | null, filedAt: string, extra: Partial<FileRecord> = {}): FileRecord {
   return {
-    id, title: id, folderId, place: { levels: ["Lemari A"] }, pdfKey: null, pageCount: 1, favourite: false,
-    filedAt, lastOpenedAt: filedAt, expiresOn: null, ...row, ...extra,
+    id,
+    title: id,
+    folderId,
+    place: { levels: ["Lemari A"] },
+    pdfKey: null,
+    pageCount: 1,
+    favourite: false,
+    filedAt,
+    lastOpenedAt: filedAt,
+    expiresOn: null,
+    ...row,
+    ...extra,
   };
 }
 
 function request(id: string, wantedBy: string, receivedAt: string, extra: Partial<SignRequestRecord> = {}): SignRequestRecord {
   return {
-    id, fileId: "f1", fromContactId: "c1", channel: "email", receivedAt, wantedBy,
-    fields: [{ page: 1, x: 0.1, y: 0.1, w: 0.2, h: 0.1 }], status: "waiting", ...row, ...extra,
+    id,
+    fileId: "f1",
+    fromContactId: "c1",
+    channel: "email",
+    receivedAt,
+    wantedBy,
+    fields: [{ page: 1, x: 0.1, y: 0.1, w: 0.2, h: 0.1 }],
+    status: "waiting",
+    ...row,
+    ...extra,
   };
 }
 

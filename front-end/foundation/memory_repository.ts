@@ -26,7 +26,7 @@ function byText<T>(pick: (item: T) => string, descending = false) {
     const left = pick(a);
     const right = pick(b);
     if (left === right) return 0;
-    return (left < right) !== descending ? -1 : 1;
+    return left < right !== descending ? -1 : 1;
   };
 }
 
@@ -80,12 +80,7 @@ export class MemoryRepository implements RecordsRepository {
 
   async listExpiring(from: string, to: string): Promise<FileRecord[]> {
     const found = this.data.files.filter(
-      (file) =>
-        isLive(file) &&
-        file.folderId !== null &&
-        file.expiresOn !== null &&
-        file.expiresOn >= from &&
-        file.expiresOn <= to,
+      (file) => isLive(file) && file.folderId !== null && file.expiresOn !== null && file.expiresOn >= from && file.expiresOn <= to,
     );
     return structuredClone(found.sort(byText((file) => file.expiresOn ?? "")));
   }
@@ -140,10 +135,7 @@ export class MemoryRepository implements RecordsRepository {
     const inFolder = typeof folderId === "string" ? this.subtree(folderId) : null;
     const found = this.data.files.filter(
       (file) =>
-        isLive(file) &&
-        file.folderId !== null &&
-        (inFolder === null || inFolder.has(file.folderId)) &&
-        (!favouriteOnly || file.favourite),
+        isLive(file) && file.folderId !== null && (inFolder === null || inFolder.has(file.folderId)) && (!favouriteOnly || file.favourite),
     );
     return found.sort(byText((file) => file.filedAt, true));
   }

@@ -2,14 +2,7 @@
 // ("2026-11-30T02:26:00.000Z"), dates are YYYY-MM-DD texts, `deletedAt` is null while live.
 
 /** The folder types by display name, in the order the screens list them. */
-export const FOLDER_TYPES = [
-  "Folder",
-  "Expanding File",
-  "Display Book",
-  "LAF",
-  "Ring Binder",
-  "Suspension File",
-] as const;
+export const FOLDER_TYPES = ["Folder", "Expanding File", "Display Book", "LAF", "Ring Binder", "Suspension File"] as const;
 
 export type FolderType = (typeof FOLDER_TYPES)[number];
 

@@ -31,12 +31,7 @@ function withoutTrailingDotsAndBlanks(text: string): string {
 function cleanExtension(extension: unknown): string {
   if (typeof extension !== "string" || extension === "") return "";
   const rest = withoutTrailingDotsAndBlanks(
-    extension
-      .trim()
-      .replace(INVISIBLE_CONTROLS, "")
-      .replace(CONTROL_CHARACTERS, "")
-      .replace(FORBIDDEN_CHARACTERS, "")
-      .replace(/^\.+/, ""),
+    extension.trim().replace(INVISIBLE_CONTROLS, "").replace(CONTROL_CHARACTERS, "").replace(FORBIDDEN_CHARACTERS, "").replace(/^\.+/, ""),
   );
   return rest === "" ? "" : `.${rest}`;
 }
@@ -91,8 +86,7 @@ export function safeFileName(name: unknown, options: SafeFileNameOptions = {}): 
   const maxLength = Number.isFinite(options.maxLength)
     ? Math.max(MIN_FILE_NAME_LENGTH, Math.floor(options.maxLength as number))
     : DEFAULT_MAX_FILE_NAME_LENGTH;
-  const fallbackStem =
-    (typeof options.fallbackStem === "string" ? cleanStem(options.fallbackStem) : "") || DEFAULT_FILE_STEM;
+  const fallbackStem = (typeof options.fallbackStem === "string" ? cleanStem(options.fallbackStem) : "") || DEFAULT_FILE_STEM;
   let extension = cleanExtension(options.extension);
 
   let base = typeof name === "string" ? name : "";
@@ -111,9 +105,7 @@ export function safeFileName(name: unknown, options: SafeFileNameOptions = {}): 
   const room = Math.max(1, maxLength - suffix.length - extension.length - 1);
   if (stem.length > room) {
     stem =
-      withoutTrailingDotsAndBlanks(cutTo(stem, room)) ||
-      withoutTrailingDotsAndBlanks(cutTo(fallbackStem, room)) ||
-      LAST_RESORT_FILE_STEM;
+      withoutTrailingDotsAndBlanks(cutTo(stem, room)) || withoutTrailingDotsAndBlanks(cutTo(fallbackStem, room)) || LAST_RESORT_FILE_STEM;
   }
 
   const named = guardDeviceName(withoutTrailingDotsAndBlanks(stem + suffix) || fallbackStem);

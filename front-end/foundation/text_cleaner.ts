@@ -12,10 +12,5 @@ export const WHITE_SPACE_RUNS = /\s+/g;
 /** One line of text; anything that is not text becomes the empty text. */
 export function cleanText(value: unknown): string {
   if (typeof value !== "string") return "";
-  return value
-    .normalize("NFC")
-    .replace(INVISIBLE_CONTROLS, "")
-    .replace(CONTROL_RUNS, " ")
-    .replace(WHITE_SPACE_RUNS, " ")
-    .trim();
+  return value.normalize("NFC").replace(INVISIBLE_CONTROLS, "").replace(CONTROL_RUNS, " ").replace(WHITE_SPACE_RUNS, " ").trim();
 }

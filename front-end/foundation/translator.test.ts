@@ -15,8 +15,26 @@ describe("language tables", () => {
       sizes[family] = (sizes[family] ?? 0) + 1;
     }
     expect(sizes).toEqual({
-      app: 1, mark: 1, menu: 8, lang: 2, sync: 2, search: 1, today: 13, queue: 1, expiry: 3, channel: 2,
-      action: 5, page: 2, files: 7, place: 4, preview: 5, nav: 5, camera: 1, wordIntake: 8, folderType: 6, date: 40,
+      app: 1,
+      mark: 1,
+      menu: 8,
+      lang: 2,
+      sync: 2,
+      search: 1,
+      today: 13,
+      queue: 1,
+      expiry: 3,
+      channel: 2,
+      action: 5,
+      page: 2,
+      files: 7,
+      place: 4,
+      preview: 5,
+      nav: 5,
+      camera: 1,
+      wordIntake: 8,
+      folderType: 6,
+      date: 40,
     });
   });
 

@@ -36,16 +36,13 @@ export function lookupText(lang: string, key: string): string {
 /** Replaces each `{name}` that vars holds as an own entry; any other placeholder stays as written. */
 export function fillPlaceholders(template: string, vars?: TextVars): string {
   if (!vars) return template;
-  return template.replace(PLACEHOLDER, (whole, name: string) =>
-    Object.hasOwn(vars, name) ? String(vars[name]) : whole,
-  );
+  return template.replace(PLACEHOLDER, (whole, name: string) => (Object.hasOwn(vars, name) ? String(vars[name]) : whole));
 }
 
 export function createTranslator(lang: string): Translator {
   return {
     lang,
     t: (key, vars) => fillPlaceholders(lookupText(lang, key), vars),
-    plural: (key, n, vars) =>
-      fillPlaceholders(lookupText(lang, `${key}.${n === 1 ? "one" : "other"}`), { n, ...vars }),
+    plural: (key, n, vars) => fillPlaceholders(lookupText(lang, `${key}.${n === 1 ? "one" : "other"}`), { n, ...vars }),
   };
 }

@@ -28,10 +28,7 @@ const papers: Record<string, { pages: number; scanned: boolean; words: string[] 
   "doc-030": { pages: 1, scanned: false, words: ["SPT MASA PPN", "Masa Pajak 10 / 2026"] },
 };
 
-const pagePictures: Array<[string, number]> = [
-  ...Object.keys(papers).map((key): [string, number] => [key, 1]),
-  ["doc-006", 2],
-];
+const pagePictures: Array<[string, number]> = [...Object.keys(papers).map((key): [string, number] => [key, 1]), ["doc-006", 2]];
 
 // Where the waiting sign requests and the shell's new requests put their mark.
 const signedPlaces: Array<[string, number]> = [
@@ -50,7 +47,10 @@ function tool(name: string, args: string[]): string {
 }
 
 function readNetpbm(bytes: Buffer) {
-  const header = bytes.subarray(0, 64).toString("latin1").match(/^(P[56])\s+(\d+)\s+(\d+)\s+255\s/);
+  const header = bytes
+    .subarray(0, 64)
+    .toString("latin1")
+    .match(/^(P[56])\s+(\d+)\s+(\d+)\s+255\s/);
   if (!header) throw new Error("not a binary Netpbm file");
   const channels = header[1] === "P5" ? 1 : 3;
   const width = Number(header[2]);
@@ -115,7 +115,10 @@ describe("every built-in paper", () => {
     expect(sizes).toEqual(Array.from({ length: paper.pages }, (_, i) => [i + 1, "595.92 x 842.88 pts (A4)"]));
     expect(info).not.toMatch(/Syntax (Error|Warning)/);
 
-    const fonts = tool("pdffonts", [paperPath(key)]).trim().split("\n").slice(2);
+    const fonts = tool("pdffonts", [paperPath(key)])
+      .trim()
+      .split("\n")
+      .slice(2);
     if (paper.scanned) {
       expect(fonts).toEqual([]);
     } else {
@@ -125,7 +128,11 @@ describe("every built-in paper", () => {
   });
 
   it.each(Object.entries(papers).filter(([, p]) => p.scanned))("%s carries one scanned raster on each page", (key, paper) => {
-    const images = tool("pdfimages", ["-list", paperPath(key)]).trim().split("\n").slice(2).map((l) => l.trim().split(/\s+/));
+    const images = tool("pdfimages", ["-list", paperPath(key)])
+      .trim()
+      .split("\n")
+      .slice(2)
+      .map((l) => l.trim().split(/\s+/));
     expect(images.map((cols) => Number(cols[0]))).toEqual(Array.from({ length: paper.pages }, (_, i) => i + 1));
     for (const cols of images) {
       expect(cols[2]).toBe("image");
@@ -137,7 +144,8 @@ describe("every built-in paper", () => {
   it("opens in pdf.js with the page count and size the viewer expects, and its words read as the title says", async () => {
     const pdfjs = await import("pdfjs-dist/legacy/build/pdf.mjs");
     for (const [key, paper] of Object.entries(papers)) {
-      const doc = await pdfjs.getDocument({ data: new Uint8Array(readFileSync(paperPath(key))), isEvalSupported: false, verbosity: 0 }).promise;
+      const doc = await pdfjs.getDocument({ data: new Uint8Array(readFileSync(paperPath(key))), isEvalSupported: false, verbosity: 0 })
+        .promise;
       expect(doc.numPages, key).toBe(paper.pages);
       let words = "";
       for (let n = 1; n <= doc.numPages; n++) {
@@ -251,14 +259,24 @@ describe("the icons", () => {
       if (e.size === 256) {
         expect(image.equals(readFileSync(join(iconsDir, "128x128@2x.png")))).toBe(true);
       } else {
-        expect([image.readUInt32LE(0), image.readInt32LE(4), image.readInt32LE(8), image.readUInt16LE(14)]).toEqual([40, e.size, e.size * 2, 32]);
+        expect([image.readUInt32LE(0), image.readInt32LE(4), image.readInt32LE(8), image.readUInt16LE(14)]).toEqual([
+          40,
+          e.size,
+          e.size * 2,
+          32,
+        ]);
         expect(e.length).toBe(40 + e.size * e.size * 4 + Math.ceil(e.size / 32) * 4 * e.size);
       }
     }
     const small = entries.find((e) => e.size === 32)!;
     const bitmap = ico.subarray(small.offset + 40);
     const fromPng = decode(readFileSync(join(iconsDir, "32x32.png"))).rgba;
-    for (const [x, y] of [[0, 0], [5, 28], [20, 20], [16, 8]]) {
+    for (const [x, y] of [
+      [0, 0],
+      [5, 28],
+      [20, 20],
+      [16, 8],
+    ]) {
       const bmp = ((31 - y) * 32 + x) * 4;
       const png = (y * 32 + x) * 4;
       expect([bitmap[bmp + 2], bitmap[bmp + 1], bitmap[bmp], bitmap[bmp + 3]]).toEqual(Array.from(fromPng.subarray(png, png + 4)));

@@ -67,13 +67,19 @@ describe("on the plain page", () => {
 
   it("a new folder goes after the highest sibling position; a first child gets position 1", async () => {
     const base = smallWorkspace();
-    for (const [name, position] of [["a", 1], ["b", 2], ["c", 7]] as const) {
+    for (const [name, position] of [
+      ["a", 1],
+      ["b", 2],
+      ["c", 7],
+    ] as const) {
       base.folders.push({ ...base.folders[2], id: rid(`f-${name}`), name, parentId: F.legal, position });
     }
     repo = new OverlayRepository(new MemoryRepository(base, "windows"), store);
     actions = new ShellActions(repo, SHELL_CLOCK, effects, seededRandomBytes(3));
 
-    expect((await actions.createFolder({ name: "  Arsip\u200b 2026 ", folderType: "LAF", place: null, parentId: F.legal })).done).toBe(true);
+    expect((await actions.createFolder({ name: "  Arsip\u200b 2026 ", folderType: "LAF", place: null, parentId: F.legal })).done).toBe(
+      true,
+    );
     expect((await actions.createFolder({ name: "Kotak", folderType: "Folder", place: null, parentId: F.tax })).done).toBe(true);
 
     const [added, child] = store.addedFolders;
@@ -86,7 +92,9 @@ describe("on the plain page", () => {
   });
 
   it("a folder name of invisible and control characters creates nothing, keeps the dialog open and uses a stamp", async () => {
-    expect((await actions.createFolder({ name: "\u200b\u0007\u202e", folderType: "Folder", place: null, parentId: null })).done).toBe(false);
+    expect((await actions.createFolder({ name: "\u200b\u0007\u202e", folderType: "Folder", place: null, parentId: null })).done).toBe(
+      false,
+    );
     expect(store.addedFolders).toEqual([]);
     expect(store.seq).toBe(1);
     expect(effects.calls).toEqual([]);

@@ -187,9 +187,7 @@ export class OverlayRepository {
     // The own papers are read together: a load that reads records by the batch answers them at once.
     const wanted = [...s.topLevelUserFileIds].filter((id) => !ids.has(id) && !s.trashedFileIds.has(id));
     const found = await Promise.all(wanted.map((id) => this.getFile(id)));
-    const added = found.filter(
-      (file): file is FileRecord => file !== null && file.folderId === null && (!favouriteOnly || file.favourite),
-    );
+    const added = found.filter((file): file is FileRecord => file !== null && file.folderId === null && (!favouriteOnly || file.favourite));
     if (added.length === 0) return listed;
     return [...added, ...listed].sort(byFiledNewestFirst);
   }
@@ -239,8 +237,7 @@ export function subtreeOf(rootId: string, folders: readonly { id: string; parent
 
 const WALK_SQL = {
   liveFolders: "SELECT * FROM folder WHERE deleted_at IS NULL ORDER BY sort_order, rowid",
-  filedCounts:
-    "SELECT folder_id, count(*) AS n FROM document WHERE deleted_at IS NULL AND folder_id IS NOT NULL GROUP BY folder_id",
+  filedCounts: "SELECT folder_id, count(*) AS n FROM document WHERE deleted_at IS NULL AND folder_id IS NOT NULL GROUP BY folder_id",
   filedAmong: (count: number) =>
     "SELECT id, folder_id FROM document WHERE deleted_at IS NULL AND folder_id IS NOT NULL " +
     `AND id IN (${Array.from({ length: count }, () => "?").join(", ")})`,

@@ -3,13 +3,7 @@
 // patches that show a change at once, and, on the plain page, the records the user adds.
 import type { AppClock } from "../foundation/app_clock";
 import { DEMO_CLOCK } from "../foundation/demo_clock";
-import type {
-  ContactRecord,
-  FileRecord,
-  FolderRecord,
-  SignRequestRecord,
-  SyncStatusRecord,
-} from "../foundation/records";
+import type { ContactRecord, FileRecord, FolderRecord, SignRequestRecord, SyncStatusRecord } from "../foundation/records";
 import type { LinkedRecords, ShellTrashEntry, WordOriginal } from "./shell_records";
 
 export type FilePatch = Partial<

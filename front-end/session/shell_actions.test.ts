@@ -113,7 +113,16 @@ describe("the write actions over the store", () => {
     const [folderInsert] = writesTo(shell.handle.writes(), "folder");
     const [id, parent, name, type, locationId, position, ...rest] = folderInsert.params;
     expect(folderInsert.sql).toBe(SQL.insertFolder);
-    expect([parent, name, type, position, ...rest]).toEqual([F.finance, "Arsip 2026", "suspension_file", 2, STAMP1, STAMP1, STAMP1, "windows"]);
+    expect([parent, name, type, position, ...rest]).toEqual([
+      F.finance,
+      "Arsip 2026",
+      "suspension_file",
+      2,
+      STAMP1,
+      STAMP1,
+      STAMP1,
+      "windows",
+    ]);
     expect(uuidTime(id as string)).toBe(STAMP1);
     // "Lemari A" exists from the seed; only the second level is new.
     expect(writesTo(shell.handle.writes(), "location")).toHaveLength(1);
@@ -131,15 +140,26 @@ describe("the write actions over the store", () => {
       {
         sql: SQL.insertFiled,
         params: [
-          id, null, "Perjanjian Baru", "desktop_upload", expect.any(String), "2026-03-01", "to_sign", "2026-01-01",
-          STAMP1, STAMP1, "doc-030", 1, STAMP1, STAMP1, "windows",
+          id,
+          null,
+          "Perjanjian Baru",
+          "desktop_upload",
+          expect.any(String),
+          "2026-03-01",
+          "to_sign",
+          "2026-01-01",
+          STAMP1,
+          STAMP1,
+          "doc-030",
+          1,
+          STAMP1,
+          STAMP1,
+          "windows",
         ],
       },
     ]);
     const [request] = writesTo(writes, "sign_request");
-    expect(request.params).toEqual([
-      expect.any(String), id, CONTACT, STAMP1, "2026-01-01", FIELDS_JSON, STAMP1, STAMP1, "windows",
-    ]);
+    expect(request.params).toEqual([expect.any(String), id, CONTACT, STAMP1, "2026-01-01", FIELDS_JSON, STAMP1, STAMP1, "windows"]);
     expect(uuidTime(request.params[0] as string)).toBe(STAMP1 + 1);
     expect(writesTo(writes, "contact")).toEqual([]);
     // indexDocument's rows first, then the same rows again with the tags and the text.
@@ -178,7 +198,10 @@ describe("the write actions over the store", () => {
     await shell.db.run("UPDATE contact SET organisation_name = 'Meja Lama', deleted_at = 9 WHERE id = ?", [FALLBACK_CONTACT_ID]);
     const second = (await shell.actions.fileDocument({ ...INTAKE, tags: [], plainText: undefined })).id as string;
     expect(await row(shell, "contact", FALLBACK_CONTACT_ID)).toMatchObject({ organisation_name: "Meja Lama", deleted_at: 9 });
-    const requests = await shell.db.all("SELECT document_id, from_contact_id FROM sign_request WHERE document_id IN (?, ?)", [first, second]);
+    const requests = await shell.db.all("SELECT document_id, from_contact_id FROM sign_request WHERE document_id IN (?, ?)", [
+      first,
+      second,
+    ]);
     expect(requests.map((request) => request.from_contact_id)).toEqual([FALLBACK_CONTACT_ID, FALLBACK_CONTACT_ID]);
   });
 
@@ -243,7 +266,9 @@ describe("the write actions over the store", () => {
 
   it("favourites are cleared on two favourites and set on a mixed pair, through the store's own write", async () => {
     const live = () =>
-      shell.db.all("SELECT target_id FROM favourite WHERE deleted_at IS NULL ORDER BY target_id").then((rows) => rows.map((r) => r.target_id));
+      shell.db
+        .all("SELECT target_id FROM favourite WHERE deleted_at IS NULL ORDER BY target_id")
+        .then((rows) => rows.map((r) => r.target_id));
     await shell.actions.toggleFavourites([P.contract, P.taxReturn]);
     expect(await live()).toEqual([]);
     await shell.actions.toggleFavourites([P.contract, P.invoice]);
@@ -319,7 +344,18 @@ describe("the write actions over the store", () => {
     expect(documents[0]).toEqual({ sql: SQL.markSigned, params: [STAMP1, "windows", P.audit] });
     const [copyId, ...copy] = documents[1].params;
     expect(documents[1].sql).toBe(SQL.insertSignedCopy);
-    expect(copy).toEqual([null, "Surat Perikatan Audit (Signed)", expect.any(String), STAMP1, STAMP1, "doc-009", 2, STAMP1, STAMP1, "windows"]);
+    expect(copy).toEqual([
+      null,
+      "Surat Perikatan Audit (Signed)",
+      expect.any(String),
+      STAMP1,
+      STAMP1,
+      "doc-009",
+      2,
+      STAMP1,
+      STAMP1,
+      "windows",
+    ]);
     expect(writesTo(writes, "location")).toEqual([]);
     expect(await row(shell, "document", copyId as string)).toMatchObject({ source: "signed_copy", sign_status: "signed", expiry_on: null });
     expect(await row(shell, "sign_request", REQUEST)).toMatchObject({ status: "signed", updated_at: STAMP1 });

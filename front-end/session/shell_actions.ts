@@ -216,7 +216,17 @@ export class ShellActions {
               if (route.fileId) await db.run(SQL.markSigned, [ms, DESKTOP_DEVICE, route.fileId]);
               const locationId = await ensurePlaceChain(db, source?.place ?? null, ms, DESKTOP_DEVICE, this.random);
               await db.run(SQL.insertSignedCopy, [
-                id, folderId, title, locationId, ms, ms, pdfKey, result.pageCount, ms, ms, DESKTOP_DEVICE,
+                id,
+                folderId,
+                title,
+                locationId,
+                ms,
+                ms,
+                pdfKey,
+                result.pageCount,
+                ms,
+                ms,
+                DESKTOP_DEVICE,
               ]);
               await indexDocument(db, id);
             }
@@ -264,7 +274,16 @@ export class ShellActions {
         if (db) {
           const locationId = await ensurePlaceChain(db, input.place, ms, DESKTOP_DEVICE, this.random);
           await db.run(SQL.insertFolder, [
-            id, input.parentId, name, folderTypeToColumn(input.folderType), locationId, position, ms, ms, ms, DESKTOP_DEVICE,
+            id,
+            input.parentId,
+            name,
+            folderTypeToColumn(input.folderType),
+            locationId,
+            position,
+            ms,
+            ms,
+            ms,
+            DESKTOP_DEVICE,
           ]);
         }
         return () => {
@@ -486,9 +505,7 @@ export class ShellActions {
     if (ids.length === 0) return Promise.resolve(NOT_DONE);
     return this.serial(() =>
       this.perform(async (db) => {
-        const files = (await Promise.all(ids.map((id) => this.repo.getFile(id)))).filter(
-          (file): file is FileRecord => file !== null,
-        );
+        const files = (await Promise.all(ids.map((id) => this.repo.getFile(id)))).filter((file): file is FileRecord => file !== null);
         if (files.length === 0) return null;
         const favourite = files.some((file) => !file.favourite);
         const { iso } = this.stamp();
@@ -549,9 +566,7 @@ export class ShellActions {
         const id = details.documentId;
         if (db) {
           const locationId = await ensurePlaceChain(db, details.place, ms, DESKTOP_DEVICE, this.random);
-          await db.run(SQL.viewerDetails, [
-            locationId, details.folderId, details.expiresOn, details.wantedBackOn, ms, DESKTOP_DEVICE, id,
-          ]);
+          await db.run(SQL.viewerDetails, [locationId, details.folderId, details.expiresOn, details.wantedBackOn, ms, DESKTOP_DEVICE, id]);
         }
         return () => {
           const s = this.store;

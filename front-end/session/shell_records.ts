@@ -4,16 +4,7 @@ import type { PhysicalPlace, SignField } from "../foundation/records";
 
 export type ReturnTo = "home" | "folder" | "shared";
 
-export type PlaceKey =
-  | "shared"
-  | "calendar"
-  | "contacts"
-  | "passwords"
-  | "locations"
-  | "draft"
-  | "trash"
-  | "settings"
-  | "help";
+export type PlaceKey = "shared" | "calendar" | "contacts" | "passwords" | "locations" | "draft" | "trash" | "settings" | "help";
 
 export interface SmartView {
   kind: "tag" | "location" | "recent";

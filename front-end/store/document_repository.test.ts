@@ -70,7 +70,15 @@ describe("DocumentRepository over a small store", () => {
       await rows.folder("sub", { name: "Lama", parent: "top", sort: 2, deleted: T0 });
       await rows.folder("subsub", { name: "Lebih Lama", parent: "sub" });
 
-      await rows.document("in-top", { title: "Faktur", folder: "top", location: "rak", filed: T0 + HOUR, expiry: "2026-12-01", pdfKey: "faktur", pages: 3 });
+      await rows.document("in-top", {
+        title: "Faktur",
+        folder: "top",
+        location: "rak",
+        filed: T0 + HOUR,
+        expiry: "2026-12-01",
+        pdfKey: "faktur",
+        pages: 3,
+      });
       await rows.document("in-child", { title: "SPT", folder: "child", filed: T0 + 2 * HOUR, expiry: "2026-12-31", opened: T0 + 8 * HOUR });
       await rows.document("in-sub", { title: "Lama", folder: "sub", filed: T0 + 3 * HOUR, location: "loop-a" });
       await rows.document("in-subsub", { title: "Lebih Lama", folder: "subsub", filed: T0 + 4 * HOUR, location: "dead-loc" });
@@ -94,7 +102,12 @@ describe("DocumentRepository over a small store", () => {
       await rows.signRequest("sr-empty", { ...request, wantedBy: "", received: T0 });
       await rows.signRequest("sr-late", { ...request, wantedBy: "2026-12-20", received: T0 });
       await rows.signRequest("sr-early-b", { ...request, wantedBy: "2026-12-05", received: T0 + 2 * HOUR });
-      await rows.signRequest("sr-early-a", { ...request, wantedBy: "2026-12-05", received: T0 + HOUR, fields: '[{"page":1,"x":0.1,"y":0.2,"w":0.3,"h":0.05}]' });
+      await rows.signRequest("sr-early-a", {
+        ...request,
+        wantedBy: "2026-12-05",
+        received: T0 + HOUR,
+        fields: '[{"page":1,"x":0.1,"y":0.2,"w":0.3,"h":0.05}]',
+      });
       await rows.signRequest("sr-signed", { ...request, wantedBy: "2026-12-01", received: T0, status: "signed" });
       await rows.signRequest("sr-gone", { ...request, wantedBy: "2026-12-01", received: T0, deleted: T0 });
     });
@@ -177,7 +190,12 @@ describe("DocumentRepository over a small store", () => {
     const top = await repo.listFolders(null);
     expect(names(top)).toEqual(["top0", "top"]);
     expect(top[0]).toMatchObject({ position: 0, folderType: "Folder", lastOpenedAt: iso(T0 + 7 * HOUR), place: null });
-    expect(top[1]).toMatchObject({ position: 2, folderType: "Ring Binder", lastOpenedAt: iso(T0), place: { levels: ["Gudang A", "Rak 2", "Box 7"] } });
+    expect(top[1]).toMatchObject({
+      position: 2,
+      folderType: "Ring Binder",
+      lastOpenedAt: iso(T0),
+      place: { levels: ["Gudang A", "Rak 2", "Box 7"] },
+    });
     expect(names(await repo.listFolders(rid("top")))).toEqual(["child"]);
     expect(await repo.getFolder(rid("sub"))).toBeNull();
     expect(await repo.getFolder(rid("child"))).toMatchObject({ name: "Pajak", parentId: rid("top"), deletedAt: null });
@@ -243,7 +261,8 @@ describe("DocumentRepository over a small store", () => {
   });
 
   describe("writes", () => {
-    const docRow = (name: string) => db.first("SELECT updated_at, updated_by_device, last_opened_at FROM document WHERE id = ?", [rid(name)]);
+    const docRow = (name: string) =>
+      db.first("SELECT updated_at, updated_by_device, last_opened_at FROM document WHERE id = ?", [rid(name)]);
     const favourites = (name: string) =>
       db.all("SELECT deleted_at, updated_at, updated_by_device FROM favourite WHERE target_id = ? ORDER BY rowid", [rid(name)]);
 
@@ -259,7 +278,11 @@ describe("DocumentRepository over a small store", () => {
       expect(await repo.getFile(rid("in-top"))).toMatchObject({ favourite: true, updatedAt: t1, updatedByDevice: "windows" });
 
       await repo.setFavourite(rid("in-top"), false, t2);
-      expect((await favourites("in-top"))[1]).toEqual({ deleted_at: Date.parse(t2), updated_at: Date.parse(t2), updated_by_device: "windows" });
+      expect((await favourites("in-top"))[1]).toEqual({
+        deleted_at: Date.parse(t2),
+        updated_at: Date.parse(t2),
+        updated_by_device: "windows",
+      });
       expect(await docRow("in-top")).toMatchObject({ updated_at: Date.parse(t2), updated_by_device: "windows" });
       expect((await repo.getFile(rid("in-top")))?.favourite).toBe(false);
     });
@@ -357,9 +380,9 @@ describe("DocumentRepository over a small store", () => {
 
     it("refuses four levels before any statement", async () => {
       const counting = new CountingHandle(db);
-      await expect(
-        ensurePlaceChain(counting, { levels: ["A", "B", "C", "D"] }, time, "windows", seededRandomBytes(4)),
-      ).rejects.toThrow("A place has at most three levels");
+      await expect(ensurePlaceChain(counting, { levels: ["A", "B", "C", "D"] }, time, "windows", seededRandomBytes(4))).rejects.toThrow(
+        "A place has at most three levels",
+      );
       expect(counting.count).toBe(0);
     });
   });

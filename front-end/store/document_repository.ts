@@ -208,8 +208,7 @@ const FAVOURITE_TEST =
 const FAVOURITE_CONSTANT = ", 1 AS favourite";
 const SUB_FOLDER_PREFIX =
   "WITH RECURSIVE sub_folder(id) AS (SELECT ? UNION SELECT c.id FROM folder c JOIN sub_folder s ON c.parent_id = s.id WHERE c.deleted_at IS NULL) ";
-const FAVOURITE_JOIN =
-  " JOIN favourite fv ON fv.target_type = 'document' AND fv.target_id = d.id AND fv.deleted_at IS NULL";
+const FAVOURITE_JOIN = " JOIN favourite fv ON fv.target_type = 'document' AND fv.target_id = d.id AND fv.deleted_at IS NULL";
 const LIVE_FILED = "d.deleted_at IS NULL AND d.folder_id IS NOT NULL";
 const IN_SUB_FOLDER = " AND d.folder_id IN (SELECT id FROM sub_folder)";
 
@@ -221,8 +220,7 @@ export const FILE_RECORD_COLUMNS = `${FILE_COLUMNS}${FAVOURITE_TEST}`;
 const SQL = {
   listFolders: "SELECT * FROM folder WHERE parent_id IS ? AND deleted_at IS NULL ORDER BY sort_order, rowid",
   getFolder: "SELECT * FROM folder WHERE id = ? AND deleted_at IS NULL",
-  getFolderNames: (count: number) =>
-    `SELECT id, name FROM folder WHERE deleted_at IS NULL AND id IN (${placeholders(count)})`,
+  getFolderNames: (count: number) => `SELECT id, name FROM folder WHERE deleted_at IS NULL AND id IN (${placeholders(count)})`,
   getFile: `${FILE_SELECT} WHERE d.id = ? AND d.deleted_at IS NULL`,
   getFiles: (count: number) => `${FILE_SELECT} WHERE d.deleted_at IS NULL AND d.id IN (${placeholders(count)})`,
   getContact: "SELECT * FROM contact WHERE id = ? AND deleted_at IS NULL",

@@ -204,7 +204,9 @@ describe("openDocumentStore", () => {
     // The search rows are written after the papers: the failure comes with papers already written.
     const broken = failingOn(db, (sql) => sql.startsWith("INSERT INTO search_fts "));
     await expect(openDocumentStore(broken, DEMO_CLOCK)).rejects.toBe("disk I/O error");
-    expect(await count(db, "SELECT (SELECT count(*) FROM folder) + (SELECT count(*) FROM document) + (SELECT count(*) FROM location) AS n")).toBe(0);
+    expect(
+      await count(db, "SELECT (SELECT count(*) FROM folder) + (SELECT count(*) FROM document) + (SELECT count(*) FROM location) AS n"),
+    ).toBe(0);
     expect(await wordRows(db)).toBe(0);
     expect((await openDocumentStore(db, DEMO_CLOCK)).seeded).toBe(true);
     expect(await papers(db)).toBe(415);
@@ -218,9 +220,7 @@ describe("openDocumentStore", () => {
     const late: DbHandle = {
       ...failingOn(db, () => false),
       first: (sql, params) =>
-        sql.includes("(SELECT count(*) FROM folder)") && ++counts === 1
-          ? Promise.resolve({ n: 0 } as never)
-          : db.first(sql, params),
+        sql.includes("(SELECT count(*) FROM folder)") && ++counts === 1 ? Promise.resolve({ n: 0 } as never) : db.first(sql, params),
     };
     const opened = await openDocumentStore(late, DEMO_CLOCK);
     expect(counts).toBe(2);

@@ -29,13 +29,13 @@ const WORD_INDEX_STEP = 4;
 // The word index as the migration steps make it, and the same with prefix indexes of one and two
 // letters: the same rows and the same answers, but a search for a word's first letter or two reads
 // one prefix's list instead of merging the lists of every word that starts so.
-const WORD_INDEX_DEFINITION = "fts5(document_id UNINDEXED, title, description, tags, body, stems, tokenize = 'unicode61 remove_diacritics 2'";
+const WORD_INDEX_DEFINITION =
+  "fts5(document_id UNINDEXED, title, description, tags, body, stems, tokenize = 'unicode61 remove_diacritics 2'";
 export const WORD_INDEX_PREFIXES = "prefix = '1 2'";
 
 const SQL = {
   countRows: "SELECT (SELECT count(*) FROM folder) + (SELECT count(*) FROM document) AS n",
-  wordIndexState:
-    "SELECT EXISTS (SELECT 1 FROM search_fts) AS indexed, EXISTS (SELECT 1 FROM document WHERE deleted_at IS NULL) AS live",
+  wordIndexState: "SELECT EXISTS (SELECT 1 FROM search_fts) AS indexed, EXISTS (SELECT 1 FROM document WHERE deleted_at IS NULL) AS live",
   writeSetting: "INSERT OR REPLACE INTO setting (key, value, updated_at) VALUES (?, ?, ?)",
   wordIndexSql: "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'search_fts'",
   copyWordRows:
@@ -70,16 +70,54 @@ const ROWS_PER_STATEMENT = 500;
 
 const COLUMNS = {
   location: ["id", "parent_id", "level", "name", "created_at", "updated_at", "updated_by_device"],
-  folder: ["id", "parent_id", "name", "folder_type", "location_id", "sort_order", "last_opened_at", "created_at", "updated_at", "deleted_at", "updated_by_device"],
+  folder: [
+    "id",
+    "parent_id",
+    "name",
+    "folder_type",
+    "location_id",
+    "sort_order",
+    "last_opened_at",
+    "created_at",
+    "updated_at",
+    "deleted_at",
+    "updated_by_device",
+  ],
   contact: ["id", "kind", "given_name", "organisation_name", "created_at", "updated_at", "deleted_at", "updated_by_device"],
   document: [
-    "id", "kind", "title", "folder_id", "location_id", "expiry_on", "filed_at", "last_opened_at", "pdf_key", "page_count",
-    "created_at", "updated_at", "deleted_at", "updated_by_device", "source", "received_via", "sign_status", "wanted_back_on",
+    "id",
+    "kind",
+    "title",
+    "folder_id",
+    "location_id",
+    "expiry_on",
+    "filed_at",
+    "last_opened_at",
+    "pdf_key",
+    "page_count",
+    "created_at",
+    "updated_at",
+    "deleted_at",
+    "updated_by_device",
+    "source",
+    "received_via",
+    "sign_status",
+    "wanted_back_on",
   ],
   favourite: ["id", "target_type", "target_id", "created_at", "updated_at", "updated_by_device"],
   sign_request: [
-    "id", "document_id", "from_contact_id", "channel", "received_at", "wanted_by", "fields_json", "status",
-    "created_at", "updated_at", "deleted_at", "updated_by_device",
+    "id",
+    "document_id",
+    "from_contact_id",
+    "channel",
+    "received_at",
+    "wanted_by",
+    "fields_json",
+    "status",
+    "created_at",
+    "updated_at",
+    "deleted_at",
+    "updated_by_device",
   ],
 } as const;
 
@@ -273,4 +311,3 @@ export async function openDocumentStore(
   }
   return { repository: new DocumentRepository(db, options.device), migration, seeded };
 }
-

@@ -28,10 +28,7 @@ describe("IpcDatabase on the store", () => {
   it("stores 100,000 bytes as a BLOB and reads the same bytes back", async () => {
     const bytes = new Uint8Array(100_000).map((_, i) => (i * 31 + 7) & 255);
     const { lastId } = await db.run("INSERT INTO item(name, data) VALUES (?, ?)", ["blob", bytes]);
-    const row = await db.first<{ data: Uint8Array; size: number }>(
-      "SELECT data, length(data) AS size FROM item WHERE id = ?",
-      [lastId],
-    );
+    const row = await db.first<{ data: Uint8Array; size: number }>("SELECT data, length(data) AS size FROM item WHERE id = ?", [lastId]);
     expect(row?.size).toBe(100_000);
     expect(row?.data).toEqual(bytes);
     await clear();

@@ -352,9 +352,7 @@ describe("openIpcDatabase", () => {
   it("fails with the store's text and makes no handle", async () => {
     const fake = handInvoke();
     const stop = autoAnswer(fake, () => new Error("SQLCipher key rejected or database unreadable: file is not a database"));
-    await expect(openIpcDatabase(fake.invoke)).rejects.toBe(
-      "SQLCipher key rejected or database unreadable: file is not a database",
-    );
+    await expect(openIpcDatabase(fake.invoke)).rejects.toBe("SQLCipher key rejected or database unreadable: file is not a database");
     stop();
   });
 });

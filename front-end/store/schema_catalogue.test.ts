@@ -97,9 +97,7 @@ function expectedIndexSql(index: ExpectedIndex): string {
 function expectedIndexKeys(index: ExpectedIndex): { name: string | null; desc: number; expression: boolean }[] {
   return splitTopLevel(index.keys).map((key) => {
     const column = /^(\w+)( DESC)?$/.exec(key);
-    return column
-      ? { name: column[1], desc: column[2] ? 1 : 0, expression: false }
-      : { name: null, desc: 0, expression: true };
+    return column ? { name: column[1], desc: column[2] ? 1 : 0, expression: false } : { name: null, desc: 0, expression: true };
   });
 }
 
@@ -156,9 +154,7 @@ describe("a new store's schema", () => {
     const stored = catalogue.tables.filter((t) => t.type === "table").flatMap((t) => storedReferences(catalogue, t));
     const expected = ordinaryTables.flatMap(expectedReferences);
     const key = (r: Reference) => `${r.table}.${r.from}`;
-    expect([...stored].sort((a, b) => key(a).localeCompare(key(b)))).toEqual(
-      [...expected].sort((a, b) => key(a).localeCompare(key(b))),
-    );
+    expect([...stored].sort((a, b) => key(a).localeCompare(key(b)))).toEqual([...expected].sort((a, b) => key(a).localeCompare(key(b))));
 
     const kindOf = new Map(ordinaryTables.map((t) => [t.name, t.kind]));
     const local = stored.filter((r) => kindOf.get(r.table) === "local");
@@ -178,9 +174,7 @@ describe("a new store's schema", () => {
       expect(normaliseSql(sqlOf(catalogue, "index", index.name))).toBe(expectedIndexSql(index));
       const entry = tableOf(catalogue, index.table).indexes.find((i) => i.list.name === index.name);
       expect(entry?.list).toMatchObject({ unique: index.unique ? 1 : 0, origin: "c", partial: index.where ? 1 : 0 });
-      const keys = entry!.keys
-        .filter((k) => k.key === 1)
-        .map((k) => ({ name: k.name, desc: k.desc, expression: k.cid === -2 }));
+      const keys = entry!.keys.filter((k) => k.key === 1).map((k) => ({ name: k.name, desc: k.desc, expression: k.cid === -2 }));
       expect({ index: index.name, keys }).toEqual({ index: index.name, keys: expectedIndexKeys(index) });
     }
   });
@@ -188,7 +182,11 @@ describe("a new store's schema", () => {
   it("has the two full-text tables and the four triggers as written", () => {
     for (const fts of expectedFullTextTables) {
       expect(normaliseSql(sqlOf(catalogue, "table", fts.name))).toBe(fts.sql);
-      expect(tableOf(catalogue, fts.name).columns.filter((c) => c.hidden === 0).map((c) => c.name)).toEqual(fts.columns);
+      expect(
+        tableOf(catalogue, fts.name)
+          .columns.filter((c) => c.hidden === 0)
+          .map((c) => c.name),
+      ).toEqual(fts.columns);
     }
     for (const trigger of expectedTriggers) {
       expect(normaliseSql(sqlOf(catalogue, "trigger", trigger.name))).toBe(trigger.sql);
@@ -209,34 +207,51 @@ describe("upgrading an older store", () => {
     await fresh?.harness.close();
   });
 
-  it.each([0, 1, 2, 3, 4])("a store made at version %i holds that version's objects and upgrades to the new store's catalogue", async (version) => {
-    const store = await openStoreAtVersion(version);
-    try {
-      const before = await readCatalogue(store.db);
-      const tablesThen = ordinaryTables.filter((t) => version >= t.step || t === expectedSchemaInfo);
-      expect(before.tables.filter((t) => t.type === "table").map((t) => t.name).sort()).toEqual(
-        version === 0 ? ["schema_info"] : tablesThen.map((t) => t.name).sort(),
-      );
-      expect(userObjects(before, "index").map((o) => o.name).sort()).toEqual(
-        expectedIndexes.filter((i) => i.step <= version).map((i) => i.name).sort(),
-      );
-      expect(userObjects(before, "trigger")).toHaveLength(version === 0 ? 0 : 4);
-      if (version >= 1) {
-        const document = expectedTables.find((t) => t.name === "document")!;
-        const columnsThen = document.columns
-          .map((c) => c.split(" ")[0])
-          .filter((name) => version >= 3 || !document.addedByStep3.includes(name));
-        expect(tableOf(before, "document").columns.map((c) => c.name)).toEqual(columnsThen);
-        expect(tableOf(before, "search_fts").columns.map((c) => c.name).includes("stems")).toBe(version >= 4);
-      }
+  it.each([0, 1, 2, 3, 4])(
+    "a store made at version %i holds that version's objects and upgrades to the new store's catalogue",
+    async (version) => {
+      const store = await openStoreAtVersion(version);
+      try {
+        const before = await readCatalogue(store.db);
+        const tablesThen = ordinaryTables.filter((t) => version >= t.step || t === expectedSchemaInfo);
+        expect(
+          before.tables
+            .filter((t) => t.type === "table")
+            .map((t) => t.name)
+            .sort(),
+        ).toEqual(version === 0 ? ["schema_info"] : tablesThen.map((t) => t.name).sort());
+        expect(
+          userObjects(before, "index")
+            .map((o) => o.name)
+            .sort(),
+        ).toEqual(
+          expectedIndexes
+            .filter((i) => i.step <= version)
+            .map((i) => i.name)
+            .sort(),
+        );
+        expect(userObjects(before, "trigger")).toHaveLength(version === 0 ? 0 : 4);
+        if (version >= 1) {
+          const document = expectedTables.find((t) => t.name === "document")!;
+          const columnsThen = document.columns
+            .map((c) => c.split(" ")[0])
+            .filter((name) => version >= 3 || !document.addedByStep3.includes(name));
+          expect(tableOf(before, "document").columns.map((c) => c.name)).toEqual(columnsThen);
+          expect(
+            tableOf(before, "search_fts")
+              .columns.map((c) => c.name)
+              .includes("stems"),
+          ).toBe(version >= 4);
+        }
 
-      const result = await new SchemaMigrator(store.db, schemaMigrations).run();
-      expect(result).toEqual({ from: version, to: 5, ran: 5 - version });
-      expect(await readCatalogue(store.db)).toEqual(freshCatalogue);
-    } finally {
-      await store.harness.close();
-    }
-  });
+        const result = await new SchemaMigrator(store.db, schemaMigrations).run();
+        expect(result).toEqual({ from: version, to: 5, ran: 5 - version });
+        expect(await readCatalogue(store.db)).toEqual(freshCatalogue);
+      } finally {
+        await store.harness.close();
+      }
+    },
+  );
 
   it("a version-4 store that already has document_last_opened upgrades to the new store's catalogue", async () => {
     const store = await openStoreAtVersion(4);
@@ -285,7 +300,9 @@ describe("upgrading an older store", () => {
             [requestId, id(2), id(1), wantedBy, status, deletedAt],
           );
         }
-        await db.run("INSERT INTO search_fts (rowid, document_id, title, description, tags, body) VALUES (1, ?, 'Akta', '', '', '')", [id(2)]);
+        await db.run("INSERT INTO search_fts (rowid, document_id, title, description, tags, body) VALUES (1, ?, 'Akta', '', '', '')", [
+          id(2),
+        ]);
       });
       const before = await db.all("SELECT rowid AS r, * FROM sign_request ORDER BY rowid");
 

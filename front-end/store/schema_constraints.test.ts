@@ -15,11 +15,23 @@ const COMMON = "created_at, updated_at, deleted_at, updated_by_device";
 
 // Rows the cases lean on, committed once.
 const fixture: [string, SqlParam[]][] = [
-  [`INSERT INTO stored_file (id, sha256, byte_size, mime_type, purpose, ${COMMON}) VALUES (?, ?, 10, 'application/pdf', 'document', ${ROW})`, [id("file"), SHA_A]],
+  [
+    `INSERT INTO stored_file (id, sha256, byte_size, mime_type, purpose, ${COMMON}) VALUES (?, ?, 10, 'application/pdf', 'document', ${ROW})`,
+    [id("file"), SHA_A],
+  ],
   [`INSERT INTO document (id, kind, title, source, ${COMMON}) VALUES (?, 'document', 'Akta', 'desktop_upload', ${ROW})`, [id("doc-a")]],
-  [`INSERT INTO document (id, kind, title, source, ${COMMON}) VALUES (?, 'document', 'Akta (signed)', 'signed_copy', ${ROW})`, [id("doc-b")]],
-  [`INSERT INTO document_version (id, document_id, stored_file_id, version_no, change_kind, ${COMMON}) VALUES (?, ?, ?, 1, 'original', ${ROW})`, [id("ver-a"), id("doc-a"), id("file")]],
-  [`INSERT INTO document_version (id, document_id, stored_file_id, version_no, change_kind, ${COMMON}) VALUES (?, ?, ?, 1, 'original', ${ROW})`, [id("ver-b"), id("doc-b"), id("file")]],
+  [
+    `INSERT INTO document (id, kind, title, source, ${COMMON}) VALUES (?, 'document', 'Akta (signed)', 'signed_copy', ${ROW})`,
+    [id("doc-b")],
+  ],
+  [
+    `INSERT INTO document_version (id, document_id, stored_file_id, version_no, change_kind, ${COMMON}) VALUES (?, ?, ?, 1, 'original', ${ROW})`,
+    [id("ver-a"), id("doc-a"), id("file")],
+  ],
+  [
+    `INSERT INTO document_version (id, document_id, stored_file_id, version_no, change_kind, ${COMMON}) VALUES (?, ?, ?, 1, 'original', ${ROW})`,
+    [id("ver-b"), id("doc-b"), id("file")],
+  ],
   [
     `INSERT INTO signed_copy (id, source_document_id, source_version_id, source_sha256, result_document_id, result_version_id, result_sha256, signed_at, signed_on_device, ${COMMON}) ` +
       `VALUES (?, ?, ?, ?, ?, ?, ?, 5, 'windows', ${ROW})`,
@@ -43,8 +55,7 @@ const insertSignedCopy =
   `INSERT INTO signed_copy (id, source_sha256, result_document_id, result_version_id, result_sha256, uncertified, signed_at, signed_on_device, ${COMMON}) ` +
   `VALUES (?, ?, ?, ?, ?, ?, 5, 'windows', ${ROW})`;
 const insertActivity = `INSERT INTO activity_log (id, device_id, device_seq, occurred_at, action, summary, entry_hash, ${COMMON}) VALUES (?, 'dev', 2, 1, 'filed', 'Filed', ?, 1, 1, ?, 'windows')`;
-const insertSignRequest =
-  `INSERT INTO sign_request (id, document_id, from_contact_id, channel, received_at, wanted_by, status, ${COMMON}) VALUES (?, ?, ?, 'whatsapp', 1, ?, 'waiting', ${ROW})`;
+const insertSignRequest = `INSERT INTO sign_request (id, document_id, from_contact_id, channel, received_at, wanted_by, status, ${COMMON}) VALUES (?, ?, ?, 'whatsapp', 1, ?, 'waiting', ${ROW})`;
 
 const STORED_FILE_FIXED = "stored_file hash and size never change";
 const APPEND_ONLY = "activity_log is append-only";
@@ -66,7 +77,12 @@ const cases: Case[] = [
   { name: "an UPDATE of activity_log", sql: "UPDATE activity_log SET summary = 'Changed'", outcome: APPEND_ONLY },
   { name: "an UPDATE of activity_log that changes nothing", sql: "UPDATE activity_log SET summary = summary", outcome: APPEND_ONLY },
   { name: "a DELETE from activity_log", sql: "DELETE FROM activity_log", outcome: APPEND_ONLY },
-  { name: "an activity_log row inserted with deleted_at set", sql: insertActivity, params: [id("act-2"), SHA_A, 9], outcome: check("deleted_at IS NULL") },
+  {
+    name: "an activity_log row inserted with deleted_at set",
+    sql: insertActivity,
+    params: [id("act-2"), SHA_A, 9],
+    outcome: check("deleted_at IS NULL"),
+  },
   { name: "an activity_log row inserted live", sql: insertActivity, params: [id("act-2"), SHA_A, null], outcome: "ok" },
   ...["source_sha256", "result_sha256", "uncertified", "result_document_id", "result_version_id"].map((column) => ({
     name: `setting signed_copy.${column} to the value it holds`,
@@ -104,7 +120,12 @@ const cases: Case[] = [
     params: [id("loc-x"), null, 3, null, null],
     outcome: check("(level = 1 AND parent_id IS NULL) OR (level > 1 AND parent_id IS NOT NULL)"),
   },
-  { name: "a location of level 3 straight under level 1", sql: insertLocation, params: [id("loc-x"), id("loc-1"), 3, null, null], outcome: "ok" },
+  {
+    name: "a location of level 3 straight under level 1",
+    sql: insertLocation,
+    params: [id("loc-x"), id("loc-1"), 3, null, null],
+    outcome: "ok",
+  },
   {
     name: "a location with a latitude and no longitude",
     sql: insertLocation,
@@ -112,7 +133,12 @@ const cases: Case[] = [
     outcome: check("(latitude IS NULL) = (longitude IS NULL)"),
   },
   { name: "a location with both coordinates", sql: insertLocation, params: [id("loc-x"), null, 1, -6.2, 106.8], outcome: "ok" },
-  { name: "a folder that is its own parent", sql: insertFolder, params: [id("fold"), id("fold")], outcome: check("parent_id IS NULL OR parent_id <> id") },
+  {
+    name: "a folder that is its own parent",
+    sql: insertFolder,
+    params: [id("fold"), id("fold")],
+    outcome: check("parent_id IS NULL OR parent_id <> id"),
+  },
   {
     name: "a record_link from document to contact stored with the contact as a",
     sql: insertLink,
@@ -143,16 +169,36 @@ const cases: Case[] = [
     params: [id("event"), "event", null, "count", null, null],
     outcome: check("repeat_end IS NOT 'count' OR repeat_count IS NOT NULL"),
   },
-  { name: "an expiry event of a document, repeating until a date", sql: insertEvent, params: [id("event"), "expiry", id("doc-a"), "until", "2027-12-01", null], outcome: "ok" },
+  {
+    name: "an expiry event of a document, repeating until a date",
+    sql: insertEvent,
+    params: [id("event"), "expiry", id("doc-a"), "until", "2027-12-01", null],
+    outcome: "ok",
+  },
   {
     name: "a contact with no given name, surname or organisation",
     sql: insertContact,
     params: [id("contact-2"), "person", null, null, null],
     outcome: check("coalesce(given_name, surname, organisation_name) IS NOT NULL"),
   },
-  { name: "a contact that is only an organisation", sql: insertContact, params: [id("contact-2"), "organisation", null, null, "PT Kelvor"], outcome: "ok" },
-  { name: "a sign_request wanted by the empty text", sql: insertSignRequest, params: [id("req"), id("doc-a"), id("contact"), ""], outcome: "ok" },
-  { name: "a sign_request wanted by no date", sql: insertSignRequest, params: [id("req"), id("doc-a"), id("contact"), null], outcome: "ok" },
+  {
+    name: "a contact that is only an organisation",
+    sql: insertContact,
+    params: [id("contact-2"), "organisation", null, null, "PT Kelvor"],
+    outcome: "ok",
+  },
+  {
+    name: "a sign_request wanted by the empty text",
+    sql: insertSignRequest,
+    params: [id("req"), id("doc-a"), id("contact"), ""],
+    outcome: "ok",
+  },
+  {
+    name: "a sign_request wanted by no date",
+    sql: insertSignRequest,
+    params: [id("req"), id("doc-a"), id("contact"), null],
+    outcome: "ok",
+  },
   {
     name: "a sign_request wanted by a text that is not a date",
     sql: insertSignRequest,
@@ -210,7 +256,9 @@ describe("the schema's checks and triggers", () => {
     for (const version of [3, 4]) {
       const older = await openStoreAtVersion(version);
       try {
-        const tries = [null, "", "2026-12-01"].map((wantedBy) => attempt(older.db, insertSignRequest, [id("req"), id("doc-a"), id("contact"), wantedBy]));
+        const tries = [null, "", "2026-12-01"].map((wantedBy) =>
+          attempt(older.db, insertSignRequest, [id("req"), id("doc-a"), id("contact"), wantedBy]),
+        );
         expect(await Promise.all(tries)).toEqual([
           "NOT NULL constraint failed: sign_request.wanted_by",
           check("wanted_by GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'"),

@@ -772,10 +772,7 @@ const step3 = [
 
 // The word index gains the Indonesian stems. FTS5 cannot add a column, so the table is made
 // again empty; the store's opening rebuilds both search tables after an upgrade across this step.
-const step4 = [
-  "DROP TABLE search_fts",
-  `CREATE VIRTUAL TABLE search_fts USING fts5(${wordIndexColumns}, stems, ${wordIndexTokenizer})`,
-];
+const step4 = ["DROP TABLE search_fts", `CREATE VIRTUAL TABLE search_fts USING fts5(${wordIndexColumns}, stems, ${wordIndexTokenizer})`];
 
 // SQLite cannot loosen a CHECK in place: sign_request is copied into a table of the new form
 // (wanted_by may be NULL or empty) that then takes the old name.

@@ -88,21 +88,24 @@ describe("a step that fails part-way", () => {
     return at.map((n) => ({ step, n, of: statements.length }));
   });
 
-  it.each(cases)("a fault at statement $n of step $step ($of statements) leaves version $step - 1, and the next run resumes there", async ({ step, n }) => {
-    const steps = [...schemaMigrations];
-    steps[step - 1] = [...migrationStepStatements[step - 1].slice(0, n - 1), FAULT].join(";\n");
-    const store = await openStoreAtVersion(step - 1);
-    try {
-      await expect(new SchemaMigrator(store.db, steps).run()).rejects.toMatch(FAULT_TEXT);
-      expect(await readCatalogue(store.db)).toEqual(references[step - 1]);
-      expect(await versionRows(store.db)).toEqual(step === 1 ? [] : [{ version: step - 1 }]);
+  it.each(cases)(
+    "a fault at statement $n of step $step ($of statements) leaves version $step - 1, and the next run resumes there",
+    async ({ step, n }) => {
+      const steps = [...schemaMigrations];
+      steps[step - 1] = [...migrationStepStatements[step - 1].slice(0, n - 1), FAULT].join(";\n");
+      const store = await openStoreAtVersion(step - 1);
+      try {
+        await expect(new SchemaMigrator(store.db, steps).run()).rejects.toMatch(FAULT_TEXT);
+        expect(await readCatalogue(store.db)).toEqual(references[step - 1]);
+        expect(await versionRows(store.db)).toEqual(step === 1 ? [] : [{ version: step - 1 }]);
 
-      expect(await new SchemaMigrator(store.db, schemaMigrations).run()).toEqual({ from: step - 1, to: 5, ran: 6 - step });
-      expect(await readCatalogue(store.db)).toEqual(references[currentSchemaVersion]);
-    } finally {
-      await store.harness.close();
-    }
-  });
+        expect(await new SchemaMigrator(store.db, schemaMigrations).run()).toEqual({ from: step - 1, to: 5, ran: 6 - step });
+        expect(await readCatalogue(store.db)).toEqual(references[currentSchemaVersion]);
+      } finally {
+        await store.harness.close();
+      }
+    },
+  );
 });
 
 // Lets the first `tx` of each handle through only once both handles have reached it, so that both
@@ -175,7 +178,10 @@ describe("two copies of the app on one new store", () => {
     const b = startHarness({ dataDir: a.dataDir, configHome: a.configHome });
     try {
       const opened = await Promise.all([openIpcDatabase(a.invoke), openIpcDatabase(b.invoke)]);
-      await migrateBoth(opened.map((o) => o.db), false);
+      await migrateBoth(
+        opened.map((o) => o.db),
+        false,
+      );
     } finally {
       await b.close({ keep: true });
       await a.close();

@@ -5,13 +5,7 @@ import { DocumentRepository } from "./document_repository";
 import { openIpcDatabase } from "./ipc_database";
 import { randomQueries } from "./random_queries";
 import { SchemaMigrator, schemaMigrations } from "./schema_migrator";
-import {
-  indexDocument,
-  rankedDocumentIds,
-  rebuildSearchIndex,
-  searchDocuments,
-  type SearchResult,
-} from "./search_index";
+import { indexDocument, rankedDocumentIds, rebuildSearchIndex, searchDocuments, type SearchResult } from "./search_index";
 import { trigramMatchExpression, wordMatchExpression } from "./search_query";
 import { startHarness, type Harness } from "./testing/harness_invoke";
 import { CountingHandle, FixtureRows, HOUR, rid, T0 } from "./testing/record_rows";
@@ -76,14 +70,25 @@ describe("search over a small corpus", () => {
     { name: "a hit only through its stem", query: "pembayaran ", matchedBy: "words", expected: ["sewa"] },
     { name: "a prefix while typing", query: "lapo", matchedBy: "words", expected: ["bulanan", "tahunan"] },
     { name: "an explicit prefix anywhere", query: "lap* pajak", matchedBy: "words", expected: ["bulanan", "tahunan"] },
-    { name: "a trailing space ends the prefix, so only fragments match", query: "lapo ", matchedBy: "partial", expected: ["bulanan", "tahunan"] },
+    {
+      name: "a trailing space ends the prefix, so only fragments match",
+      query: "lapo ",
+      matchedBy: "partial",
+      expected: ["bulanan", "tahunan"],
+    },
     { name: "a fragment inside a word", query: "poran", matchedBy: "partial", expected: ["bulanan", "tahunan"] },
     { name: "a miss in both tiers", query: "zzqxv", matchedBy: "none", expected: [] },
     { name: "accents are ignored by the word tier", query: "resume ", matchedBy: "words", expected: ["resume"] },
     { name: "accents count in the fragment tier", query: "ésumé ", matchedBy: "partial", expected: ["resume"] },
     { name: "a fragment without its accent finds nothing", query: "esume ", matchedBy: "none", expected: [] },
     { name: "deleted and merged papers are never listed", query: "laporan ", matchedBy: "words", expected: ["bulanan", "tahunan"] },
-    { name: "ties go newest filed first, unfiled last, then by rowid", query: "kuitansi ", matchedBy: "words", expected: ["kw-new", "kw-same", "kw-old", "kw-none"], ordered: true },
+    {
+      name: "ties go newest filed first, unfiled last, then by rowid",
+      query: "kuitansi ",
+      matchedBy: "words",
+      expected: ["kw-new", "kw-same", "kw-old", "kw-none"],
+      ordered: true,
+    },
     { name: "a title hit ranks above a page-text hit", query: "audit ", matchedBy: "words", expected: ["audit", "memo"], ordered: true },
     { name: "operators typed by the user are plain words", query: 'pajak OR "kas', matchedBy: "none", expected: [] },
   ];
@@ -128,7 +133,14 @@ describe("search over a small corpus", () => {
       },
     ]);
     expect(placed.phone).toEqual([
-      { kind: "file", id: rid("tahunan"), name: "Laporan Pajak Tahunan 2025", pdfKey: null, line: "Paper in Gudang A, Rak 2, Box 7", missing: false },
+      {
+        kind: "file",
+        id: rid("tahunan"),
+        name: "Laporan Pajak Tahunan 2025",
+        pdfKey: null,
+        line: "Paper in Gudang A, Rak 2, Box 7",
+        missing: false,
+      },
     ]);
     const indonesian = await searchDocuments(db, "tahunan", "id");
     expect(indonesian.phone[0].line).toBe("Kertas di Gudang A, Rak 2, Box 7");
@@ -185,7 +197,7 @@ describe("search over a small corpus", () => {
       await Promise.all(ranked);
     }
     // The check can see such an error when there is one.
-    await expect(rankedDocumentIds(pipelined, "search_fts", 'pajak AND', 5)).rejects.toMatch(/fts5: syntax error/);
+    await expect(rankedDocumentIds(pipelined, "search_fts", "pajak AND", 5)).rejects.toMatch(/fts5: syntax error/);
     // The generator must have reached both tiers often for the check to mean anything.
     expect(words).toBeGreaterThan(20_000);
     expect(fragments).toBeGreaterThan(10_000);
@@ -198,7 +210,10 @@ describe("the search rows of a document", () => {
   let rows: FixtureRows;
 
   const wordRow = (name: string) =>
-    db.first("SELECT document_id, title, description, tags, body, stems FROM search_fts WHERE rowid = (SELECT rowid FROM document WHERE id = ?)", [rid(name)]);
+    db.first(
+      "SELECT document_id, title, description, tags, body, stems FROM search_fts WHERE rowid = (SELECT rowid FROM document WHERE id = ?)",
+      [rid(name)],
+    );
   const fragmentRow = (name: string) =>
     db.first("SELECT document_id, title, body FROM search_fts_tri WHERE rowid = (SELECT rowid FROM document WHERE id = ?)", [rid(name)]);
 

@@ -137,12 +137,7 @@ export async function rebuildSearchIndex(db: DbHandle): Promise<number> {
 }
 
 /** Live, unmerged documents matching the expression, best first; ties go newest-filed first. */
-export async function rankedDocumentIds(
-  db: DbHandle,
-  table: SearchTable,
-  expression: string,
-  limit: number,
-): Promise<string[]> {
+export async function rankedDocumentIds(db: DbHandle, table: SearchTable, expression: string, limit: number): Promise<string[]> {
   const rows = await db.all(SQL.ranked(table), [expression, limit]);
   return rows.map((row) => row.id as string);
 }

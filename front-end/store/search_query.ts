@@ -33,9 +33,7 @@ function quoted(text: string): string {
 export function wordMatchExpression(query: string): string | null {
   const tokens = tokenizeQuery(query, true);
   if (tokens.length === 0) return null;
-  return tokens
-    .map((t) => `(${quoted(t.word)}${t.prefix ? "*" : ""} OR stems : ${quoted(stemWord(t.word))})`)
-    .join(" AND ");
+  return tokens.map((t) => `(${quoted(t.word)}${t.prefix ? "*" : ""} OR stems : ${quoted(stemWord(t.word))})`).join(" AND ");
 }
 
 export function trigramMatchExpression(query: string): string | null {

@@ -98,8 +98,7 @@ describe("the first start's seed", () => {
 });
 
 describe("the word index's prefix indexes", () => {
-  const definition = async (db: DbHandle) =>
-    String((await db.first("SELECT sql FROM sqlite_schema WHERE name = 'search_fts'"))?.sql);
+  const definition = async (db: DbHandle) => String((await db.first("SELECT sql FROM sqlite_schema WHERE name = 'search_fts'"))?.sql);
   const wordRows = (db: DbHandle) => db.all("SELECT rowid AS row_id, * FROM search_fts ORDER BY rowid");
 
   it("are given to a store made without them at its next start, its rows copied as they were", async () => {

@@ -33,8 +33,7 @@ const LETTERS_ONLY = /^\p{L}+$/u;
 const TOKEN = /[\p{L}\p{N}]+/gu;
 const ONE_SYLLABLE = /^[^aiueo]+[aiueo][^aiueo]+$/;
 const VOWEL = /[aiueo]/;
-const PLAUSIBLE_START =
-  /^(?:[aiueo]|(?:pr|pl|tr|kr|kl|gr|gl|br|bl|dr|fr|fl|sr|sp|st|sk|sw|sy|kh|ny|ng|[bcdfghjklmnpqrstvwxyz])[aiueo])/;
+const PLAUSIBLE_START = /^(?:[aiueo]|(?:pr|pl|tr|kr|kl|gr|gl|br|bl|dr|fr|fl|sr|sp|st|sk|sw|sy|kh|ny|ng|[bcdfghjklmnpqrstvwxyz])[aiueo])/;
 const BE_BEFORE_ER = /^[bcdfghjklmnpqstvwxyz]er/;
 
 const PARTICLES = ["lah", "kah", "tah", "pun"];
@@ -290,13 +289,7 @@ function findRoot(w: string, fallbacksAllowed: boolean): RootSearch {
         fallback = c.stem;
       }
     }
-    if (
-      fallbacksAllowed &&
-      fallback === null &&
-      suffix !== "none" &&
-      confixAllowed(null, suffix, s) &&
-      isPlausibleRoot(s)
-    ) {
+    if (fallbacksAllowed && fallback === null && suffix !== "none" && confixAllowed(null, suffix, s) && isPlausibleRoot(s)) {
       fallback = s;
     }
   }

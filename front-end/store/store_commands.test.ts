@@ -93,9 +93,7 @@ describe("parameter values", () => {
     ["SELECT ?3", [1], "Got 1, needed 3"],
     ["SELECT 1", new Array(1000).fill(0), "Got 1, needed 0"],
   ])("%s with %# values fails with the capped count", async (sql, params, counts) => {
-    await expect(call("db_run", { sql, params })).rejects.toBe(
-      `Wrong number of parameters passed to query. ${counts}`,
-    );
+    await expect(call("db_run", { sql, params })).rejects.toBe(`Wrong number of parameters passed to query. ${counts}`);
   });
 
   it("counts named parameters by position", async () => {
@@ -123,12 +121,9 @@ describe("statement text", () => {
     },
   );
 
-  it.each(["SELECT 1 AS one;", "SELECT 1 AS one; -- done", "SELECT 1 AS one;; /* c */ ;\n"])(
-    "%j is one statement",
-    async (sql) => {
-      await expect(call("db_first", { sql })).resolves.toEqual({ one: 1 });
-    },
-  );
+  it.each(["SELECT 1 AS one;", "SELECT 1 AS one; -- done", "SELECT 1 AS one;; /* c */ ;\n"])("%j is one statement", async (sql) => {
+    await expect(call("db_first", { sql })).resolves.toEqual({ one: 1 });
+  });
 
   it.each([
     ["db_first", "SELEC 1", 'near "SELEC": syntax error in SELEC 1 at offset 0'],
@@ -153,9 +148,7 @@ describe("statement text", () => {
 
   it("reports a failure while stepping with the engine's text alone", async () => {
     await call("db_exec", { sql: "CREATE TABLE uniq(id INTEGER PRIMARY KEY, v UNIQUE); INSERT INTO uniq(v) VALUES (1);" });
-    await expect(call("db_run", { sql: "INSERT INTO uniq(v) VALUES (?)", params: [1] })).rejects.toBe(
-      "UNIQUE constraint failed: uniq.v",
-    );
+    await expect(call("db_run", { sql: "INSERT INTO uniq(v) VALUES (?)", params: [1] })).rejects.toBe("UNIQUE constraint failed: uniq.v");
   });
 });
 
@@ -210,9 +203,10 @@ describe("rows", () => {
 
   it("runs a statement that yields rows to its end and answers what the connection recorded", async () => {
     await call("db_exec", { sql: "CREATE TABLE ret(id INTEGER PRIMARY KEY, v)" });
-    await expect(
-      call("db_run", { sql: "INSERT INTO ret(v) VALUES (1), (2), (3) RETURNING id" }),
-    ).resolves.toEqual({ changes: 3, lastId: 3 });
+    await expect(call("db_run", { sql: "INSERT INTO ret(v) VALUES (1), (2), (3) RETURNING id" })).resolves.toEqual({
+      changes: 3,
+      lastId: 3,
+    });
     await expect(call("db_run", { sql: "SELECT * FROM ret" })).resolves.toEqual({ changes: 3, lastId: 3 });
     expect(await rawValue("db_run", '{"sql":"DELETE FROM ret WHERE id = 2"}')).toBe('{"changes":1,"lastId":3}');
   });
@@ -314,9 +308,7 @@ describe("a statement sent again", () => {
     await call("db_exec", { sql: "CREATE TABLE again_b(v); INSERT INTO again_b VALUES ('in the transaction');" });
     await expect(call("db_first", { sql: "SELECT v FROM again_b" })).resolves.toEqual({ v: "in the transaction" });
     await call("db_rollback");
-    await expect(call("db_first", { sql: "SELECT v FROM again_b" })).rejects.toBe(
-      "no such table: again_b",
-    );
+    await expect(call("db_first", { sql: "SELECT v FROM again_b" })).rejects.toBe("no such table: again_b");
 
     // Savepoints as the sync engine sends them, one statement each; a rollback to one undoes a table.
     await call("db_begin");
@@ -333,9 +325,7 @@ describe("a statement sent again", () => {
     const sql = "SELECT ?1 AS v, typeof(?1) AS t";
     for (const value of ["text", 7, null, { $b64: "AAE=" }, 1.5]) {
       await expect(call("db_first", { sql, params: [value] })).resolves.toEqual({ v: value, t: expect.any(String) as unknown });
-      await expect(call("db_first", { sql, params: [] })).rejects.toBe(
-        "Wrong number of parameters passed to query. Got 0, needed 1",
-      );
+      await expect(call("db_first", { sql, params: [] })).rejects.toBe("Wrong number of parameters passed to query. Got 0, needed 1");
     }
     await call("db_exec", { sql: "CREATE TABLE again_u(v UNIQUE); INSERT INTO again_u VALUES (1);" });
     for (let i = 0; i < 2; i++) {

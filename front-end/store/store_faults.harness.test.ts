@@ -69,11 +69,12 @@ describe("two processes writing to one data folder", () => {
       };
       await Promise.all([writer("a", a.invoke, true), sleep(100).then(() => writer("b", b.invoke, false))]);
       expect(failures).toEqual([]);
-      await expect(a.invoke("db_all", { sql: "SELECT writer, count(*) AS n FROM turns GROUP BY writer ORDER BY writer" }))
-        .resolves.toEqual([
+      await expect(a.invoke("db_all", { sql: "SELECT writer, count(*) AS n FROM turns GROUP BY writer ORDER BY writer" })).resolves.toEqual(
+        [
           { writer: "a", n: 41 },
           { writer: "b", n: 40 },
-        ]);
+        ],
+      );
     } finally {
       await b.close({ keep: true });
       await a.close();
@@ -100,80 +101,82 @@ describe("processes killed during acknowledged commits", () => {
     return found;
   };
 
-  it(`lose no acknowledged commit, leave no damaged file and no temporary after the next open (${KILLS} kills)`, async () => {
-    const setup = startHarness();
-    await setup.invoke("db_open");
-    await setup.invoke("db_exec", { sql: "CREATE TABLE acked(n INTEGER PRIMARY KEY, pad BLOB)" });
-    await setup.close({ keep: true });
-    const folders = { dataDir: setup.dataDir, configHome: setup.configHome };
+  it(
+    `lose no acknowledged commit, leave no damaged file and no temporary after the next open (${KILLS} kills)`,
+    async () => {
+      const setup = startHarness();
+      await setup.invoke("db_open");
+      await setup.invoke("db_exec", { sql: "CREATE TABLE acked(n INTEGER PRIMARY KEY, pad BLOB)" });
+      await setup.close({ keep: true });
+      const folders = { dataDir: setup.dataDir, configHome: setup.configHome };
 
-    const acknowledged: number[] = [];
-    const blobs = new Map<string, string>(); // sha256 -> Base64 of the blobs the last process acknowledged
-    const keys = new Map<string, Set<string>>(); // key name -> values it may hold (last acknowledged, in flight)
-    let next = 0;
-    let blobSeed = 0;
-    try {
-      for (let round = 0; round <= KILLS; round += 1) {
-        const harness = startHarness(folders);
-        await harness.invoke("db_open");
-        // What the killed process acknowledged is all there, whole.
-        expect(temporaries(folders.dataDir)).toEqual([]);
-        expect(await harness.invoke("db_all", { sql: "PRAGMA integrity_check" })).toEqual([{ integrity_check: "ok" }]);
-        const present = new Set(
-          ((await harness.invoke("db_all", { sql: "SELECT n FROM acked" })) as { n: number }[]).map((r) => r.n),
-        );
-        expect(acknowledged.filter((n) => !present.has(n))).toEqual([]);
-        for (const [sha, data] of blobs) await expect(harness.invoke("fs_read_blob", { sha256Hex: sha })).resolves.toBe(data);
-        blobs.clear();
-        for (const [name, values] of keys) {
-          const opened = (await harness.invoke("dpapi_open_key", { name })) as string;
-          expect(values.has(opened)).toBe(true);
-          keys.set(name, new Set([opened]));
-        }
-        if (round === KILLS) {
-          await harness.close({ keep: true });
-          break;
-        }
+      const acknowledged: number[] = [];
+      const blobs = new Map<string, string>(); // sha256 -> Base64 of the blobs the last process acknowledged
+      const keys = new Map<string, Set<string>>(); // key name -> values it may hold (last acknowledged, in flight)
+      let next = 0;
+      let blobSeed = 0;
+      try {
+        for (let round = 0; round <= KILLS; round += 1) {
+          const harness = startHarness(folders);
+          await harness.invoke("db_open");
+          // What the killed process acknowledged is all there, whole.
+          expect(temporaries(folders.dataDir)).toEqual([]);
+          expect(await harness.invoke("db_all", { sql: "PRAGMA integrity_check" })).toEqual([{ integrity_check: "ok" }]);
+          const present = new Set(((await harness.invoke("db_all", { sql: "SELECT n FROM acked" })) as { n: number }[]).map((r) => r.n));
+          expect(acknowledged.filter((n) => !present.has(n))).toEqual([]);
+          for (const [sha, data] of blobs) await expect(harness.invoke("fs_read_blob", { sha256Hex: sha })).resolves.toBe(data);
+          blobs.clear();
+          for (const [name, values] of keys) {
+            const opened = (await harness.invoke("dpapi_open_key", { name })) as string;
+            expect(values.has(opened)).toBe(true);
+            keys.set(name, new Set([opened]));
+          }
+          if (round === KILLS) {
+            await harness.close({ keep: true });
+            break;
+          }
 
-        let running = true;
-        const commits = (async () => {
-          while (running) {
-            const n = next++;
-            await harness.invoke("db_begin");
-            await harness.invoke("db_run", { sql: "INSERT INTO acked VALUES (?, randomblob(2000))", params: [n] });
-            await harness.invoke("db_commit");
-            acknowledged.push(n);
-          }
-        })().catch(() => {});
-        const blobWrites = (async () => {
-          while (running) {
-            const bytes = Buffer.alloc(16 * 1024, blobSeed++ & 255);
-            bytes.writeUInt32BE(blobSeed, 0);
-            const sha = createHash("sha256").update(bytes).digest("hex");
-            const data = bytes.toString("base64");
-            await harness.invoke("fs_store_blob", { sha256Hex: sha, dataB64: data });
-            blobs.set(sha, data);
-          }
-        })().catch(() => {});
-        const keyWrites = (async () => {
-          for (let i = 0; running; i += 1) {
-            const name = `kill_test_${i % 3}`;
-            const value = randomBytes(32).toString("hex");
-            const values = keys.get(name) ?? new Set<string>();
-            values.add(value);
-            keys.set(name, values);
-            await harness.invoke("dpapi_seal_key", { name, secretHex: value });
-            keys.set(name, new Set([value]));
-          }
-        })().catch(() => {});
-        await sleep(40 + Math.floor(Math.random() * 260));
-        await harness.kill();
-        running = false;
-        await Promise.all([commits, blobWrites, keyWrites]);
+          let running = true;
+          const commits = (async () => {
+            while (running) {
+              const n = next++;
+              await harness.invoke("db_begin");
+              await harness.invoke("db_run", { sql: "INSERT INTO acked VALUES (?, randomblob(2000))", params: [n] });
+              await harness.invoke("db_commit");
+              acknowledged.push(n);
+            }
+          })().catch(() => {});
+          const blobWrites = (async () => {
+            while (running) {
+              const bytes = Buffer.alloc(16 * 1024, blobSeed++ & 255);
+              bytes.writeUInt32BE(blobSeed, 0);
+              const sha = createHash("sha256").update(bytes).digest("hex");
+              const data = bytes.toString("base64");
+              await harness.invoke("fs_store_blob", { sha256Hex: sha, dataB64: data });
+              blobs.set(sha, data);
+            }
+          })().catch(() => {});
+          const keyWrites = (async () => {
+            for (let i = 0; running; i += 1) {
+              const name = `kill_test_${i % 3}`;
+              const value = randomBytes(32).toString("hex");
+              const values = keys.get(name) ?? new Set<string>();
+              values.add(value);
+              keys.set(name, values);
+              await harness.invoke("dpapi_seal_key", { name, secretHex: value });
+              keys.set(name, new Set([value]));
+            }
+          })().catch(() => {});
+          await sleep(40 + Math.floor(Math.random() * 260));
+          await harness.kill();
+          running = false;
+          await Promise.all([commits, blobWrites, keyWrites]);
+        }
+      } finally {
+        rmSync(setup.root, { recursive: true, force: true });
       }
-    } finally {
-      rmSync(setup.root, { recursive: true, force: true });
-    }
-    expect(acknowledged.length).toBeGreaterThan(KILLS);
-  }, Math.max(120_000, KILLS * 1_500));
+      expect(acknowledged.length).toBeGreaterThan(KILLS);
+    },
+    Math.max(120_000, KILLS * 1_500),
+  );
 });

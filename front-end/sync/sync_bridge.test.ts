@@ -73,7 +73,8 @@ function fakeService(state: LanSyncSnapshot = snapshot(), failing: Record<string
     },
     async confirmPairing(code: string) {
       await step("confirmPairing", code);
-      if (code !== "604213") throw new LanSyncError("sas_rejected", "The 6-digit SAS code does not match. Check both screens and try again.");
+      if (code !== "604213")
+        throw new LanSyncError("sas_rejected", "The 6-digit SAS code does not match. Check both screens and try again.");
       return PHONE;
     },
     async exportSyncPacket() {
@@ -182,7 +183,10 @@ describe("the dialog's hand-offs", () => {
     const bridge = createSyncBridge(service);
     await bridge.onResolveConflict("c-17", "keep-phone");
     await bridge.onUnpairDevice();
-    expect(service.calls).toEqual([["resolveConflict", "c-17", "keep-phone"], ["unpair", undefined]]);
+    expect(service.calls).toEqual([
+      ["resolveConflict", "c-17", "keep-phone"],
+      ["unpair", undefined],
+    ]);
 
     const failing = fakeService(snapshot(), { resolveConflict: new Error("Conflict c-17 is already settled") });
     await expect(createSyncBridge(failing).onResolveConflict("c-17", "keep-pc")).rejects.toThrow("already settled");
@@ -228,9 +232,17 @@ describe("the window hook", () => {
     const service = fakeService(snapshot({ sasCode: "604213" }));
     (service.state as unknown as Record<string, unknown>).pendingPairing = { pairingKey: new Uint8Array(32) };
     const state = createSyncWindowHook(service).getState();
-    expect(Object.keys(state).sort()).toEqual(
-      ["conflicts", "lanAddresses", "lastError", "pairedDevice", "pairingQrPayload", "port", "running", "sasCode", "syncProgress"],
-    );
+    expect(Object.keys(state).sort()).toEqual([
+      "conflicts",
+      "lanAddresses",
+      "lastError",
+      "pairedDevice",
+      "pairingQrPayload",
+      "port",
+      "running",
+      "sasCode",
+      "syncProgress",
+    ]);
     state.lanAddresses.push("10.0.0.9");
     expect(service.state.lanAddresses).toEqual(["192.168.1.20", "127.0.0.1"]);
   });

@@ -46,7 +46,11 @@ function taxInvoice(sheet, { seller, buyer, number, reference, date, city, items
   const party = (heading, p, top) => {
     s.rect(MARGIN, top, WIDTH, 62, { stroke: INK, thickness: 0.8 });
     s.text(heading, MARGIN + 8, top + 14, { size: 9.5, font: "bold" });
-    [["Nama", p.name], ["Alamat", p.address], ["NPWP", p.npwp]].forEach(([k, v], i) => {
+    [
+      ["Nama", p.name],
+      ["Alamat", p.address],
+      ["NPWP", p.npwp],
+    ].forEach(([k, v], i) => {
       s.text(k, MARGIN + 8, top + 29 + i * 12, { size: 9.5 });
       s.text(`: ${v}`, MARGIN + 60, top + 29 + i * 12, { size: 9.5, font: i === 0 ? "semibold" : "regular" });
     });
@@ -57,17 +61,23 @@ function taxInvoice(sheet, { seller, buyer, number, reference, date, city, items
   const total = items.reduce((t, [, qty, price]) => t + qty * price, 0);
   const base = otherBase(total);
   const vat = vatOn(base);
-  y = s.table(MARGIN, y, [
-    { title: "No.", width: 28, align: "center" },
-    { title: "Kode", width: 54 },
-    { title: "Nama Barang Kena Pajak / Jasa Kena Pajak", width: WIDTH - 82 - 130 },
-    { title: "Harga Jual / Penggantian / Uang Muka / Termin (Rp)", width: 130, align: "right" },
-  ], items.map(([name, qty, price, code, unit], i) => [
-    String(i + 1),
-    code,
-    `${name}\nRp ${rupiah(price)} × ${rupiah(qty)} ${unit}`,
-    rupiah(qty * price),
-  ]), { size: 9, rowHeight: 30, headFill: hex("#eef0f3") });
+  y = s.table(
+    MARGIN,
+    y,
+    [
+      { title: "No.", width: 28, align: "center" },
+      { title: "Kode", width: 54 },
+      { title: "Nama Barang Kena Pajak / Jasa Kena Pajak", width: WIDTH - 82 - 130 },
+      { title: "Harga Jual / Penggantian / Uang Muka / Termin (Rp)", width: 130, align: "right" },
+    ],
+    items.map(([name, qty, price, code, unit], i) => [
+      String(i + 1),
+      code,
+      `${name}\nRp ${rupiah(price)} × ${rupiah(qty)} ${unit}`,
+      rupiah(qty * price),
+    ]),
+    { size: 9, rowHeight: 30, headFill: hex("#eef0f3") },
+  );
   const totals = [
     ["Harga Jual / Penggantian / Uang Muka / Termin", total],
     ["Dikurangi Potongan Harga", 0],
@@ -85,7 +95,13 @@ function taxInvoice(sheet, { seller, buyer, number, reference, date, city, items
     s.text(rupiah(value), MARGIN + WIDTH - 126, top + 12, { size: 9, font: i === 5 ? "bold" : "regular", align: "right", width: 118 });
   });
   y += totals.length * 17 + 18;
-  s.paragraph("Sesuai dengan ketentuan yang berlaku, Direktorat Jenderal Pajak mengatur bahwa Faktur Pajak ini telah ditandatangani secara elektronik sehingga tidak diperlukan tanda tangan basah pada Faktur Pajak ini. Salinan cetak ditandatangani sebagai tanda terima oleh pembeli.", MARGIN, y, 240, { size: 7.5, color: MUTED });
+  s.paragraph(
+    "Sesuai dengan ketentuan yang berlaku, Direktorat Jenderal Pajak mengatur bahwa Faktur Pajak ini telah ditandatangani secara elektronik sehingga tidak diperlukan tanda tangan basah pada Faktur Pajak ini. Salinan cetak ditandatangani sebagai tanda terima oleh pembeli.",
+    MARGIN,
+    y,
+    240,
+    { size: 7.5, color: MUTED },
+  );
   const field = signFieldBox();
   s.signatureBlock(field, { captions: [`${city}, ${date}`, "Diterima oleh pembeli,"], name: signer.name, role: signer.role });
   s.text(`Dibuat oleh ${seller.name}  ·  ${seller.npwp}`, MARGIN, 811, { size: 7.5, color: MUTED });
@@ -156,21 +172,40 @@ export const salesBook = {
       const base = otherBase(price);
       return [day, invoice.replace("INV/ANS/2026/", ""), tax.slice(-6), customer, rupiah(price), rupiah(base), rupiah(vatOn(base))];
     });
-    const totals = salesOctober.reduce((t, r) => {
-      const base = otherBase(r[4]);
-      return [t[0] + r[4], t[1] + base, t[2] + vatOn(base)];
-    }, [0, 0, 0]);
-    y = s.table(MARGIN, y, [
-      { title: "Tgl", width: 30 },
-      { title: "No. Faktur", width: 50 },
-      { title: "Seri FP", width: 42 },
-      { title: "Pelanggan", width: 150 },
-      { title: "Harga Jual", width: 76, align: "right" },
-      { title: "DPP Nilai Lain", width: 70, align: "right" },
-      { title: "PPN 12%", width: WIDTH - 418, align: "right" },
-    ], [...rows, { cells: ["", "", "", "Jumlah Oktober 2026", ...totals.map((v) => rupiah(v))], bold: true, fill: hex("#e9edf4") }], { size: 8.5, rowHeight: 17, zebra: hex("#f5f7fa") }) + 20;
-    s.paragraph(`Jumlah ${salesOctober.length} faktur. Seluruh faktur pajak keluaran telah diunggah dan disetujui di Coretax DJP. PPN keluaran masa ini dilaporkan pada SPT Masa PPN Oktober 2026.`, MARGIN, y, 300, { size: 9 });
-    s.signatureBlock({ x: MARGIN + WIDTH - 180, y: y + 14, w: 180, h: 80 }, { captions: ["Disusun oleh,"], name: "Maya Lestari", role: "Staf Akuntansi Penjualan" });
+    const totals = salesOctober.reduce(
+      (t, r) => {
+        const base = otherBase(r[4]);
+        return [t[0] + r[4], t[1] + base, t[2] + vatOn(base)];
+      },
+      [0, 0, 0],
+    );
+    y =
+      s.table(
+        MARGIN,
+        y,
+        [
+          { title: "Tgl", width: 30 },
+          { title: "No. Faktur", width: 50 },
+          { title: "Seri FP", width: 42 },
+          { title: "Pelanggan", width: 150 },
+          { title: "Harga Jual", width: 76, align: "right" },
+          { title: "DPP Nilai Lain", width: 70, align: "right" },
+          { title: "PPN 12%", width: WIDTH - 418, align: "right" },
+        ],
+        [...rows, { cells: ["", "", "", "Jumlah Oktober 2026", ...totals.map((v) => rupiah(v))], bold: true, fill: hex("#e9edf4") }],
+        { size: 8.5, rowHeight: 17, zebra: hex("#f5f7fa") },
+      ) + 20;
+    s.paragraph(
+      `Jumlah ${salesOctober.length} faktur. Seluruh faktur pajak keluaran telah diunggah dan disetujui di Coretax DJP. PPN keluaran masa ini dilaporkan pada SPT Masa PPN Oktober 2026.`,
+      MARGIN,
+      y,
+      300,
+      { size: 9 },
+    );
+    s.signatureBlock(
+      { x: MARGIN + WIDTH - 180, y: y + 14, w: 180, h: 80 },
+      { captions: ["Disusun oleh,"], name: "Maya Lestari", role: "Staf Akuntansi Penjualan" },
+    );
     pageFooter(s, `${ARUNIKA.name}  ·  Buku Penjualan Oktober 2026`, 1, 1);
   },
 };
@@ -182,10 +217,13 @@ export const vatReturn = {
   author: ARUNIKA.name,
   draw(newSheet) {
     const s = newSheet();
-    const output = salesOctober.reduce((t, r) => {
-      const base = otherBase(r[4]);
-      return { price: t.price + r[4], base: t.base + base, vat: t.vat + vatOn(base) };
-    }, { price: 0, base: 0, vat: 0 });
+    const output = salesOctober.reduce(
+      (t, r) => {
+        const base = otherBase(r[4]);
+        return { price: t.price + r[4], base: t.base + base, vat: t.vat + vatOn(base) };
+      },
+      { price: 0, base: 0, vat: 0 },
+    );
     let y = 44;
     s.rect(MARGIN, y, WIDTH, 52, { fill: hex("#e8eef7"), stroke: INK, thickness: 0.8 });
     s.text("KEMENTERIAN KEUANGAN RI", MARGIN + 10, y + 16, { size: 8, font: "semibold", color: MUTED });
@@ -199,7 +237,12 @@ export const vatReturn = {
     y += 68;
     s.text("IDENTITAS PENGUSAHA KENA PAJAK", MARGIN, y, { size: 9.5, font: "bold" });
     y += 6;
-    [["Nama PKP", ARUNIKA.name], ["NPWP", ARUNIKA.npwp], ["Alamat", ARUNIKA.address], ["KLU", "46900 — Perdagangan besar berbagai macam barang"]].forEach(([k, v], i) => {
+    [
+      ["Nama PKP", ARUNIKA.name],
+      ["NPWP", ARUNIKA.npwp],
+      ["Alamat", ARUNIKA.address],
+      ["KLU", "46900 — Perdagangan besar berbagai macam barang"],
+    ].forEach(([k, v], i) => {
       s.rect(MARGIN, y + i * 16, WIDTH, 16, { stroke: RULE_LIGHT, thickness: 0.5 });
       s.text(k, MARGIN + 6, y + i * 16 + 11.5, { size: 9, color: MUTED });
       s.text(v, MARGIN + 90, y + i * 16 + 11.5, { size: 9.5, font: i < 2 ? "semibold" : "regular" });
@@ -214,32 +257,63 @@ export const vatReturn = {
       ["B.", "Penyerahan yang PPN-nya harus dipungut sendiri (DPP Nilai Lain)", rupiah(output.base), rupiah(output.vat)],
       ["C.", "Penyerahan yang PPN-nya dipungut oleh pemungut PPN", "0", "0"],
       ["D.", "Penyerahan yang mendapat fasilitas PPN dibebaskan", rupiah(vatFree), "0"],
-      { cells: ["", "Jumlah seluruh penyerahan (Harga Jual " + rupiah(output.price) + ")", rupiah(output.base + vatFree), rupiah(output.vat)], bold: true },
+      {
+        cells: [
+          "",
+          "Jumlah seluruh penyerahan (Harga Jual " + rupiah(output.price) + ")",
+          rupiah(output.base + vatFree),
+          rupiah(output.vat),
+        ],
+        bold: true,
+      },
     ];
-    y = s.table(MARGIN, y, [
-      { title: "", width: 26, align: "center" },
-      { title: "Uraian", width: WIDTH - 26 - 200 },
-      { title: "DPP (Rp)", width: 100, align: "right" },
-      { title: "PPN (Rp)", width: 100, align: "right" },
-    ], rows, { size: 9, rowHeight: 18 }) + 16;
+    y =
+      s.table(
+        MARGIN,
+        y,
+        [
+          { title: "", width: 26, align: "center" },
+          { title: "Uraian", width: WIDTH - 26 - 200 },
+          { title: "DPP (Rp)", width: 100, align: "right" },
+          { title: "PPN (Rp)", width: 100, align: "right" },
+        ],
+        rows,
+        { size: 9, rowHeight: 18 },
+      ) + 16;
     s.text("II. PERHITUNGAN PPN KURANG BAYAR / LEBIH BAYAR", MARGIN, y, { size: 9.5, font: "bold" });
     y += 6;
     const due = output.vat - inputVatOctober;
-    y = s.table(MARGIN, y, [
-      { title: "", width: 26, align: "center" },
-      { title: "Uraian", width: WIDTH - 26 - 130 },
-      { title: "Jumlah (Rp)", width: 130, align: "right" },
-    ], [
-      ["A.", "Pajak keluaran yang harus dipungut sendiri", rupiah(output.vat)],
-      ["B.", `Pajak masukan yang dapat diperhitungkan (${inputInvoices} faktur pajak masukan)`, rupiah(inputVatOctober)],
-      ["C.", "PPN kurang bayar (II.A − II.B)", rupiah(due)],
-      ["D.", "PPN yang disetor dimuka dalam masa pajak yang sama", "0"],
-      { cells: ["E.", "PPN kurang bayar yang harus disetor", rupiah(due)], bold: true, fill: hex("#eef2f8") },
-    ], { size: 9, rowHeight: 18 }) + 12;
-    s.text("Telah disetor pada 27 November 2026  ·  NTPN 7B4C 91E2 05AD 3F68  ·  Kode billing 426110100017452", MARGIN, y, { size: 8.5, color: MUTED });
+    y =
+      s.table(
+        MARGIN,
+        y,
+        [
+          { title: "", width: 26, align: "center" },
+          { title: "Uraian", width: WIDTH - 26 - 130 },
+          { title: "Jumlah (Rp)", width: 130, align: "right" },
+        ],
+        [
+          ["A.", "Pajak keluaran yang harus dipungut sendiri", rupiah(output.vat)],
+          ["B.", `Pajak masukan yang dapat diperhitungkan (${inputInvoices} faktur pajak masukan)`, rupiah(inputVatOctober)],
+          ["C.", "PPN kurang bayar (II.A − II.B)", rupiah(due)],
+          ["D.", "PPN yang disetor dimuka dalam masa pajak yang sama", "0"],
+          { cells: ["E.", "PPN kurang bayar yang harus disetor", rupiah(due)], bold: true, fill: hex("#eef2f8") },
+        ],
+        { size: 9, rowHeight: 18 },
+      ) + 12;
+    s.text("Telah disetor pada 27 November 2026  ·  NTPN 7B4C 91E2 05AD 3F68  ·  Kode billing 426110100017452", MARGIN, y, {
+      size: 8.5,
+      color: MUTED,
+    });
     y += 22;
     s.text("PERNYATAAN", MARGIN, y, { size: 9.5, font: "bold" });
-    s.paragraph("Dengan menyadari sepenuhnya akan segala akibatnya termasuk sanksi-sanksi sesuai dengan ketentuan perundang-undangan yang berlaku, saya menyatakan bahwa apa yang telah saya beritahukan di atas beserta lampiran-lampirannya adalah benar, lengkap dan jelas.", MARGIN, y + 15, WIDTH, { size: 9, justify: true });
+    s.paragraph(
+      "Dengan menyadari sepenuhnya akan segala akibatnya termasuk sanksi-sanksi sesuai dengan ketentuan perundang-undangan yang berlaku, saya menyatakan bahwa apa yang telah saya beritahukan di atas beserta lampiran-lampirannya adalah benar, lengkap dan jelas.",
+      MARGIN,
+      y + 15,
+      WIDTH,
+      { size: 9, justify: true },
+    );
     const field = signFieldBox();
     s.text("Pengusaha Kena Pajak", MARGIN, field.y + 4, { size: 9, font: "semibold" });
     s.checkbox(MARGIN, field.y + 22, true);
@@ -248,7 +322,11 @@ export const vatReturn = {
     s.text("Kuasa", MARGIN + 63, field.y + 22, { size: 9 });
     s.text("Lampiran: Daftar Pajak Keluaran (Lampiran A) dan", MARGIN, field.y + 42, { size: 8.5, color: MUTED });
     s.text("Daftar Pajak Masukan (Lampiran B)", MARGIN, field.y + 53, { size: 8.5, color: MUTED });
-    s.signatureBlock(field, { captions: ["Bandung, 28 November 2026"], name: ARUNIKA.director, role: "Direktur Utama  ·  Penandatangan SPT" });
+    s.signatureBlock(field, {
+      captions: ["Bandung, 28 November 2026"],
+      name: ARUNIKA.director,
+      role: "Direktur Utama  ·  Penandatangan SPT",
+    });
     pageFooter(s, "Bukti penerimaan elektronik: BPE-10-2026-0021567834129000", 1, 1);
   },
 };
@@ -302,16 +380,26 @@ export const trialBalance = {
     const retained = debit - credit;
     accounts.splice(18, 0, ["3-2000", "Saldo laba", retained < 0 ? -retained : 0, retained > 0 ? retained : 0]);
     const total = Math.max(debit, credit);
-    y = s.table(MARGIN, y, [
-      { title: "Kode", width: 52 },
-      { title: "Nama akun", width: WIDTH - 52 - 220 },
-      { title: "Debit", width: 110, align: "right" },
-      { title: "Kredit", width: 110, align: "right" },
-    ], [
-      ...accounts.map(([code, name, d, c]) => [code, name, d ? rupiah(d) : "", c ? rupiah(c) : ""]),
-      { cells: ["", "Jumlah", rupiah(total), rupiah(total)], bold: true, fill: hex("#e9edf4") },
-    ], { size: 8.5, rowHeight: 16.5, zebra: hex("#f5f7fa") }) + 18;
-    s.text("Disusun oleh Bagian Akuntansi, 6 Oktober 2026. Saldo laba termasuk laba tahun 2025 setelah pembagian dividen.", MARGIN, y, { size: 8.5, color: MUTED });
+    y =
+      s.table(
+        MARGIN,
+        y,
+        [
+          { title: "Kode", width: 52 },
+          { title: "Nama akun", width: WIDTH - 52 - 220 },
+          { title: "Debit", width: 110, align: "right" },
+          { title: "Kredit", width: 110, align: "right" },
+        ],
+        [
+          ...accounts.map(([code, name, d, c]) => [code, name, d ? rupiah(d) : "", c ? rupiah(c) : ""]),
+          { cells: ["", "Jumlah", rupiah(total), rupiah(total)], bold: true, fill: hex("#e9edf4") },
+        ],
+        { size: 8.5, rowHeight: 16.5, zebra: hex("#f5f7fa") },
+      ) + 18;
+    s.text("Disusun oleh Bagian Akuntansi, 6 Oktober 2026. Saldo laba termasuk laba tahun 2025 setelah pembagian dividen.", MARGIN, y, {
+      size: 8.5,
+      color: MUTED,
+    });
     pageFooter(s, `${ARUNIKA.name}  ·  Neraca Saldo 30 September 2026`, 1, 1);
   },
 };
@@ -352,23 +440,59 @@ export const depreciationSchedule = {
       const current = Math.min(cost - before, Math.round(monthly * months2026));
       const book = cost - before - current;
       [cost, before, current, book].forEach((v, k) => (sums[k] += v));
-      rows.push([String(i + 1), name, group, `${String(month).padStart(2, "0")}/${year}`, rupiah(cost), `${(100 / life).toFixed(1).replace(".", ",")}%`, rupiah(before), rupiah(current), rupiah(book)]);
+      rows.push([
+        String(i + 1),
+        name,
+        group,
+        `${String(month).padStart(2, "0")}/${year}`,
+        rupiah(cost),
+        `${(100 / life).toFixed(1).replace(".", ",")}%`,
+        rupiah(before),
+        rupiah(current),
+        rupiah(book),
+      ]);
     });
-    y = s.table(MARGIN, y, [
-      { title: "No", width: 18, align: "center" },
-      { title: "Nama aset", width: 112 },
-      { title: "Kelompok", width: 44 },
-      { title: "Perolehan", width: 40 },
-      { title: "Harga perolehan", width: 62, align: "right" },
-      { title: "Tarif", width: 28, align: "right" },
-      { title: "Akum. s.d. 2025", width: 62, align: "right" },
-      { title: "Penyusutan 2026", width: 58, align: "right" },
-      { title: "Nilai buku 31/12/2026", width: WIDTH - 424, align: "right" },
-    ], [...rows, { cells: ["", "Jumlah", "", "", rupiah(sums[0]), "", rupiah(sums[1]), rupiah(sums[2]), rupiah(sums[3])], bold: true, fill: hex("#e9edf4") }],
-    { size: 8, headSize: 7.5, rowHeight: 22, zebra: hex("#f5f7fa") }) + 18;
-    y = s.paragraph("Penyusutan dihitung per bulan sejak bulan perolehan sesuai kelompok harta dalam ketentuan PPh Pasal 11 (kelompok 1: 4 tahun, kelompok 2: 8 tahun, bangunan permanen: 20 tahun). Penyusutan bulan November dan Desember 2026 merupakan taksiran dan akan disesuaikan bila ada penambahan atau pelepasan aset.", MARGIN, y, WIDTH, { size: 9, justify: true }) + 24;
-    s.signatureBlock({ x: MARGIN, y: y + 16, w: 170, h: 76 }, { captions: ["Disiapkan oleh,"], name: "Maya Lestari", role: "Staf Akuntansi" });
-    s.signatureBlock({ x: MARGIN + WIDTH - 170, y: y + 16, w: 170, h: 76 }, { captions: ["Diperiksa oleh,"], name: ARUNIKA.controller, role: "Finance Controller" });
+    y =
+      s.table(
+        MARGIN,
+        y,
+        [
+          { title: "No", width: 18, align: "center" },
+          { title: "Nama aset", width: 112 },
+          { title: "Kelompok", width: 44 },
+          { title: "Perolehan", width: 40 },
+          { title: "Harga perolehan", width: 62, align: "right" },
+          { title: "Tarif", width: 28, align: "right" },
+          { title: "Akum. s.d. 2025", width: 62, align: "right" },
+          { title: "Penyusutan 2026", width: 58, align: "right" },
+          { title: "Nilai buku 31/12/2026", width: WIDTH - 424, align: "right" },
+        ],
+        [
+          ...rows,
+          {
+            cells: ["", "Jumlah", "", "", rupiah(sums[0]), "", rupiah(sums[1]), rupiah(sums[2]), rupiah(sums[3])],
+            bold: true,
+            fill: hex("#e9edf4"),
+          },
+        ],
+        { size: 8, headSize: 7.5, rowHeight: 22, zebra: hex("#f5f7fa") },
+      ) + 18;
+    y =
+      s.paragraph(
+        "Penyusutan dihitung per bulan sejak bulan perolehan sesuai kelompok harta dalam ketentuan PPh Pasal 11 (kelompok 1: 4 tahun, kelompok 2: 8 tahun, bangunan permanen: 20 tahun). Penyusutan bulan November dan Desember 2026 merupakan taksiran dan akan disesuaikan bila ada penambahan atau pelepasan aset.",
+        MARGIN,
+        y,
+        WIDTH,
+        { size: 9, justify: true },
+      ) + 24;
+    s.signatureBlock(
+      { x: MARGIN, y: y + 16, w: 170, h: 76 },
+      { captions: ["Disiapkan oleh,"], name: "Maya Lestari", role: "Staf Akuntansi" },
+    );
+    s.signatureBlock(
+      { x: MARGIN + WIDTH - 170, y: y + 16, w: 170, h: 76 },
+      { captions: ["Diperiksa oleh,"], name: ARUNIKA.controller, role: "Finance Controller" },
+    );
     pageFooter(s, `${ARUNIKA.name}  ·  Daftar Penyusutan Aset Tetap 2026`, 1, 1);
   },
 };

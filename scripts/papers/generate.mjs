@@ -31,8 +31,17 @@ export const PAPERS = [
 
 // The page count of each paper, as the front-end's paper table states it.
 export const PAGE_COUNTS = {
-  "doc-002": 1, "doc-004": 4, "doc-006": 2, "doc-009": 1, "doc-011": 1, "doc-012": 1,
-  "doc-013": 1, "doc-017": 1, "doc-022": 1, "doc-024": 2, "doc-030": 1,
+  "doc-002": 1,
+  "doc-004": 4,
+  "doc-006": 2,
+  "doc-009": 1,
+  "doc-011": 1,
+  "doc-012": 1,
+  "doc-013": 1,
+  "doc-017": 1,
+  "doc-022": 1,
+  "doc-024": 2,
+  "doc-030": 1,
 };
 
 // First pages of every paper, and the second page of the engagement letter (where it is signed).

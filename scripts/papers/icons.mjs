@@ -17,8 +17,17 @@ function iconDesign() {
     tile: {
       radius: TILE_RADIUS,
       angleDegrees: band.angle,
-      stops: [[colours.bandTop, 0], [colours.primary, band.middleStop / 100], [colours.bandDeep, 1]],
-      glow: { at: [band.glowX / 100, band.glowY / 100], colour: colours.bandGlow, opacity: colours.bandGlowOpacity, stop: band.glowStop / 100 },
+      stops: [
+        [colours.bandTop, 0],
+        [colours.primary, band.middleStop / 100],
+        [colours.bandDeep, 1],
+      ],
+      glow: {
+        at: [band.glowX / 100, band.glowY / 100],
+        colour: colours.bandGlow,
+        opacity: colours.bandGlowOpacity,
+        stop: band.glowStop / 100,
+      },
     },
   };
 }
@@ -93,7 +102,7 @@ export function renderIcon(size, { mark, tile } = iconDesign()) {
     for (let p = 0; p < size * size; p++) {
       const a = Math.min(1, cover[p]) * opacity;
       if (a <= 0) continue;
-      const [r, g, b] = colourAt(p % size + 0.5, Math.floor(p / size) + 0.5);
+      const [r, g, b] = colourAt((p % size) + 0.5, Math.floor(p / size) + 0.5);
       const da = rgba[p * 4 + 3];
       const oa = a + da * (1 - a);
       for (let c = 0; c < 3; c++) rgba[p * 4 + c] = ([r, g, b][c] * a + rgba[p * 4 + c] * da * (1 - a)) / oa;
@@ -126,15 +135,22 @@ export function renderIcon(size, { mark, tile } = iconDesign()) {
     const xs = polygons.flat().map(([x]) => x * markScale + offset);
     const ys = polygons.flat().map(([, y]) => y * markScale + offset);
     const [minX, maxX, minY, maxY] = [Math.min(...xs), Math.max(...xs), Math.min(...ys), Math.max(...ys)];
-    const colourAt = path.fill === "gradient"
-      ? (x, y) => {
-          const u = (x - minX) / (maxX - minX);
-          const v = (y - minY) / (maxY - minY);
-          const [dx, dy] = [gradient.x2 - gradient.x1, gradient.y2 - gradient.y1];
-          const t = ((u - gradient.x1) * dx + (v - gradient.y1) * dy) / (dx * dx + dy * dy);
-          return gradientAt([[gradient.from, 0], [gradient.to, 1]], t);
-        }
-      : () => parseColour(path.fill);
+    const colourAt =
+      path.fill === "gradient"
+        ? (x, y) => {
+            const u = (x - minX) / (maxX - minX);
+            const v = (y - minY) / (maxY - minY);
+            const [dx, dy] = [gradient.x2 - gradient.x1, gradient.y2 - gradient.y1];
+            const t = ((u - gradient.x1) * dx + (v - gradient.y1) * dy) / (dx * dx + dy * dy);
+            return gradientAt(
+              [
+                [gradient.from, 0],
+                [gradient.to, 1],
+              ],
+              t,
+            );
+          }
+        : () => parseColour(path.fill);
     over(cover, colourAt, path.fillOpacity ?? 1);
   }
 

@@ -45,10 +45,14 @@ export const engagementLetter = {
     y += 58;
     s.text("Dengan hormat,", MARGIN, y, { size: 10 });
     y += 20;
-    y = s.paragraph(
-      "Menindaklanjuti permintaan Bapak/Ibu, dengan ini kami menegaskan penerimaan perikatan dan pemahaman kami atas perikatan audit atas laporan keuangan PT Arunika Niaga Sentosa (\"Perusahaan\") untuk tahun yang berakhir pada tanggal 31 Desember 2026. Surat ini menjelaskan tujuan, lingkup, tanggung jawab para pihak dan ketentuan lain dari perikatan tersebut.",
-      MARGIN, y, WIDTH, { size: 10, justify: true },
-    ) + 12;
+    y =
+      s.paragraph(
+        'Menindaklanjuti permintaan Bapak/Ibu, dengan ini kami menegaskan penerimaan perikatan dan pemahaman kami atas perikatan audit atas laporan keuangan PT Arunika Niaga Sentosa ("Perusahaan") untuk tahun yang berakhir pada tanggal 31 Desember 2026. Surat ini menjelaskan tujuan, lingkup, tanggung jawab para pihak dan ketentuan lain dari perikatan tersebut.',
+        MARGIN,
+        y,
+        WIDTH,
+        { size: 10, justify: true },
+      ) + 12;
     y = numbered(s, y, "1. Tujuan dan Lingkup Audit", [
       "Audit kami bertujuan untuk memperoleh keyakinan memadai tentang apakah laporan keuangan secara keseluruhan bebas dari kesalahan penyajian material, baik yang disebabkan oleh kecurangan maupun kesalahan, dan untuk menerbitkan laporan auditor yang berisi opini kami.",
       "Audit akan dilaksanakan berdasarkan Standar Audit yang ditetapkan oleh Institut Akuntan Publik Indonesia. Laporan keuangan yang diaudit terdiri atas laporan posisi keuangan, laporan laba rugi dan penghasilan komprehensif lain, laporan perubahan ekuitas, laporan arus kas, serta catatan atas laporan keuangan.",
@@ -68,37 +72,55 @@ export const engagementLetter = {
     y += 30;
     s.text("4. Jadwal Pekerjaan", MARGIN, y, { size: 10.5, font: "bold" });
     y += 10;
-    y = s.table(MARGIN + 14, y, [
-      { title: "Tahap", width: 190 },
-      { title: "Waktu pelaksanaan", width: 150 },
-      { title: "Keluaran", width: WIDTH - 14 - 340 },
-    ], [
-      ["Perencanaan dan pemahaman entitas", "7 – 18 Desember 2026", "Memo perencanaan"],
-      ["Audit interim", "11 – 22 Januari 2027", "Surat manajemen interim"],
-      ["Observasi stock opname", "31 Desember 2026", "Berita acara observasi"],
-      ["Audit akhir tahun", "8 – 26 Februari 2027", "Draf laporan keuangan"],
-      ["Penerbitan laporan auditor", "paling lambat 31 Maret 2027", "Laporan auditor independen"],
-    ], { size: 9.5 }) + 22;
+    y =
+      s.table(
+        MARGIN + 14,
+        y,
+        [
+          { title: "Tahap", width: 190 },
+          { title: "Waktu pelaksanaan", width: 150 },
+          { title: "Keluaran", width: WIDTH - 14 - 340 },
+        ],
+        [
+          ["Perencanaan dan pemahaman entitas", "7 – 18 Desember 2026", "Memo perencanaan"],
+          ["Audit interim", "11 – 22 Januari 2027", "Surat manajemen interim"],
+          ["Observasi stock opname", "31 Desember 2026", "Berita acara observasi"],
+          ["Audit akhir tahun", "8 – 26 Februari 2027", "Draf laporan keuangan"],
+          ["Penerbitan laporan auditor", "paling lambat 31 Maret 2027", "Laporan auditor independen"],
+        ],
+        { size: 9.5 },
+      ) + 22;
     s.text("5. Imbalan Jasa", MARGIN, y, { size: 10.5, font: "bold" });
     y += 17;
-    y = s.paragraph(
-      `Imbalan jasa audit ditetapkan sebesar Rp ${rupiah(185000000)} (seratus delapan puluh lima juta rupiah), belum termasuk PPN dan biaya perjalanan di luar kota Jakarta dan Bandung. Imbalan dibayar dalam tiga termin: 30% pada penandatanganan surat ini, 40% pada akhir audit interim dan 30% pada penerbitan laporan auditor.`,
-      MARGIN + 14, y, WIDTH - 14, { size: 10, justify: true },
-    ) + 14;
+    y =
+      s.paragraph(
+        `Imbalan jasa audit ditetapkan sebesar Rp ${rupiah(185000000)} (seratus delapan puluh lima juta rupiah), belum termasuk PPN dan biaya perjalanan di luar kota Jakarta dan Bandung. Imbalan dibayar dalam tiga termin: 30% pada penandatanganan surat ini, 40% pada akhir audit interim dan 30% pada penerbitan laporan auditor.`,
+        MARGIN + 14,
+        y,
+        WIDTH - 14,
+        { size: 10, justify: true },
+      ) + 14;
     s.text("6. Lain-lain", MARGIN, y, { size: 10.5, font: "bold" });
     y += 17;
-    y = s.paragraph(
-      "Perikatan ini tunduk pada Kode Etik Profesi Akuntan Publik. Setiap perubahan atas lingkup perikatan akan dituangkan dalam addendum tertulis yang disetujui kedua belah pihak. Apabila Bapak/Ibu menyetujui ketentuan di atas, mohon menandatangani surat ini pada tempat yang tersedia dan mengembalikan satu salinannya kepada kami.",
-      MARGIN + 14, y, WIDTH - 14, { size: 10, justify: true },
-    ) + 14;
+    y =
+      s.paragraph(
+        "Perikatan ini tunduk pada Kode Etik Profesi Akuntan Publik. Setiap perubahan atas lingkup perikatan akan dituangkan dalam addendum tertulis yang disetujui kedua belah pihak. Apabila Bapak/Ibu menyetujui ketentuan di atas, mohon menandatangani surat ini pada tempat yang tersedia dan mengembalikan satu salinannya kepada kami.",
+        MARGIN + 14,
+        y,
+        WIDTH - 14,
+        { size: 10, justify: true },
+      ) + 14;
     const field = signFieldBox();
     // The partner has already signed; the client signs in the box on the right.
-    s.signatureBlock({ x: MARGIN, y: field.y, w: 200, h: field.h }, {
-      captions: ["Hormat kami,", AUDITOR.name],
-      name: AUDITOR.partner,
-      role: `Rekan  ·  ${AUDITOR.partnerLicence}`,
-      signed: 0,
-    });
+    s.signatureBlock(
+      { x: MARGIN, y: field.y, w: 200, h: field.h },
+      {
+        captions: ["Hormat kami,", AUDITOR.name],
+        name: AUDITOR.partner,
+        role: `Rekan  ·  ${AUDITOR.partnerLicence}`,
+        signed: 0,
+      },
+    );
     s.signatureBlock(field, {
       captions: ["Disetujui dan diterima oleh,", ARUNIKA.name],
       name: ARUNIKA.director,
@@ -118,7 +140,12 @@ export const dataRequestList = {
     const s = newSheet();
     let y = letterhead(s, DISTRIBUTOR, { monogram: DISTRIBUTOR.monogram });
     s.text("DAFTAR PERMINTAAN DATA AUDIT", MARGIN, y + 4, { size: 14, font: "extrabold", align: "center", width: WIDTH });
-    s.text("Audit Kepatuhan Pemasok Tahun 2026  ·  No. 088/MDP-AUD/XI/2026", MARGIN, y + 20, { size: 9.5, color: MUTED, align: "center", width: WIDTH });
+    s.text("Audit Kepatuhan Pemasok Tahun 2026  ·  No. 088/MDP-AUD/XI/2026", MARGIN, y + 20, {
+      size: 9.5,
+      color: MUTED,
+      align: "center",
+      width: WIDTH,
+    });
     y += 44;
     const meta = [
       ["Pemasok", ARUNIKA.name],
@@ -145,24 +172,37 @@ export const dataRequestList = {
       ["Polis asuransi pengiriman yang masih berlaku", "Umum", "Salinan", false],
       ["Kontak penanggung jawab pesanan dan penagihan", "Keuangan", "Surel", true],
     ];
-    y = s.table(MARGIN, y, [
-      { title: "No.", width: 28, align: "center" },
-      { title: "Dokumen yang diminta", width: 262 },
-      { title: "Bagian", width: 70 },
-      { title: "Bentuk", width: 58 },
-      { title: "Sudah diterima", width: WIDTH - 418, align: "center" },
-    ], items.map(([doc, part, form, done], i) => [String(i + 1), doc, part, form, done ? "Ya" : "—"]), { size: 9, zebra: hex("#f4f6f9") }) + 16;
+    y =
+      s.table(
+        MARGIN,
+        y,
+        [
+          { title: "No.", width: 28, align: "center" },
+          { title: "Dokumen yang diminta", width: 262 },
+          { title: "Bagian", width: 70 },
+          { title: "Bentuk", width: 58 },
+          { title: "Sudah diterima", width: WIDTH - 418, align: "center" },
+        ],
+        items.map(([doc, part, form, done], i) => [String(i + 1), doc, part, form, done ? "Ya" : "—"]),
+        { size: 9, zebra: hex("#f4f6f9") },
+      ) + 16;
     y = s.paragraph(
       `Mohon data dikirim melalui surel ke ${DISTRIBUTOR.email} atau diserahkan langsung kepada tim audit kami. Dengan menandatangani daftar ini, pemasok menyatakan telah menerima permintaan di atas dan akan menyerahkan data paling lambat pada tanggal yang ditentukan.`,
-      MARGIN, y, WIDTH, { size: 9.5, justify: true },
+      MARGIN,
+      y,
+      WIDTH,
+      { size: 9.5, justify: true },
     );
     const field = signFieldBox();
-    s.signatureBlock({ x: MARGIN, y: field.y, w: 190, h: field.h }, {
-      captions: ["Bandung, 27 November 2026", "Diminta oleh,"],
-      name: DISTRIBUTOR.signer,
-      role: `${DISTRIBUTOR.signerRole}, ${DISTRIBUTOR.name}`,
-      signed: 1,
-    });
+    s.signatureBlock(
+      { x: MARGIN, y: field.y, w: 190, h: field.h },
+      {
+        captions: ["Bandung, 27 November 2026", "Diminta oleh,"],
+        name: DISTRIBUTOR.signer,
+        role: `${DISTRIBUTOR.signerRole}, ${DISTRIBUTOR.name}`,
+        signed: 1,
+      },
+    );
     s.signatureBlock(field, {
       captions: ["Diterima dan disetujui oleh pemasok,", ARUNIKA.name],
       name: ARUNIKA.controller,
@@ -200,30 +240,52 @@ export const receivableConfirmation = {
     y += 22;
     s.text("Dengan hormat,", MARGIN, y, { size: 10 });
     y += 18;
-    y = s.paragraph(
-      `Sehubungan dengan pemeriksaan laporan keuangan kami oleh auditor independen, mohon Bapak/Ibu mengonfirmasi saldo transaksi antara perusahaan kami dan ${ARUNIKA.name} per tanggal 31 Oktober 2026. Menurut catatan kami, saldo utang ${DISTRIBUTOR.name} kepada ${ARUNIKA.name} adalah sebagai berikut:`,
-      MARGIN, y, WIDTH, { size: 10, justify: true },
-    ) + 8;
-    y = s.table(MARGIN, y, [
-      { title: "No. Faktur", width: 110 },
-      { title: "Tanggal", width: 90 },
-      { title: "Jatuh tempo", width: 90 },
-      { title: "Jumlah (Rp)", width: WIDTH - 290, align: "right" },
-    ], [
-      ...openInvoices.map(([number, date, due, price]) => [number, date, due, rupiah(invoiceTotal(price))]),
-      { cells: ["Jumlah saldo", "", "", rupiah(openBalance)], bold: true },
-    ], { size: 9.5 }) + 16;
-    y = s.paragraph(
-      "Mohon saldo tersebut dibandingkan dengan catatan Bapak/Ibu, dan bagian di bawah ini diisi, ditandatangani serta dikirim kembali kepada kami paling lambat tanggal 4 Desember 2026. Surat ini bukan permintaan pembayaran.",
-      MARGIN, y, WIDTH, { size: 10, justify: true },
-    ) + 6;
+    y =
+      s.paragraph(
+        `Sehubungan dengan pemeriksaan laporan keuangan kami oleh auditor independen, mohon Bapak/Ibu mengonfirmasi saldo transaksi antara perusahaan kami dan ${ARUNIKA.name} per tanggal 31 Oktober 2026. Menurut catatan kami, saldo utang ${DISTRIBUTOR.name} kepada ${ARUNIKA.name} adalah sebagai berikut:`,
+        MARGIN,
+        y,
+        WIDTH,
+        { size: 10, justify: true },
+      ) + 8;
+    y =
+      s.table(
+        MARGIN,
+        y,
+        [
+          { title: "No. Faktur", width: 110 },
+          { title: "Tanggal", width: 90 },
+          { title: "Jatuh tempo", width: 90 },
+          { title: "Jumlah (Rp)", width: WIDTH - 290, align: "right" },
+        ],
+        [
+          ...openInvoices.map(([number, date, due, price]) => [number, date, due, rupiah(invoiceTotal(price))]),
+          { cells: ["Jumlah saldo", "", "", rupiah(openBalance)], bold: true },
+        ],
+        { size: 9.5 },
+      ) + 16;
+    y =
+      s.paragraph(
+        "Mohon saldo tersebut dibandingkan dengan catatan Bapak/Ibu, dan bagian di bawah ini diisi, ditandatangani serta dikirim kembali kepada kami paling lambat tanggal 4 Desember 2026. Surat ini bukan permintaan pembayaran.",
+        MARGIN,
+        y,
+        WIDTH,
+        { size: 10, justify: true },
+      ) + 6;
     s.text("Hormat kami,", MARGIN, y + 6, { size: 10 });
     s.signatureStroke(MARGIN + 6, y + 34, 1);
     s.text(`${DISTRIBUTOR.signer}, ${DISTRIBUTOR.signerRole}`, MARGIN, y + 46, { size: 10, font: "bold" });
     y += 62;
     s.line(MARGIN, y, MARGIN + WIDTH, y, { thickness: 0.8, color: INK, dash: [4, 3] });
     s.text("BALASAN KONFIRMASI", MARGIN, y + 18, { size: 10.5, font: "extrabold" });
-    y = s.paragraph(`Saldo utang ${DISTRIBUTOR.name} kepada kami per 31 Oktober 2026 sebesar Rp ${rupiah(openBalance)}:`, MARGIN, y + 36, 235, { size: 9.5 }) + 6;
+    y =
+      s.paragraph(
+        `Saldo utang ${DISTRIBUTOR.name} kepada kami per 31 Oktober 2026 sebesar Rp ${rupiah(openBalance)}:`,
+        MARGIN,
+        y + 36,
+        235,
+        { size: 9.5 },
+      ) + 6;
     s.checkbox(MARGIN, y, false);
     s.text("Sesuai dengan catatan kami", MARGIN + 14, y, { size: 9.5 });
     s.checkbox(MARGIN, y + 17, false);
@@ -262,26 +324,37 @@ export const stockCountPlan = {
     });
     y += 78;
     s.line(MARGIN, y - 8, MARGIN + WIDTH, y - 8, { thickness: 0.6 });
-    y = s.paragraph(
-      `Untuk menutup buku tahun 2026, perhitungan fisik persediaan akan dilaksanakan pada hari Kamis, 31 Desember 2026, dan diobservasi oleh ${AUDITOR.name}. Selama perhitungan berlangsung tidak ada penerimaan maupun pengiriman barang; pesanan yang jatuh pada tanggal tersebut dijadwalkan ulang oleh tim penjualan.`,
-      MARGIN, y + 8, WIDTH, { size: 10, justify: true },
-    ) + 12;
+    y =
+      s.paragraph(
+        `Untuk menutup buku tahun 2026, perhitungan fisik persediaan akan dilaksanakan pada hari Kamis, 31 Desember 2026, dan diobservasi oleh ${AUDITOR.name}. Selama perhitungan berlangsung tidak ada penerimaan maupun pengiriman barang; pesanan yang jatuh pada tanggal tersebut dijadwalkan ulang oleh tim penjualan.`,
+        MARGIN,
+        y + 8,
+        WIDTH,
+        { size: 10, justify: true },
+      ) + 12;
     s.text("1. Jadwal dan pembagian area", MARGIN, y, { size: 10.5, font: "bold" });
     y += 10;
-    y = s.table(MARGIN, y, [
-      { title: "Area", width: 150 },
-      { title: "Jam", width: 80 },
-      { title: "Tim hitung", width: 140 },
-      { title: "Jumlah SKU", width: 60, align: "right" },
-      { title: "Pengawas", width: WIDTH - 430 },
-    ], [
-      ["Gudang A — karton & box", "07.30 – 11.00", "Tim 1 (Yusuf, Sari)", "146", "Kepala Gudang"],
-      ["Gudang A — rak palet", "07.30 – 11.00", "Tim 2 (Dimas, Rahmat)", "88", "Kepala Gudang"],
-      ["Gudang B — plastik & film", "08.00 – 12.00", "Tim 3 (Wulan, Eko)", "212", "Staf Akuntansi"],
-      ["Gudang B — lakban & label", "08.00 – 12.00", "Tim 4 (Fajar, Nia)", "175", "Staf Akuntansi"],
-      ["Area karantina & retur", "13.00 – 14.30", "Tim 1 dan Tim 3", "41", "QC"],
-      ["Barang di konsinyasi pelanggan", "konfirmasi tertulis", "Tim Penjualan", "23", "Finance Controller"],
-    ], { size: 9.5 }) + 18;
+    y =
+      s.table(
+        MARGIN,
+        y,
+        [
+          { title: "Area", width: 150 },
+          { title: "Jam", width: 80 },
+          { title: "Tim hitung", width: 140 },
+          { title: "Jumlah SKU", width: 60, align: "right" },
+          { title: "Pengawas", width: WIDTH - 430 },
+        ],
+        [
+          ["Gudang A — karton & box", "07.30 – 11.00", "Tim 1 (Yusuf, Sari)", "146", "Kepala Gudang"],
+          ["Gudang A — rak palet", "07.30 – 11.00", "Tim 2 (Dimas, Rahmat)", "88", "Kepala Gudang"],
+          ["Gudang B — plastik & film", "08.00 – 12.00", "Tim 3 (Wulan, Eko)", "212", "Staf Akuntansi"],
+          ["Gudang B — lakban & label", "08.00 – 12.00", "Tim 4 (Fajar, Nia)", "175", "Staf Akuntansi"],
+          ["Area karantina & retur", "13.00 – 14.30", "Tim 1 dan Tim 3", "41", "QC"],
+          ["Barang di konsinyasi pelanggan", "konfirmasi tertulis", "Tim Penjualan", "23", "Finance Controller"],
+        ],
+        { size: 9.5 },
+      ) + 18;
     s.text("2. Persiapan sebelum hari perhitungan", MARGIN, y, { size: 10.5, font: "bold" });
     y += 17;
     y = bullets(s, y, [
@@ -298,26 +371,34 @@ export const stockCountPlan = {
     y += 30;
     s.text("3. Tata cara perhitungan", MARGIN, y, { size: 10.5, font: "bold" });
     y += 17;
-    y = bullets(s, y, [
-      "Setiap lokasi dihitung oleh dua orang: satu menghitung dan menyebutkan jumlah, satu mencatat di kartu hitung.",
-      "Kartu yang sudah diisi ditempel pada palet atau rak; lokasi yang selesai ditandai dengan stiker bulat biru.",
-      "Tim pengawas menghitung ulang sampel 10% lokasi; selisih di atas 2% dihitung ulang seluruhnya bersama auditor.",
-      "Kartu hitung yang rusak atau batal tidak dibuang, melainkan dicoret dan dikembalikan ke bagian akuntansi.",
-      "Hasil hitung diinput pada hari yang sama dan laporan selisih disampaikan kepada Finance Controller pada 2 Januari 2027.",
-    ]) + 12;
+    y =
+      bullets(s, y, [
+        "Setiap lokasi dihitung oleh dua orang: satu menghitung dan menyebutkan jumlah, satu mencatat di kartu hitung.",
+        "Kartu yang sudah diisi ditempel pada palet atau rak; lokasi yang selesai ditandai dengan stiker bulat biru.",
+        "Tim pengawas menghitung ulang sampel 10% lokasi; selisih di atas 2% dihitung ulang seluruhnya bersama auditor.",
+        "Kartu hitung yang rusak atau batal tidak dibuang, melainkan dicoret dan dikembalikan ke bagian akuntansi.",
+        "Hasil hitung diinput pada hari yang sama dan laporan selisih disampaikan kepada Finance Controller pada 2 Januari 2027.",
+      ]) + 12;
     s.text("4. Perlengkapan", MARGIN, y, { size: 10.5, font: "bold" });
     y += 10;
-    y = s.table(MARGIN, y, [
-      { title: "Perlengkapan", width: 200 },
-      { title: "Jumlah", width: 70, align: "right" },
-      { title: "Penanggung jawab", width: WIDTH - 270 },
-    ], [
-      ["Kartu hitung bernomor (seri 0001–0800)", "800", "Staf Akuntansi"],
-      ["Papan klip dan pulpen", "12", "General Affair"],
-      ["Timbangan digital 150 kg", "2", "Kepala Gudang"],
-      ["Pemindai kode batang", "4", "IT Support"],
-      ["Stiker lokasi selesai (biru)", "600", "General Affair"],
-    ], { size: 9.5 }) + 40;
+    y =
+      s.table(
+        MARGIN,
+        y,
+        [
+          { title: "Perlengkapan", width: 200 },
+          { title: "Jumlah", width: 70, align: "right" },
+          { title: "Penanggung jawab", width: WIDTH - 270 },
+        ],
+        [
+          ["Kartu hitung bernomor (seri 0001–0800)", "800", "Staf Akuntansi"],
+          ["Papan klip dan pulpen", "12", "General Affair"],
+          ["Timbangan digital 150 kg", "2", "Kepala Gudang"],
+          ["Pemindai kode batang", "4", "IT Support"],
+          ["Stiker lokasi selesai (biru)", "600", "General Affair"],
+        ],
+        { size: 9.5 },
+      ) + 40;
     const blockWidth = (WIDTH - 40) / 3;
     [
       ["Disiapkan oleh,", "Kepala Gudang", "Hadi Prasetyo"],

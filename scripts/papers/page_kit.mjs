@@ -23,9 +23,7 @@ const faceFiles = {
   bold: ["700Bold/Overpass_700Bold.ttf", "ZLTAAC+Overpass-Bold"],
   extrabold: ["800ExtraBold/Overpass_800ExtraBold.ttf", "ZLTAAD+Overpass-ExtraBold"],
 };
-const faceBytes = Object.fromEntries(
-  Object.entries(faceFiles).map(([face, [file]]) => [face, readFileSync(join(overpassDir, file))]),
-);
+const faceBytes = Object.fromEntries(Object.entries(faceFiles).map(([face, [file]]) => [face, readFileSync(join(overpassDir, file))]));
 
 export function hex(colour) {
   const n = parseInt(colour.replace("#", ""), 16);
@@ -164,7 +162,13 @@ export class Sheet {
   }
 
   // Columns: {title, width, align}; rows: lists of texts, or {cells, bold, fill}. Answers the y below.
-  table(x, y, columns, rows, { size = 9, headSize = size, rowHeight = size * 1.9, headFill = hex("#e9edf4"), headColor = INK, border = RULE, zebra } = {}) {
+  table(
+    x,
+    y,
+    columns,
+    rows,
+    { size = 9, headSize = size, rowHeight = size * 1.9, headFill = hex("#e9edf4"), headColor = INK, border = RULE, zebra } = {},
+  ) {
     const totalWidth = columns.reduce((sum, c) => sum + c.width, 0);
     const pad = 4;
     const headLines = columns.map((c) => this.wrap(c.title, c.width - 2 * pad, { size: headSize, font: "bold" }));
@@ -175,7 +179,13 @@ export class Sheet {
       const lines = headLines[i];
       const top = y + (headHeight - lines.length * headSize * 1.2) / 2 + headSize * 0.95;
       lines.forEach((l, j) =>
-        this.text(l, cx + pad, top + j * headSize * 1.2, { size: headSize, font: "bold", color: headColor, align: c.align ?? "left", width: c.width - 2 * pad }),
+        this.text(l, cx + pad, top + j * headSize * 1.2, {
+          size: headSize,
+          font: "bold",
+          color: headColor,
+          align: c.align ?? "left",
+          width: c.width - 2 * pad,
+        }),
       );
       cx += c.width;
     });
@@ -216,7 +226,10 @@ export class Sheet {
   // the blank space for the mark inside it.
   signatureBlock({ x, y, w, h }, { captions = [], name, role, signed }) {
     captions.forEach((caption, i) => {
-      this.text(caption, x, y - 6 - (captions.length - 1 - i) * 13, { size: 9.5, font: i === captions.length - 1 ? "semibold" : "regular" });
+      this.text(caption, x, y - 6 - (captions.length - 1 - i) * 13, {
+        size: 9.5,
+        font: i === captions.length - 1 ? "semibold" : "regular",
+      });
     });
     const lineY = y + h * 0.64;
     this.line(x, lineY, Math.min(x + w, PAGE_WIDTH - 50), lineY, { thickness: 1.2, color: INK });

@@ -77,7 +77,10 @@ export function letterhead(sheet, party, { monogram } = {}) {
   sheet.text(party.name, x, 55, { size: 15, font: "extrabold", color: party.colour });
   sheet.text(party.line ?? "", x, 69, { size: 8.5, font: "semibold", color: MUTED });
   // The address block takes what the name leaves free on the right, in smaller type if it must.
-  const taken = x + Math.max(sheet.widthOf(party.name, { size: 15, font: "extrabold" }), sheet.widthOf(party.line ?? "", { size: 8.5, font: "semibold" })) + 18;
+  const taken =
+    x +
+    Math.max(sheet.widthOf(party.name, { size: 15, font: "extrabold" }), sheet.widthOf(party.line ?? "", { size: 8.5, font: "semibold" })) +
+    18;
   const free = right - taken;
   const widest = Math.max(sheet.widthOf(party.address, { size: 8 }), sheet.widthOf(party.contact ?? "", { size: 8 }));
   const size = widest > free ? (8 * free) / widest : 8;

@@ -51,9 +51,7 @@ export function degradeScan(source, { seed, skewDegrees = 0, shiftX = 0, shiftY 
     phase: random() * Math.PI * 2,
     amplitude: 0.8 + random() * 1.4,
   }));
-  const holes = punchHoles
-    ? [-1, 1].map((side) => ({ x: width * 0.032, y: height / 2 + side * width * 0.135, r: width * 0.0125 }))
-    : [];
+  const holes = punchHoles ? [-1, 1].map((side) => ({ x: width * 0.032, y: height / 2 + side * width * 0.135, r: width * 0.0125 })) : [];
 
   const out = new Uint8Array(width * height);
   for (let y = 0; y < height; y++) {

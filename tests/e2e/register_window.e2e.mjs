@@ -114,11 +114,7 @@ await check('searching "faktur" in the top bar lists papers from the store', asy
   const { titles } = await shownTitles(session, true);
   assert.ok(titles.length > 0, "no results");
   for (const title of titles) assert.match(title, /Faktur/, title);
-  const inStore = await query(
-    session,
-    "db_first",
-    "SELECT count(*) AS n FROM document WHERE deleted_at IS NULL AND title LIKE '%faktur%'",
-  );
+  const inStore = await query(session, "db_first", "SELECT count(*) AS n FROM document WHERE deleted_at IS NULL AND title LIKE '%faktur%'");
   assert.equal(titles.length, Math.min(inStore.n, 50), `the store holds ${inStore.n} papers titled Faktur`);
   await setSearch(session, "");
   const back = await shownTitles(session, false);
@@ -127,15 +123,14 @@ await check('searching "faktur" in the top bar lists papers from the store', asy
 
 await check("a paper trashed from its row menu on the folder screen leaves the list and is written to the store", async () => {
   const rows = await openFolderRoute(session, "Finance & Accounting");
-  const counts = await query(
-    session,
-    "db_all",
-    "SELECT title, count(*) AS n FROM document WHERE deleted_at IS NULL GROUP BY title",
-  );
+  const counts = await query(session, "db_all", "SELECT title, count(*) AS n FROM document WHERE deleted_at IS NULL GROUP BY title");
   const once = new Set(counts.filter((row) => row.n === 1).map((row) => row.title));
   trashed = rows.find((row) => once.has(row.title));
   assert.ok(trashed, "no paper with a title of its own in the folder");
-  assert.ok(await reveal(session, ".folderbrowser .scroll", ".folderbrowser [data-file-id]", trashed.index), "the paper cannot be scrolled to");
+  assert.ok(
+    await reveal(session, ".folderbrowser .scroll", ".folderbrowser [data-file-id]", trashed.index),
+    "the paper cannot be scrolled to",
+  );
   // The row menu opens on a right click; the driver's pointer actions are not needed for that.
   await session.execute((id) => {
     const row = document.querySelector(`.folderbrowser [data-file-id="${id}"]`);
@@ -144,18 +139,17 @@ await check("a paper trashed from its row menu on the folder screen leaves the l
   await session.waitFor(() => document.querySelector('[role=menuitem][data-choice="trash"]'), { timeoutMs: 5000 });
   await session.click(await session.findElement('[role=menuitem][data-choice="trash"]'));
   const toast = await session.waitFor(
-    (id) => !document.querySelector(`.folderbrowser [data-file-id="${id}"]`) && document.querySelector("[data-testid=shell-toast] .msg")?.textContent,
+    (id) =>
+      !document.querySelector(`.folderbrowser [data-file-id="${id}"]`) &&
+      document.querySelector("[data-testid=shell-toast] .msg")?.textContent,
     { timeoutMs: 10000, args: [trashed.id] },
   );
   assert.ok(toast.includes(trashed.title), toast);
   const doc = await query(session, "db_first", "SELECT deleted_at FROM document WHERE id = ?", [trashed.id]);
   assert.ok(doc.deleted_at > 0);
-  const entry = await query(
-    session,
-    "db_first",
-    "SELECT record_type, restored_at, deleted_at FROM trash_entry WHERE record_id = ?",
-    [trashed.id],
-  );
+  const entry = await query(session, "db_first", "SELECT record_type, restored_at, deleted_at FROM trash_entry WHERE record_id = ?", [
+    trashed.id,
+  ]);
   assert.deepEqual(entry, { record_type: "document", restored_at: null, deleted_at: null });
 });
 
@@ -190,12 +184,9 @@ await check("after the restart the trashed paper stays out of the lists and its 
   await shownTitles(session, false);
   const rows = await openFolderRoute(session, "Finance & Accounting");
   assert.ok(!rows.some((row) => row.id === trashed.id), "the folder lists it");
-  const entries = await query(
-    session,
-    "db_all",
-    "SELECT record_type, restored_at, deleted_at FROM trash_entry WHERE record_id = ?",
-    [trashed.id],
-  );
+  const entries = await query(session, "db_all", "SELECT record_type, restored_at, deleted_at FROM trash_entry WHERE record_id = ?", [
+    trashed.id,
+  ]);
   assert.deepEqual(entries, [{ record_type: "document", restored_at: null, deleted_at: null }]);
   await session.execute(() => document.querySelector("header.top nav button").click());
   await homeDrawn(session);

@@ -14,9 +14,12 @@ import { setTimeout as sleep } from "node:timers/promises";
 const BOOT_LIMIT_MS = 45000;
 
 function homeDrawn(session) {
-  return session.waitFor(() => document.querySelector(".today .sheetpage canvas[data-drawn='1']") && document.querySelector(".files .grid .doc"), {
-    timeoutMs: BOOT_LIMIT_MS,
-  });
+  return session.waitFor(
+    () => document.querySelector(".today .sheetpage canvas[data-drawn='1']") && document.querySelector(".files .grid .doc"),
+    {
+      timeoutMs: BOOT_LIMIT_MS,
+    },
+  );
 }
 
 /** Rectangles of the grid's drawn and undrawn pictures in view, with their titles. */
@@ -26,7 +29,15 @@ function gridSheets(session) {
       .map((doc) => {
         const canvas = doc.querySelector("canvas[data-pdf]");
         const r = (canvas ?? doc).getBoundingClientRect();
-        return { title: doc.querySelector(".dt").textContent, file: Boolean(canvas), drawn: canvas?.dataset.drawn === "1", x: r.x, y: r.y, width: r.width, height: r.height };
+        return {
+          title: doc.querySelector(".dt").textContent,
+          file: Boolean(canvas),
+          drawn: canvas?.dataset.drawn === "1",
+          x: r.x,
+          y: r.y,
+          width: r.width,
+          height: r.height,
+        };
       })
       .filter((s) => s.y >= 0 && s.y + s.height <= innerHeight),
   );
@@ -54,10 +65,15 @@ const { session } = app;
 await check('after searching "faktur" every result with a file shows ink on its sheet in the window', async () => {
   await homeDrawn(session);
   // Let the home grid's first pictures finish, so the search moves drawn canvases.
-  await session.waitFor(() => [...document.querySelectorAll(".files .grid .doc canvas")].slice(0, 8).every((c) => c.dataset.drawn === "1"), { timeoutMs: 30000 });
+  await session.waitFor(
+    () => [...document.querySelectorAll(".files .grid .doc canvas")].slice(0, 8).every((c) => c.dataset.drawn === "1"),
+    { timeoutMs: 30000 },
+  );
   const box = await session.findElement("header.top input[type=search]");
   await session.sendKeys(box, "faktur");
-  await session.waitFor(() => !document.querySelector(".files .folders") && document.querySelector(".files .grid .doc"), { timeoutMs: 10000 });
+  await session.waitFor(() => !document.querySelector(".files .folders") && document.querySelector(".files .grid .doc"), {
+    timeoutMs: 10000,
+  });
   let sheets = [];
   for (let i = 0; i < 100; i++) {
     sheets = (await gridSheets(session)).filter((s) => s.file);
@@ -94,12 +110,19 @@ await check("a .docx filed through the upload dialog is found by a word of its b
     const data = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
     const input = document.querySelector('[data-testid="upload-file-input"]');
     const files = new DataTransfer();
-    files.items.add(new File([data], "Sewa Gudang.docx", { type: "application/vnd.openxmlformats-officedocument.wordprocessingml.document" }));
+    files.items.add(
+      new File([data], "Sewa Gudang.docx", { type: "application/vnd.openxmlformats-officedocument.wordprocessingml.document" }),
+    );
     input.files = files.files;
     input.dispatchEvent(new Event("change", { bubbles: true }));
   }, bytes.toString("base64"));
-  await session.waitFor(() => [...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent.trim() === "Save" && !b.disabled), { timeoutMs: 10000 });
-  await session.execute(() => [...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent.trim() === "Save").click());
+  await session.waitFor(
+    () => [...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent.trim() === "Save" && !b.disabled),
+    { timeoutMs: 10000 },
+  );
+  await session.execute(() =>
+    [...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent.trim() === "Save").click(),
+  );
   const toast = await session.waitFor(() => document.querySelector("[data-testid=shell-toast] .msg")?.textContent, { timeoutMs: 30000 });
   assert.match(toast, /Sewa Gudang/);
   await setSearch(session, "Cikarang");
@@ -122,7 +145,9 @@ await check("the vault locks itself once its idle time has passed", async () => 
     window.setTimeout = (fn, ms, ...rest) => set(fn, ms >= 60000 ? 1500 : ms, ...rest);
   });
   await session.execute(() => document.querySelector("header.top button.brand").click());
-  await session.waitFor(() => [...document.querySelectorAll("[role=menuitem]")].find((m) => m.textContent.trim() === "Passwords"), { timeoutMs: 5000 });
+  await session.waitFor(() => [...document.querySelectorAll("[role=menuitem]")].find((m) => m.textContent.trim() === "Passwords"), {
+    timeoutMs: 5000,
+  });
   await session.execute(() => [...document.querySelectorAll("[role=menuitem]")].find((m) => m.textContent.trim() === "Passwords").click());
   const field = await session.waitFor(() => document.querySelector('input[type="password"]'), { timeoutMs: 10000 });
   assert.ok(field);
@@ -179,8 +204,13 @@ await check("the sync dialog shows this PC's code once a phone has answered the 
     );
     const digits = shown.replace(/\D/g, "");
     assert.equal((await session.execute(() => window.__ZELTOR_SYNC__.getState())).sasCode, digits);
-    await session.sendKeys(await session.findElement('[role="dialog"] input[inputmode="numeric"]'), `${digits.slice(0, 3)} ${digits.slice(3)}`);
-    await session.execute(() => [...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent.trim() === "Confirm 6-digit code & pair").click());
+    await session.sendKeys(
+      await session.findElement('[role="dialog"] input[inputmode="numeric"]'),
+      `${digits.slice(0, 3)} ${digits.slice(3)}`,
+    );
+    await session.execute(() =>
+      [...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent.trim() === "Confirm 6-digit code & pair").click(),
+    );
     const paired = await session.waitFor(() => window.__ZELTOR_SYNC__.getState().pairedDevice?.deviceName ?? null, { timeoutMs: 10000 });
     assert.equal(paired, "Office phone");
     await session.waitFor(() => document.querySelector('[role="dialog"]')?.textContent.includes("Office phone"), { timeoutMs: 5000 });

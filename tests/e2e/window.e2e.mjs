@@ -58,7 +58,11 @@ await check("a call through the bridge is answered: value, body error and refusa
   const answers = await session.executeAsync(
     async (sha, b64) => {
       const bridge = window.__ZELTOR_BRIDGE__;
-      const settle = (p) => p.then((value) => ({ value }), (error) => ({ error, type: typeof error }));
+      const settle = (p) =>
+        p.then(
+          (value) => ({ value }),
+          (error) => ({ error, type: typeof error }),
+        );
       return {
         stored: await settle(bridge.invoke("fs_store_blob", JSON.stringify({ sha256Hex: sha, dataB64: b64 }))),
         read: await settle(bridge.invoke("fs_read_blob", JSON.stringify({ sha256Hex: sha }))),
@@ -87,7 +91,11 @@ await check("bytes cross as they are through the bytes form, with the same answe
   const seen = await session.executeAsync(
     async (sha, b64) => {
       const bridge = window.__ZELTOR_BRIDGE__;
-      const settle = (p) => p.then((value) => ({ value }), (error) => ({ error, type: typeof error }));
+      const settle = (p) =>
+        p.then(
+          (value) => ({ value }),
+          (error) => ({ error, type: typeof error }),
+        );
       const data = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
       const stored = await settle(bridge.invokeBytes("fs_store_blob", JSON.stringify({ sha256Hex: sha }), data));
       const read = await settle(bridge.invokeBytes("fs_read_blob", JSON.stringify({ sha256Hex: sha.toUpperCase() })));
@@ -151,7 +159,12 @@ await check("calls sent together are each answered once, with their own answer",
           : kind === 1
             ? bridge.invoke("sync_server_status", "{}")
             : bridge.invoke(`NO_SUCH_${i}`, "{}");
-      calls.push(call.then((value) => ({ value }), (error) => ({ error })));
+      calls.push(
+        call.then(
+          (value) => ({ value }),
+          (error) => ({ error }),
+        ),
+      );
     }
     return Promise.all(calls);
   });
@@ -172,7 +185,11 @@ await check("calls sent together are each answered once, with their own answer",
 await check("arguments nested 65,625 deep get one answer and the next call is served", async () => {
   const answers = await session.executeAsync(async () => {
     const bridge = window.__ZELTOR_BRIDGE__;
-    const settle = (p) => p.then((value) => ({ value }), (error) => ({ error }));
+    const settle = (p) =>
+      p.then(
+        (value) => ({ value }),
+        (error) => ({ error }),
+      );
     const depth = 65625;
     const arrays = "[".repeat(depth) + "]".repeat(depth);
     const objects = '{"a":'.repeat(depth) + "1" + "}".repeat(depth);
@@ -195,7 +212,11 @@ await check("arguments nested 65,625 deep get one answer and the next call is se
 await check("a call without this run's key never reaches the dispatcher", async () => {
   const answers = await session.executeAsync(async () => {
     const handler = window.webkit.messageHandlers.zeltor;
-    const settle = (p) => p.then((v) => v, (e) => ({ rejected: String(e) }));
+    const settle = (p) =>
+      p.then(
+        (v) => v,
+        (e) => ({ rejected: String(e) }),
+      );
     return {
       noKey: await settle(handler.postMessage({ cmd: "fs_read_blob", args: "{}" })),
       wrongKey: await settle(handler.postMessage({ key: "0".repeat(64), cmd: "fs_read_blob", args: "{}" })),
@@ -214,7 +235,12 @@ await check("HTML answers carry the content policy; routes and missing papers an
   const seen = await session.executeAsync(async () => {
     const get = async (path) => {
       const res = await fetch(path);
-      return { status: res.status, type: res.headers.get("content-type"), csp: res.headers.get("content-security-policy"), text: await res.text() };
+      return {
+        status: res.status,
+        type: res.headers.get("content-type"),
+        csp: res.headers.get("content-security-policy"),
+        text: await res.text(),
+      };
     };
     const index = await get("/index.html");
     const route = await get("/folders/inbox");
@@ -235,7 +261,10 @@ await check("the policy blocks a fetch to a loopback server, which sees no reque
   const outcome = await session.executeAsync(async (url) => {
     const violations = [];
     document.addEventListener("securitypolicyviolation", (e) => violations.push(e.violatedDirective));
-    const fetched = await fetch(url).then(() => "fetched", (e) => `blocked: ${e}`);
+    const fetched = await fetch(url).then(
+      () => "fetched",
+      (e) => `blocked: ${e}`,
+    );
     // The violation event comes on its own task; wait for it rather than for a fixed time.
     for (let i = 0; i < 300 && violations.length === 0; i++) await new Promise((r) => setTimeout(r, 50));
     return { fetched, violations };
@@ -274,9 +303,12 @@ await check("Web Crypto is there", async () => {
 });
 
 await check("navigation away from the app's origin is refused", async () => {
-  await session.execute((url) => {
-    location.href = url;
-  }, loopbackUrl.replace("/probe", "/away"));
+  await session.execute(
+    (url) => {
+      location.href = url;
+    },
+    loopbackUrl.replace("/probe", "/away"),
+  );
   await new Promise((r) => setTimeout(r, 500));
   assert.equal(await session.url(), "zeltor://app/index.html");
   assert.equal(loopbackHits, 0);
@@ -295,7 +327,11 @@ await check("a blob download lands in the download folder without overwriting", 
     });
   const waitForFiles = async (n) => {
     for (let i = 0; i < 600; i++) {
-      const files = existsSync(downloads) ? readdirSync(downloads).filter((f) => !f.endsWith(".wkdownload")).sort() : [];
+      const files = existsSync(downloads)
+        ? readdirSync(downloads)
+            .filter((f) => !f.endsWith(".wkdownload"))
+            .sort()
+        : [];
       if (files.length >= n) return files;
       await new Promise((r) => setTimeout(r, 50));
     }

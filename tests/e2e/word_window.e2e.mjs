@@ -34,11 +34,7 @@ const app = await openZeltor({ root });
 const session = app.session;
 
 function query(sql, params = []) {
-  return session.executeAsync(
-    (sql, params) => window.__ZELTOR_BRIDGE__.invoke("db_first", JSON.stringify({ sql, params })),
-    sql,
-    params,
-  );
+  return session.executeAsync((sql, params) => window.__ZELTOR_BRIDGE__.invoke("db_first", JSON.stringify({ sql, params })), sql, params);
 }
 
 /** Opens the upload dialog, gives it the file as a chooser would, saves, and answers the toast. */
@@ -62,7 +58,8 @@ async function upload(fileName, bytes) {
     Buffer.from(bytes).toString("base64"),
   );
   await session.waitFor(
-    (fileName) => document.querySelector(".dropzone .fname")?.textContent === fileName && document.querySelector("form.fdform input[type=text]")?.value,
+    (fileName) =>
+      document.querySelector(".dropzone .fname")?.textContent === fileName && document.querySelector("form.fdform input[type=text]")?.value,
     { timeoutMs: 10000, args: [fileName] },
   );
   await session.execute(() => document.querySelector("form.fdform button[type=submit]").click());

@@ -7,9 +7,11 @@ import { buildZip } from "./zip_writer";
 
 const NAMESPACES =
   'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"';
-const WORDS = ("pihak pertama dan pihak kedua sepakat bahwa sewa gedung kantor berlaku sejak tanggal penandatanganan " +
+const WORDS = (
+  "pihak pertama dan pihak kedua sepakat bahwa sewa gedung kantor berlaku sejak tanggal penandatanganan " +
   "perjanjian ini dengan ketentuan pembayaran dilakukan setiap bulan melalui rekening bank yang ditunjuk oleh pemilik " +
-  "termasuk pajak dan biaya pemeliharaan yang wajib ditanggung penyewa selama masa berlaku").split(" ");
+  "termasuk pajak dan biaya pemeliharaan yang wajib ditanggung penyewa selama masa berlaku"
+).split(" ");
 
 function rsid(n: number): string {
   return (0x00a10000 + (n % 0xffff)).toString(16).toUpperCase().padStart(8, "0");
@@ -31,7 +33,12 @@ function wordRun(text: string, n: number, bold = false): string {
 
 function clause(page: number, index: number): string {
   const n = page * 10 + index;
-  const runs = [wordRun(`${page}.${index + 1} `, n, true), wordRun(sentence(n, 28) + ", ", n + 1), wordRun(sentence(n + 5, 26) + ". ", n + 2), wordRun(sentence(n + 9, 24) + ".", n + 3)];
+  const runs = [
+    wordRun(`${page}.${index + 1} `, n, true),
+    wordRun(sentence(n, 28) + ", ", n + 1),
+    wordRun(sentence(n + 5, 26) + ". ", n + 2),
+    wordRun(sentence(n + 9, 24) + ".", n + 3),
+  ];
   return (
     `<w:p w:rsidR="${rsid(n)}" w:rsidRDefault="${rsid(n + 1)}" w:rsidP="${rsid(n + 2)}"><w:pPr><w:spacing w:after="120" w:line="276" w:lineRule="auto"/>` +
     `<w:ind w:left="426" w:hanging="426"/><w:jc w:val="both"/>${RUN_PROPERTIES}</w:pPr>${runs.join("")}</w:p>`
@@ -46,8 +53,10 @@ function schedule(page: number): string {
   const cell = (text: string, n: number) =>
     `<w:tc><w:tcPr><w:tcW w:w="2254" w:type="dxa"/><w:tcBorders><w:top w:val="single" w:sz="4"/><w:bottom w:val="single" w:sz="4"/></w:tcBorders></w:tcPr>` +
     `<w:p w:rsidR="${rsid(n)}"><w:pPr><w:spacing w:after="0"/></w:pPr>${wordRun(text, n)}</w:p></w:tc>`;
-  const rows = Array.from({ length: 6 }, (_, r) =>
-    `<w:tr w:rsidR="${rsid(page + r)}"><w:trPr><w:trHeight w:val="340"/></w:trPr>${Array.from({ length: 4 }, (_, c) => cell(r === 0 ? `Kolom ${c + 1}` : `Rp ${page * 1000 + r * 10 + c}`, page + r + c)).join("")}</w:tr>`,
+  const rows = Array.from(
+    { length: 6 },
+    (_, r) =>
+      `<w:tr w:rsidR="${rsid(page + r)}"><w:trPr><w:trHeight w:val="340"/></w:trPr>${Array.from({ length: 4 }, (_, c) => cell(r === 0 ? `Kolom ${c + 1}` : `Rp ${page * 1000 + r * 10 + c}`, page + r + c)).join("")}</w:tr>`,
   ).join("");
   return `<w:tbl><w:tblPr><w:tblStyle w:val="TableGrid"/><w:tblW w:w="0" w:type="auto"/></w:tblPr><w:tblGrid><w:gridCol w:w="2254"/></w:tblGrid>${rows}</w:tbl>`;
 }

@@ -13,7 +13,14 @@ export interface RunOptions {
 }
 
 export function run(text: string, options: RunOptions = {}): string {
-  const bold = options.bold === undefined ? "" : options.bold === true ? "<w:rPr><w:b/></w:rPr>" : options.bold === false ? "" : `<w:rPr><w:b w:val="${options.bold}"/></w:rPr>`;
+  const bold =
+    options.bold === undefined
+      ? ""
+      : options.bold === true
+        ? "<w:rPr><w:b/></w:rPr>"
+        : options.bold === false
+          ? ""
+          : `<w:rPr><w:b w:val="${options.bold}"/></w:rPr>`;
   return `<w:r>${bold}<w:t xml:space="preserve">${escapeXml(text)}</w:t></w:r>`;
 }
 

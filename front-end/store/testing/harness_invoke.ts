@@ -67,10 +67,7 @@ export function startHarness(options: HarnessOptions = {}): Harness {
     stdio: ["pipe", "pipe", "pipe"],
   });
 
-  const pending = new Map<
-    number,
-    { resolve: (value: unknown) => void; reject: (reason: unknown) => void; raw?: boolean }
-  >();
+  const pending = new Map<number, { resolve: (value: unknown) => void; reject: (reason: unknown) => void; raw?: boolean }>();
   let nextId = 1;
   let stderr = "";
   let exited: string | null = null;

@@ -123,17 +123,20 @@ export class FixtureRows {
   }
 
   async tagLink(id: string, o: { tag: string; document: string } & RowTimes): Promise<void> {
-    await this.db.run(
-      `INSERT INTO tag_link (id, tag_id, target_type, target_id, ${COMMON}) VALUES (?, ?, 'document', ?, ?, ?, ?, ?)`,
-      [rid(id), rid(o.tag), rid(o.document), ...times(o)],
-    );
+    await this.db.run(`INSERT INTO tag_link (id, tag_id, target_type, target_id, ${COMMON}) VALUES (?, ?, 'document', ?, ?, ?, ?, ?)`, [
+      rid(id),
+      rid(o.tag),
+      rid(o.document),
+      ...times(o),
+    ]);
   }
 
   async favourite(id: string, o: { document: string } & RowTimes): Promise<void> {
-    await this.db.run(
-      `INSERT INTO favourite (id, target_type, target_id, ${COMMON}) VALUES (?, 'document', ?, ?, ?, ?, ?)`,
-      [rid(id), rid(o.document), ...times(o)],
-    );
+    await this.db.run(`INSERT INTO favourite (id, target_type, target_id, ${COMMON}) VALUES (?, 'document', ?, ?, ?, ?, ?)`, [
+      rid(id),
+      rid(o.document),
+      ...times(o),
+    ]);
   }
 
   async contact(

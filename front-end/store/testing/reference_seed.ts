@@ -10,8 +10,7 @@ import { indexDocument } from "../search_index";
 
 const SQL = {
   countRows: "SELECT (SELECT count(*) FROM folder) + (SELECT count(*) FROM document) AS n",
-  wordIndexState:
-    "SELECT EXISTS (SELECT 1 FROM search_fts) AS indexed, EXISTS (SELECT 1 FROM document WHERE deleted_at IS NULL) AS live",
+  wordIndexState: "SELECT EXISTS (SELECT 1 FROM search_fts) AS indexed, EXISTS (SELECT 1 FROM document WHERE deleted_at IS NULL) AS live",
   insertFolder:
     "INSERT INTO folder (id, parent_id, name, folder_type, location_id, sort_order, last_opened_at, created_at, updated_at, deleted_at, updated_by_device) " +
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -102,4 +101,3 @@ export async function seedDemoWorkspaceByRow(db: DbHandle, dataset: DemoDataset,
     await db.run(SQL.writeSetting, [SYNC_STATE_KEY, JSON.stringify(dataset.sync), syncedAt]);
   });
 }
-

@@ -18,9 +18,7 @@ export interface Catalogue {
 }
 
 export async function readCatalogue(db: DbHandle): Promise<Catalogue> {
-  const objects = await db.all(
-    "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY type, name",
-  );
+  const objects = await db.all("SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY type, name");
   const tableRows = await db.all(
     "SELECT name, type FROM pragma_table_list WHERE schema = 'main' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name",
   );

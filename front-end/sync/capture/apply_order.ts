@@ -105,8 +105,6 @@ export function applyOrder(changes: readonly SyncChange[]): number[] {
   }
 
   const registryPosition = (name: string) => syncTableRegistry.position(name) ?? OUTSIDE_REGISTRY_POSITION;
-  const sortedDeletes = [...deletes].sort(
-    (a, b) => registryPosition(b.change.t) - registryPosition(a.change.t) || a.position - b.position,
-  );
+  const sortedDeletes = [...deletes].sort((a, b) => registryPosition(b.change.t) - registryPosition(a.change.t) || a.position - b.position);
   return [...ordered, ...sortedDeletes, ...tombstones].map((entry) => entry.position);
 }

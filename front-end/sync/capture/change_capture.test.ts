@@ -96,7 +96,10 @@ describe("later captures", () => {
   });
 
   it("turns an edit of one column into an update of that column alone, clocked by the row's stamp", async () => {
-    await db.run("UPDATE folder SET name = 'Taxes', updated_at = ?, updated_by_device = 'windows' WHERE id = ?", [T0 + 99, rid("fold-top")]);
+    await db.run("UPDATE folder SET name = 'Taxes', updated_at = ?, updated_by_device = 'windows' WHERE id = ?", [
+      T0 + 99,
+      rid("fold-top"),
+    ]);
     const changes = await capture();
     expect(changes).toHaveLength(1);
     expect(changes[0]).toMatchObject({ t: "folder", id: rid("fold-top"), op: "U", at: T0 + 99, fc: [T0 + 99, "windows"], s: 5 });
@@ -149,10 +152,9 @@ describe("later captures", () => {
     await rows.tag("tag-2", "Old");
     await capture();
     await db.run("DELETE FROM tag WHERE id = ?", [rid("tag-2")]);
-    await db.run(
-      "INSERT INTO sync_tombstone VALUES ('tomb-from-the-phone.................', 'tag', ?, 1, 'phone', 1, 1, NULL, 'phone')",
-      [rid("tag-2")],
-    );
+    await db.run("INSERT INTO sync_tombstone VALUES ('tomb-from-the-phone.................', 'tag', ?, 1, 'phone', 1, 1, NULL, 'phone')", [
+      rid("tag-2"),
+    ]);
     const changes = await capture();
     expect(changes.map((change) => [change.t, change.op, change.id])).toEqual([
       ["tag", "D", rid("tag-2")],
@@ -170,7 +172,11 @@ describe("later captures", () => {
   });
 
   it("folds this device's own logged changes into the shadow instead of capturing them again", async () => {
-    await db.run("UPDATE folder SET name = 'Ruled', updated_at = ?, updated_by_device = ? WHERE id = ?", [T0 + 50, DEVICE, rid("fold-top")]);
+    await db.run("UPDATE folder SET name = 'Ruled', updated_at = ?, updated_by_device = ? WHERE id = ?", [
+      T0 + 50,
+      DEVICE,
+      rid("fold-top"),
+    ]);
     await appendLocalChange(db, DEVICE, SV, T0 + 50, {
       t: "folder",
       id: rid("fold-top"),
@@ -201,7 +207,7 @@ describe("later captures", () => {
 });
 
 describe("the shadow store", () => {
-  it("answers a live row's own stamp for a row it has never seen, and [0, \"\"] without one", async () => {
+  it('answers a live row\'s own stamp for a row it has never seen, and [0, ""] without one', async () => {
     const shadow = new ShadowStore(db);
     expect(await shadow.getClock("folder", "x", "name", { id: "x", updated_at: 12, updated_by_device: "phone" })).toEqual([12, "phone"]);
     expect(await shadow.getClock("folder", "x", "name")).toEqual([0, ""]);
@@ -216,7 +222,10 @@ describe("the shadow store", () => {
     const saved = await db.all("SELECT key, value, updated_at FROM setting WHERE key LIKE 'sync.shadow.%'");
     expect(saved.map((row) => row.key)).toEqual(["sync.shadow.table.tag"]);
     expect(JSON.parse(saved[0].value as string)).toEqual({
-      t1: { row: { id: "t1", name: "N", deleted_at: null, updated_at: 9, updated_by_device: "b" }, clocks: { name: [5, "a"], deleted_at: [9, "b"] } },
+      t1: {
+        row: { id: "t1", name: "N", deleted_at: null, updated_at: 9, updated_by_device: "b" },
+        clocks: { name: [5, "a"], deleted_at: [9, "b"] },
+      },
     });
     expect(saved[0].updated_at).toBe(77);
 

@@ -163,13 +163,7 @@ function snapshotValue(snapshot: Record<string, unknown>, column: string): SyncV
 }
 
 /** Compares one table with the shadow; returns the changes found, tombstones already written. */
-async function diffTable(
-  db: DbHandle,
-  shadow: ShadowStore,
-  entry: SyncTableEntry,
-  deviceId: string,
-  now: number,
-): Promise<LocalChange[]> {
+async function diffTable(db: DbHandle, shadow: ShadowStore, entry: SyncTableEntry, deviceId: string, now: number): Promise<LocalChange[]> {
   const changes: LocalChange[] = [];
   const tracked = trackedColumns(entry);
   const known = await shadow.table(entry.name);
@@ -212,8 +206,14 @@ async function diffTable(
     if (await db.first(SQL.tombstoneExists, [entry.name, id])) continue;
     const tombstone = tombstoneRow(entry.name, id, deviceId, now);
     await db.run(SQL.insertTombstone, [
-      tombstone.id, tombstone.table_name, tombstone.row_id, tombstone.purged_at,
-      tombstone.purged_on_device, tombstone.created_at, tombstone.updated_at, tombstone.updated_by_device,
+      tombstone.id,
+      tombstone.table_name,
+      tombstone.row_id,
+      tombstone.purged_at,
+      tombstone.purged_on_device,
+      tombstone.created_at,
+      tombstone.updated_at,
+      tombstone.updated_by_device,
     ]);
     const clock: FieldClock = [now, deviceId];
     for (const column of trackedColumns(syncTableRegistry.entry(TOMBSTONE_TABLE)!)) {

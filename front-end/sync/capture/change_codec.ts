@@ -213,7 +213,13 @@ export function decodeChange(input: unknown): SyncChange {
 
   if (input.fc !== undefined && input.fc !== null) {
     const clock = input.fc;
-    if (!Array.isArray(clock) || clock.length !== 2 || typeof clock[0] !== "number" || !Number.isFinite(clock[0]) || typeof clock[1] !== "string") {
+    if (
+      !Array.isArray(clock) ||
+      clock.length !== 2 ||
+      typeof clock[0] !== "number" ||
+      !Number.isFinite(clock[0]) ||
+      typeof clock[1] !== "string"
+    ) {
       throw malformed("fc is not a [time, device] clock");
     }
     change.fc = [clock[0], clock[1]];
@@ -226,12 +232,7 @@ export function decodeChange(input: unknown): SyncChange {
  * change. Entries take the origin, the sequence, their list position and the schema version from
  * the log row where they do not carry their own.
  */
-export function parseChangeset(
-  input: Uint8Array | string,
-  originDevice: string,
-  originSeq: number,
-  schemaVersion: number,
-): SyncChange[] {
+export function parseChangeset(input: Uint8Array | string, originDevice: string, originSeq: number, schemaVersion: number): SyncChange[] {
   const parsed: unknown = JSON.parse(typeof input === "string" ? input : utf8Decode(input));
   let list: unknown[];
   if (Array.isArray(parsed)) {

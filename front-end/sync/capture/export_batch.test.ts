@@ -127,18 +127,38 @@ describe("files the peer lacks", () => {
     expect((await filesToSend(db, PHONE)).map((file) => file.fileId)).toEqual([rid("file-registered")]);
 
     const id = await recordFileTransfer(db, {
-      peerDeviceId: PHONE, fileId: rid("file-b"), direction: "send", sha256: sha, totalBytes: 10, bytesDone: 4, state: "running", nowMs: 5,
+      peerDeviceId: PHONE,
+      fileId: rid("file-b"),
+      direction: "send",
+      sha256: sha,
+      totalBytes: 10,
+      bytesDone: 4,
+      state: "running",
+      nowMs: 5,
     });
     expect(id).toBe(fileTransferId(PHONE, rid("file-b"), "send"));
     expect((await filesToSend(db, PHONE, blobs)).map((file) => file.fileId)).toEqual([rid("file-b"), rid("file-registered")]);
     await recordFileTransfer(db, {
-      peerDeviceId: PHONE, fileId: rid("file-b"), direction: "send", sha256: sha, totalBytes: 10, bytesDone: 10, state: "done", nowMs: 9,
+      peerDeviceId: PHONE,
+      fileId: rid("file-b"),
+      direction: "send",
+      sha256: sha,
+      totalBytes: 10,
+      bytesDone: 10,
+      state: "done",
+      nowMs: 9,
     });
     expect(await db.first("SELECT bytes_done, state, started_at, updated_at, transfer_ref FROM file_transfer")).toEqual({
-      bytes_done: 10, state: "done", started_at: 5, updated_at: 9, transfer_ref: rid("file-b"),
+      bytes_done: 10,
+      state: "done",
+      started_at: 5,
+      updated_at: 9,
+      transfer_ref: rid("file-b"),
     });
     const batch = await buildDeltaBatch(db, { peerDeviceId: PHONE, blobStore: blobs }, { crypto: suite, now });
-    expect(batch.missingFiles).toEqual([{ fileId: rid("file-registered"), sha256: "c".repeat(64), byteSize: 10, mimeType: "application/pdf" }]);
+    expect(batch.missingFiles).toEqual([
+      { fileId: rid("file-registered"), sha256: "c".repeat(64), byteSize: 10, mimeType: "application/pdf" },
+    ]);
   });
 });
 

@@ -89,7 +89,12 @@ export async function buildDeltaBatch(db: DbHandle, selector?: BatchSelector, op
       const origin = String(row.origin_device_id);
       const originSeq = Number(row.origin_seq);
       if (sinceSeq === null && originSeq <= vectorValue(known, origin)) continue;
-      const rowChanges = parseChangeset(row.changeset as Uint8Array | string, origin, originSeq, versionOption ?? Number(row.schema_version));
+      const rowChanges = parseChangeset(
+        row.changeset as Uint8Array | string,
+        origin,
+        originSeq,
+        versionOption ?? Number(row.schema_version),
+      );
       if (versionOption !== null) for (const change of rowChanges) change.sv = versionOption;
       parsed.push(...rowChanges);
     }
@@ -118,7 +123,11 @@ export async function buildDeltaBatch(db: DbHandle, selector?: BatchSelector, op
  * The receiver's vector then claims exactly what it was sent, and the rest follows next time.
  * Answers the changes in apply order.
  */
-export function changePrefixWithin(logOrder: readonly SyncChange[], roomBytes: number, sizeOf: (change: SyncChange) => number): SyncChange[] {
+export function changePrefixWithin(
+  logOrder: readonly SyncChange[],
+  roomBytes: number,
+  sizeOf: (change: SyncChange) => number,
+): SyncChange[] {
   let used = 0;
   let end = 0;
   for (; end < logOrder.length; end += 1) {

@@ -34,7 +34,11 @@ describe("the registry against a freshly migrated store", () => {
     );
 
   it("lists exactly the tables that carry the common row columns", () => {
-    expect(syncedInStore().map((table) => table.name).sort()).toEqual(registry.names().sort());
+    expect(
+      syncedInStore()
+        .map((table) => table.name)
+        .sort(),
+    ).toEqual(registry.names().sort());
   });
 
   it("gives each table its own columns in the store's order, the common ones aside", () => {

@@ -79,9 +79,13 @@ const entries: readonly SyncTableEntry[] = Object.freeze([
     fks: { parent_id: "folder", location_id: soft("location") },
     recordType: "folder",
   }),
-  table("stored_file", ["sha256", "byte_size", "mime_type", "original_name", "page_count", "width_px", "height_px", "duration_ms", "purpose"], {
-    immutable: ["sha256", "byte_size"],
-  }),
+  table(
+    "stored_file",
+    ["sha256", "byte_size", "mime_type", "original_name", "page_count", "width_px", "height_px", "duration_ms", "purpose"],
+    {
+      immutable: ["sha256", "byte_size"],
+    },
+  ),
   table("contact", ["kind", "given_name", "surname", "organisation_name", "date_of_birth", "id_number", "description", "url", "note"], {
     coupled: [["kind", "given_name", "surname", "organisation_name"]],
     recordType: "contact",
@@ -92,9 +96,24 @@ const entries: readonly SyncTableEntry[] = Object.freeze([
   table(
     "document",
     [
-      "folder_id", "kind", "title", "description", "doc_type", "source", "received_via", "sender_label",
-      "current_version_id", "location_id", "expiry_on", "sign_status", "wanted_back_on", "merged_into_id",
-      "filed_at", "last_opened_at", "pdf_key", "page_count",
+      "folder_id",
+      "kind",
+      "title",
+      "description",
+      "doc_type",
+      "source",
+      "received_via",
+      "sender_label",
+      "current_version_id",
+      "location_id",
+      "expiry_on",
+      "sign_status",
+      "wanted_back_on",
+      "merged_into_id",
+      "filed_at",
+      "last_opened_at",
+      "pdf_key",
+      "page_count",
     ],
     {
       fks: {
@@ -116,12 +135,28 @@ const entries: readonly SyncTableEntry[] = Object.freeze([
   }),
   table(
     "ai_result",
-    ["document_id", "document_version_id", "job_no", "model_id", "model_version", "result_json", "confidence", "review_state", "reviewed_at", "ran_on_device", "ran_at"],
+    [
+      "document_id",
+      "document_version_id",
+      "job_no",
+      "model_id",
+      "model_version",
+      "result_json",
+      "confidence",
+      "review_state",
+      "reviewed_at",
+      "ran_on_device",
+      "ran_at",
+    ],
     { fks: { document_id: "document", document_version_id: soft("document_version") } },
   ),
-  table("ai_result_item", ["ai_result_id", "item_kind", "value", "page_no", "box_x", "box_y", "box_w", "box_h", "confidence", "review_state"], {
-    fks: { ai_result_id: "ai_result" },
-  }),
+  table(
+    "ai_result_item",
+    ["ai_result_id", "item_kind", "value", "page_no", "box_x", "box_y", "box_w", "box_h", "confidence", "review_state"],
+    {
+      fks: { ai_result_id: "ai_result" },
+    },
+  ),
   table("document_text", ["document_id", "document_version_id", "page_no", "body", "method", "language", "ai_result_id"], {
     fks: { document_id: "document", document_version_id: "document_version", ai_result_id: soft("ai_result") },
   }),
@@ -142,7 +177,20 @@ const entries: readonly SyncTableEntry[] = Object.freeze([
   table("favourite", ["target_type", "target_id"], { poly: [["target_type", "target_id"]] }),
   table(
     "event",
-    ["title", "event_date", "start_time", "time_zone", "colour", "kind", "document_id", "origin", "repeat_rule", "repeat_end", "repeat_until", "repeat_count"],
+    [
+      "title",
+      "event_date",
+      "start_time",
+      "time_zone",
+      "colour",
+      "kind",
+      "document_id",
+      "origin",
+      "repeat_rule",
+      "repeat_end",
+      "repeat_until",
+      "repeat_count",
+    ],
     {
       fks: { document_id: "document" },
       coupled: [["repeat_rule", "repeat_end", "repeat_until", "repeat_count"]],
@@ -166,7 +214,17 @@ const entries: readonly SyncTableEntry[] = Object.freeze([
   }),
   table(
     "signed_copy",
-    ["source_document_id", "source_version_id", "source_sha256", "result_document_id", "result_version_id", "result_sha256", "uncertified", "signed_at", "signed_on_device"],
+    [
+      "source_document_id",
+      "source_version_id",
+      "source_sha256",
+      "result_document_id",
+      "result_version_id",
+      "result_sha256",
+      "uncertified",
+      "signed_at",
+      "signed_on_device",
+    ],
     {
       fks: {
         source_document_id: soft("document"),
@@ -179,7 +237,19 @@ const entries: readonly SyncTableEntry[] = Object.freeze([
   ),
   table(
     "placed_mark",
-    ["signed_copy_id", "page_no", "kind", "specimen_id", "image_file_id", "text_value", "x_pt", "y_pt", "width_pt", "height_pt", "rotation_deg"],
+    [
+      "signed_copy_id",
+      "page_no",
+      "kind",
+      "specimen_id",
+      "image_file_id",
+      "text_value",
+      "x_pt",
+      "y_pt",
+      "width_pt",
+      "height_pt",
+      "rotation_deg",
+    ],
     { fks: { signed_copy_id: "signed_copy", specimen_id: soft("signature_specimen"), image_file_id: "stored_file" } },
   ),
   table("envelope", ["title", "signing_order", "state", "queued_at"], {
@@ -192,12 +262,19 @@ const entries: readonly SyncTableEntry[] = Object.freeze([
   table("envelope_document", ["envelope_id", "document_id", "document_version_id", "display_name", "sort_order"], {
     fks: { envelope_id: "envelope", document_id: "document", document_version_id: "document_version" },
   }),
-  table("envelope_field", ["envelope_id", "envelope_document_id", "envelope_signer_id", "kind", "page_no", "x_pt", "y_pt", "width_pt", "height_pt"], {
-    fks: { envelope_id: "envelope", envelope_document_id: "envelope_document", envelope_signer_id: "envelope_signer" },
-  }),
+  table(
+    "envelope_field",
+    ["envelope_id", "envelope_document_id", "envelope_signer_id", "kind", "page_no", "x_pt", "y_pt", "width_pt", "height_pt"],
+    {
+      fks: { envelope_id: "envelope", envelope_document_id: "envelope_document", envelope_signer_id: "envelope_signer" },
+    },
+  ),
   table("record_link", ["a_type", "a_id", "b_type", "b_id"], {
     coupled: [["a_type", "a_id", "b_type", "b_id"]],
-    poly: [["a_type", "a_id"], ["b_type", "b_id"]],
+    poly: [
+      ["a_type", "a_id"],
+      ["b_type", "b_id"],
+    ],
   }),
   table("trash_entry", ["record_type", "record_id", "trash_group_id", "old_path", "deleted_on_device", "restored_at"], {
     poly: [["record_type", "record_id"]],
@@ -205,7 +282,19 @@ const entries: readonly SyncTableEntry[] = Object.freeze([
   }),
   table(
     "activity_log",
-    ["device_id", "device_seq", "occurred_at", "time_source", "action", "record_type", "record_id", "summary", "detail_json", "prev_hash", "entry_hash"],
+    [
+      "device_id",
+      "device_seq",
+      "occurred_at",
+      "time_source",
+      "action",
+      "record_type",
+      "record_id",
+      "summary",
+      "detail_json",
+      "prev_hash",
+      "entry_hash",
+    ],
     { appendOnly: true, system: true },
   ),
   table("sync_tombstone", ["table_name", "row_id", "purged_at", "purged_on_device"], { system: true }),

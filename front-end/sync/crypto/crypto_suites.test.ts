@@ -39,18 +39,29 @@ function nodeShared(secret: Uint8Array, publicKey: Uint8Array): Uint8Array {
 
 // HChaCha20 written out here so XChaCha20-Poly1305 can be checked against Node's ChaCha20-Poly1305.
 function hchacha20(key: Uint8Array, nonce16: Uint8Array): Uint8Array {
-  const words = (bytes: Uint8Array) => Array.from({ length: bytes.length / 4 }, (_, i) => new DataView(bytes.buffer, bytes.byteOffset).getUint32(i * 4, true));
+  const words = (bytes: Uint8Array) =>
+    Array.from({ length: bytes.length / 4 }, (_, i) => new DataView(bytes.buffer, bytes.byteOffset).getUint32(i * 4, true));
   const s = [0x61707865, 0x3320646e, 0x79622d32, 0x6b206574, ...words(key), ...words(nonce16)];
   const rotl = (v: number, n: number) => ((v << n) | (v >>> (32 - n))) >>> 0;
   const quarter = (a: number, b: number, c: number, d: number) => {
-    s[a] = (s[a] + s[b]) >>> 0; s[d] = rotl(s[d] ^ s[a], 16);
-    s[c] = (s[c] + s[d]) >>> 0; s[b] = rotl(s[b] ^ s[c], 12);
-    s[a] = (s[a] + s[b]) >>> 0; s[d] = rotl(s[d] ^ s[a], 8);
-    s[c] = (s[c] + s[d]) >>> 0; s[b] = rotl(s[b] ^ s[c], 7);
+    s[a] = (s[a] + s[b]) >>> 0;
+    s[d] = rotl(s[d] ^ s[a], 16);
+    s[c] = (s[c] + s[d]) >>> 0;
+    s[b] = rotl(s[b] ^ s[c], 12);
+    s[a] = (s[a] + s[b]) >>> 0;
+    s[d] = rotl(s[d] ^ s[a], 8);
+    s[c] = (s[c] + s[d]) >>> 0;
+    s[b] = rotl(s[b] ^ s[c], 7);
   };
   for (let round = 0; round < 10; round += 1) {
-    quarter(0, 4, 8, 12); quarter(1, 5, 9, 13); quarter(2, 6, 10, 14); quarter(3, 7, 11, 15);
-    quarter(0, 5, 10, 15); quarter(1, 6, 11, 12); quarter(2, 7, 8, 13); quarter(3, 4, 9, 14);
+    quarter(0, 4, 8, 12);
+    quarter(1, 5, 9, 13);
+    quarter(2, 6, 10, 14);
+    quarter(3, 7, 11, 15);
+    quarter(0, 5, 10, 15);
+    quarter(1, 6, 11, 12);
+    quarter(2, 7, 8, 13);
+    quarter(3, 4, 9, 14);
   }
   const out = new Uint8Array(32);
   const view = new DataView(out.buffer);
@@ -120,7 +131,9 @@ describe("SodiumAdapter against the standards", () => {
   it("answers 32 zero bytes when the curve refuses a key", () => {
     const secret = seededRandomBytes(2)(32);
     expect(adapter.crypto_scalarmult(secret, new Uint8Array(32))).toEqual(new Uint8Array(32));
-    expect(adapter.crypto_scalarmult(secret, hex("0100000000000000000000000000000000000000000000000000000000000000"))).toEqual(new Uint8Array(32));
+    expect(adapter.crypto_scalarmult(secret, hex("0100000000000000000000000000000000000000000000000000000000000000"))).toEqual(
+      new Uint8Array(32),
+    );
     expect(adapter.crypto_scalarmult(secret, new Uint8Array(31))).toEqual(new Uint8Array(32));
   });
 
@@ -211,7 +224,10 @@ describe("the sodium suite", () => {
     const adapter = new SodiumAdapter(seededRandomBytes(3));
     const scalarmult = vi.spyOn(adapter, "crypto_scalarmult");
     const spied = sodiumSuite(adapter);
-    for (const [secret, pub] of [[new Uint8Array(31), new Uint8Array(32)], [new Uint8Array(32), new Uint8Array(31)]]) {
+    for (const [secret, pub] of [
+      [new Uint8Array(31), new Uint8Array(32)],
+      [new Uint8Array(32), new Uint8Array(31)],
+    ]) {
       const error = await caught(() => spied.deriveSharedSecret(secret, pub));
       expect(error).toBeInstanceOf(SyncError);
       expect(error).toMatchObject({ code: "auth_failed", message: "Invalid X25519 key length" });
@@ -354,7 +370,10 @@ describe("the Web Crypto suite", () => {
   });
 
   it("refuses to seal with a key or nonce of another size", async () => {
-    for (const [key, nonce] of [[new Uint8Array(16), new Uint8Array(12)], [new Uint8Array(32), new Uint8Array(24)]]) {
+    for (const [key, nonce] of [
+      [new Uint8Array(16), new Uint8Array(12)],
+      [new Uint8Array(32), new Uint8Array(24)],
+    ]) {
       const error = await caught(() => suite.seal(key, nonce, new Uint8Array(1), new Uint8Array(0)));
       expect(error).toMatchObject({ code: "invalid_packet", message: "AES-256-GCM requires 32-byte key and 12-byte nonce" });
     }

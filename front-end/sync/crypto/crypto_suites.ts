@@ -147,8 +147,7 @@ export function sodiumSuite(adapter: SodiumAdapter = new SodiumAdapter()): Packe
         wipe(message);
       }
     },
-    seal: (key, nonce, plaintext, aad) =>
-      adapter.crypto_aead_xchacha20poly1305_ietf_encrypt(plaintext, aad, null, nonce, key),
+    seal: (key, nonce, plaintext, aad) => adapter.crypto_aead_xchacha20poly1305_ietf_encrypt(plaintext, aad, null, nonce, key),
     open: (key, nonce, ciphertext, aad) => {
       try {
         return adapter.crypto_aead_xchacha20poly1305_ietf_decrypt(null, ciphertext, aad, nonce, key);

@@ -157,10 +157,7 @@ describe("SHA-256", () => {
   it.each([
     ["abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"],
     ["", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"],
-    [
-      "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-      "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1",
-    ],
+    ["abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"],
   ])("of %j is the standard's answer", (text, hex) => {
     expect(sha256HexOf(text)).toBe(hex);
     expect(sha256HexOf(utf8Encode(text))).toBe(hex);
@@ -186,7 +183,11 @@ describe("HMAC-SHA-256", () => {
   it.each([
     // Test cases 1, 2 and 6 of RFC 4231.
     ["0b".repeat(20), toHex(utf8Encode("Hi There")), "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"],
-    [toHex(utf8Encode("Jefe")), toHex(utf8Encode("what do ya want for nothing?")), "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"],
+    [
+      toHex(utf8Encode("Jefe")),
+      toHex(utf8Encode("what do ya want for nothing?")),
+      "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843",
+    ],
     [
       "aa".repeat(131),
       toHex(utf8Encode("Test Using Larger Than Block-Size Key - Hash Key First")),

@@ -12,7 +12,14 @@ import {
   type LanEnvelopeHeader,
 } from "./lan_sync_envelope";
 import { LanSyncError, lanStatusForCode, toLanError } from "./lan_sync_error";
-import { isAllowedLanPeer, parseDottedIPv4, readPolledRequests, relayToHandler, toBase64Padded, type LanSyncHandler } from "./lan_sync_handler";
+import {
+  isAllowedLanPeer,
+  parseDottedIPv4,
+  readPolledRequests,
+  relayToHandler,
+  toBase64Padded,
+  type LanSyncHandler,
+} from "./lan_sync_handler";
 import { MemoryBlobStore } from "../sync_file/memory_blob_store";
 import { concatBytes, sha256HexOf, u32be, utf8Encode } from "../crypto/sync_codecs";
 import { SyncError } from "../sync_error";
@@ -34,7 +41,13 @@ const header: LanEnvelopeHeader = {
 /** An envelope assembled by hand from its parts, for refusals a real sealer never writes. */
 function envelopeOf(headerText: string, nonceLength = 24, cipherLength = 16): Uint8Array {
   const headerBytes = utf8Encode(headerText);
-  return concatBytes(utf8Encode("ZLTRLAN1"), u32be(headerBytes.length), headerBytes, Uint8Array.of(nonceLength), new Uint8Array(nonceLength + cipherLength));
+  return concatBytes(
+    utf8Encode("ZLTRLAN1"),
+    u32be(headerBytes.length),
+    headerBytes,
+    Uint8Array.of(nonceLength),
+    new Uint8Array(nonceLength + cipherLength),
+  );
 }
 
 function malformedReason(bytes: Uint8Array): string {
@@ -50,7 +63,12 @@ function malformedReason(bytes: Uint8Array): string {
 
 describe("LAN envelope", () => {
   it("keeps its labels at their fixed lengths", () => {
-    expect([LAN_LABELS.exchangeKey.length, LAN_LABELS.requestAad.length, LAN_LABELS.responseAad.length, LAN_LABELS.pairConfirm.length]).toEqual([22, 18, 18, 27]);
+    expect([
+      LAN_LABELS.exchangeKey.length,
+      LAN_LABELS.requestAad.length,
+      LAN_LABELS.responseAad.length,
+      LAN_LABELS.pairConfirm.length,
+    ]).toEqual([22, 18, 18, 27]);
   });
 
   it("seals and opens a head with file bytes in the direction's key only", async () => {
@@ -75,7 +93,10 @@ describe("LAN envelope", () => {
     const { p, dir, ...rest } = header;
     const reordered = utf8Encode(JSON.stringify({ dir, p, ...rest }));
     expect(reordered.length).toBe(parsed.headerBytes.length);
-    const error = await openLanEnvelope(suite, key, { ...parsed, headerBytes: reordered }).then(() => null, (reason: unknown) => reason);
+    const error = await openLanEnvelope(suite, key, { ...parsed, headerBytes: reordered }).then(
+      () => null,
+      (reason: unknown) => reason,
+    );
     expect(error).toMatchObject({ code: "tampered_packet", message: "LAN sync AEAD authentication failed (tampered or wrong key)" });
   });
 
@@ -105,11 +126,21 @@ describe("LAN envelope", () => {
     const frame = async (plaintext: Uint8Array) => {
       const nonce = new Uint8Array(24).fill(1);
       const cipher = await suite.seal(key, nonce, plaintext, concatBytes(utf8Encode(LAN_LABELS.requestAad), headerBytes));
-      return openLanEnvelope(suite, key, { header, headerBytes, nonce, cipher }).then(() => null, (reason: unknown) => reason);
+      return openLanEnvelope(suite, key, { header, headerBytes, nonce, cipher }).then(
+        () => null,
+        (reason: unknown) => reason,
+      );
     };
     expect(await frame(new Uint8Array(3))).toMatchObject({ code: "tampered_packet", message: "Sealed frame too short" });
-    expect(await frame(concatBytes(u32be(10), utf8Encode("{}")))).toMatchObject({ code: "tampered_packet", message: "Sealed frame header length" });
-    expect(await frame(concatBytes(u32be(3), utf8Encode("{x}")))).toMatchObject({ code: "bad_request", status: 400, message: "Sealed frame JSON" });
+    expect(await frame(concatBytes(u32be(10), utf8Encode("{}")))).toMatchObject({
+      code: "tampered_packet",
+      message: "Sealed frame header length",
+    });
+    expect(await frame(concatBytes(u32be(3), utf8Encode("{x}")))).toMatchObject({
+      code: "bad_request",
+      status: 400,
+      message: "Sealed frame JSON",
+    });
   });
 });
 
@@ -131,17 +162,33 @@ describe("LAN errors and addresses", () => {
     }
     const own = new LanSyncError("clock_skew", "late");
     expect(toLanError(own)).toBe(own);
-    expect([lanStatusForCode("forbidden_remote"), lanStatusForCode("pairing_expired"), lanStatusForCode("crypto_suite_mismatch")]).toEqual([403, 410, 400]);
+    expect([lanStatusForCode("forbidden_remote"), lanStatusForCode("pairing_expired"), lanStatusForCode("crypto_suite_mismatch")]).toEqual([
+      403, 410, 400,
+    ]);
   });
 
   it("encodes standard Base64 with padding", () => {
-    expect([toBase64Padded(Uint8Array.of(0xff)), toBase64Padded(new Uint8Array(0)), toBase64Padded(Uint8Array.of(0xfb, 0xff))]).toEqual(["/w==", "", "+/8="]);
+    expect([toBase64Padded(Uint8Array.of(0xff)), toBase64Padded(new Uint8Array(0)), toBase64Padded(Uint8Array.of(0xfb, 0xff))]).toEqual([
+      "/w==",
+      "",
+      "+/8=",
+    ]);
   });
 
   it("allows private IPv4 peers only, loopback when asked", () => {
     expect(parseDottedIPv4("192.168.1.5")).toEqual([192, 168, 1, 5]);
-    for (const text of ["192.168.01.5", "1.2.3", "256.1.1.1", "1.2.3.4.5", "a.b.c.d", " 1.2.3.4"]) expect([text, parseDottedIPv4(text)]).toEqual([text, null]);
-    const allowed = ["10.0.0.1", "172.16.0.1", "172.31.255.255", "192.168.0.9", "169.254.3.4", "::ffff:192.168.1.2", " 10.1.1.1 ", "127.0.0.1"];
+    for (const text of ["192.168.01.5", "1.2.3", "256.1.1.1", "1.2.3.4.5", "a.b.c.d", " 1.2.3.4"])
+      expect([text, parseDottedIPv4(text)]).toEqual([text, null]);
+    const allowed = [
+      "10.0.0.1",
+      "172.16.0.1",
+      "172.31.255.255",
+      "192.168.0.9",
+      "169.254.3.4",
+      "::ffff:192.168.1.2",
+      " 10.1.1.1 ",
+      "127.0.0.1",
+    ];
     const refused = ["172.32.0.1", "172.15.0.1", "8.8.8.8", "127.0.0.2", "::1", "localhost", "fe80::1"];
     for (const address of allowed) expect([address, isAllowedLanPeer(address)]).toEqual([address, true]);
     for (const address of refused) expect([address, isAllowedLanPeer(address)]).toEqual([address, false]);
@@ -153,7 +200,11 @@ describe("LAN errors and addresses", () => {
     const untouched = { handle: () => Promise.reject(new Error("reached")) } as unknown as LanSyncHandler;
     const answer = await relayToHandler(untouched, { requestId: 9, method: "POST", path: "/v1/pair", bodyB64: "***" });
     expect(answer).toMatchObject({ requestId: 9, status: 400, ok: false, headers: [["content-type", "application/json"]] });
-    expect(JSON.parse(Buffer.from(answer.bodyB64, "base64").toString())).toEqual({ ok: false, error: "bad_request", message: "Request body is not valid Base64" });
+    expect(JSON.parse(Buffer.from(answer.bodyB64, "base64").toString())).toEqual({
+      ok: false,
+      error: "bad_request",
+      message: "Request body is not valid Base64",
+    });
   });
 
   it("reads the poll's bytes form into requests carrying their bodies, and refuses one that does not add up", async () => {
@@ -185,8 +236,14 @@ describe("LAN errors and addresses", () => {
 
     // A body that came as it is reaches the handler as it is.
     let seen: Uint8Array | null = null;
-    const handler = { handle: async (request: { body: Uint8Array }) => ((seen = request.body), { status: 204, body: Uint8Array.of(9), headers: {} }) };
-    const relayed = await relayToHandler(handler as unknown as LanSyncHandler, { requestId: 5, path: "/v1/ping", body: Uint8Array.of(1, 2) });
+    const handler = {
+      handle: async (request: { body: Uint8Array }) => ((seen = request.body), { status: 204, body: Uint8Array.of(9), headers: {} }),
+    };
+    const relayed = await relayToHandler(handler as unknown as LanSyncHandler, {
+      requestId: 5,
+      path: "/v1/ping",
+      body: Uint8Array.of(1, 2),
+    });
     expect([...seen!]).toEqual([1, 2]);
     expect(relayed).toMatchObject({ requestId: 5, status: 204, ok: true, body: Uint8Array.of(9), bodyB64: "CQ==" });
   });
@@ -194,7 +251,12 @@ describe("LAN errors and addresses", () => {
 
 describe("packing an answer's files", () => {
   const bytes = (text: string, size: number) => utf8Encode(text.repeat(size).slice(0, size));
-  const file = (fileId: string, content: Uint8Array) => ({ fileId, sha256: sha256HexOf(content), byteSize: content.length, mimeType: "application/pdf" });
+  const file = (fileId: string, content: Uint8Array) => ({
+    fileId,
+    sha256: sha256HexOf(content),
+    byteSize: content.length,
+    mimeType: "application/pdf",
+  });
 
   it("always sends the first file, skips what passes the budget, and lets a smaller later file fit", async () => {
     const big = bytes("a", 20);
@@ -202,7 +264,10 @@ describe("packing an answer's files", () => {
     const small = bytes("c", 5);
     const store = new MemoryBlobStore({ [sha256HexOf(big)]: big, [sha256HexOf(other)]: other, [sha256HexOf(small)]: small });
     const packed = await packFiles(store, [file("f1", big), file("f2", other), file("f3", small)], 30);
-    expect(packed.descriptors.map((d) => [d.fileId, d.offset, d.length])).toEqual([["f1", 0, 20], ["f3", 20, 5]]);
+    expect(packed.descriptors.map((d) => [d.fileId, d.offset, d.length])).toEqual([
+      ["f1", 0, 20],
+      ["f3", 20, 5],
+    ]);
     expect(packed.body).toEqual(concatBytes(big, small));
 
     const huge = bytes("h", 40);

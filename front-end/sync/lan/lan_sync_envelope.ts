@@ -122,7 +122,8 @@ export async function sealLanEnvelope(
   body: Uint8Array = new Uint8Array(0),
 ): Promise<Uint8Array> {
   const headerBytes = utf8Encode(JSON.stringify(header));
-  if (headerBytes.length > LAN_MAX_HEADER_BYTES) throw new RangeError(`LAN envelope header of ${headerBytes.length} bytes exceeds ${LAN_MAX_HEADER_BYTES}`);
+  if (headerBytes.length > LAN_MAX_HEADER_BYTES)
+    throw new RangeError(`LAN envelope header of ${headerBytes.length} bytes exceeds ${LAN_MAX_HEADER_BYTES}`);
   const nonce = (await suite.randomBytes(suite.nonceBytes)).slice(0, suite.nonceBytes);
   const headJson = utf8Encode(JSON.stringify(head));
   const plaintext = concatBytes(u32be(headJson.length), headJson, body);

@@ -43,15 +43,34 @@ async function pairAndConfirm(): Promise<void> {
   const answer = await pairRequest(JSON.stringify(await phone.answerOffer(offer.qrText)));
   expect(answer.status).toBe(200);
   const pending = handler.takePendingPairing()!;
-  await recordPairedPeer(desk.db, { deviceId: pending.peerDeviceId, platform: pending.peerPlatform, pairingKey: pending.pairingKey, now: () => time });
+  await recordPairedPeer(desk.db, {
+    deviceId: pending.peerDeviceId,
+    platform: pending.peerPlatform,
+    pairingKey: pending.pairingKey,
+    now: () => time,
+  });
 }
 
 function emptyBatch(vector: Record<string, number> = {}): DeltaBatch {
-  return { batchId: "b-1", schemaVersion: currentSchemaVersion, fromDeviceId: PHONE_ID, fromDeviceName: "Office phone", generatedAt: time, vector, changes: [], missingFiles: [] };
+  return {
+    batchId: "b-1",
+    schemaVersion: currentSchemaVersion,
+    fromDeviceId: PHONE_ID,
+    fromDeviceName: "Office phone",
+    generatedAt: time,
+    vector,
+    changes: [],
+    missingFiles: [],
+  };
 }
 
 async function exchange(input: Parameters<TestPhone["sealRequest"]>[0]) {
-  const answer = await handler.handle({ method: "POST", path: "/v1/sync-exchange?x=1", body: await phone.sealRequest(input), remoteIp: "10.0.0.7" });
+  const answer = await handler.handle({
+    method: "POST",
+    path: "/v1/sync-exchange?x=1",
+    body: await phone.sealRequest(input),
+    remoteIp: "10.0.0.7",
+  });
   return { ...(await phone.readAnswer(answer.status, answer.body)), delivered: answer.delivered, sealedBytes: answer.body.length };
 }
 
@@ -64,7 +83,12 @@ describe("LanSyncHandler pairing", () => {
       [pairRequest(JSON.stringify(answer), "192.168.1.44", "GET"), 405, "method_not_allowed", "Use POST"],
       [pairRequest("not json"), 400, "bad_request", "Pairing body must be JSON"],
       [pairRequest(JSON.stringify({ ...answer, offerToken: "a".repeat(31) })), 401, "invalid_token", "Pairing token missing or malformed"],
-      [pairRequest(JSON.stringify({ ...answer, offerToken: "a".repeat(32) })), 401, "invalid_token", "Pairing token does not match the active offer"],
+      [
+        pairRequest(JSON.stringify({ ...answer, offerToken: "a".repeat(32) })),
+        401,
+        "invalid_token",
+        "Pairing token does not match the active offer",
+      ],
     ];
     for (const [work, status, error, message] of refusals) {
       const refused = await work;
@@ -113,13 +137,19 @@ describe("LanSyncHandler exchange", () => {
     await pairAndConfirm();
     expect((await exchange({ seq: 1, ts: T0 + 300_000, batch: emptyBatch() })).status).toBe(200);
     const skewed = await exchange({ seq: 2, ts: T0 - 300_001, batch: emptyBatch() });
-    expect(skewed).toMatchObject({ status: 401, error: { error: "clock_skew", message: "Request timestamp outside tolerated clock skew" } });
+    expect(skewed).toMatchObject({
+      status: 401,
+      error: { error: "clock_skew", message: "Request timestamp outside tolerated clock skew" },
+    });
 
     const ownId = phone.desktopId;
     phone.desktopId = "0190a1b2-c3d4-7e5f-8a6b-00000000ffff";
     const misaddressed = await exchange({ seq: 2, ts: T0, batch: emptyBatch() });
     phone.desktopId = ownId;
-    expect(misaddressed).toMatchObject({ status: 400, error: { error: "wrong_recipient", message: "Envelope addressed to another device" } });
+    expect(misaddressed).toMatchObject({
+      status: 400,
+      error: { error: "wrong_recipient", message: "Envelope addressed to another device" },
+    });
 
     const wrongKind = await exchange({ seq: 2, ts: T0, batch: emptyBatch(), kind: "exchange-res" });
     expect(wrongKind).toMatchObject({ status: 400, error: { error: "bad_request", message: "Unexpected sealed frame kind" } });
@@ -157,7 +187,9 @@ describe("LanSyncHandler exchange", () => {
       remote: { received: 0, applied: 0, skipped: 0, pending: 0, filesReceived: 1, filesRejected: ["f".repeat(64), "unknown"] },
       remoteConflicts: [],
     });
-    expect(answer.head!.files).toEqual([{ fileId: rid("s", 1), sha256: deskSha, byteSize: deskFile.length, mimeType: "application/pdf", offset: 0, length: deskFile.length }]);
+    expect(answer.head!.files).toEqual([
+      { fileId: rid("s", 1), sha256: deskSha, byteSize: deskFile.length, mimeType: "application/pdf", offset: 0, length: deskFile.length },
+    ]);
     expect(answer.body).toEqual(deskFile);
     expect(await blobs.getBytes(phoneSha)).toEqual(phoneFile);
 
@@ -166,14 +198,25 @@ describe("LanSyncHandler exchange", () => {
     const sent = "SELECT transfer_ref FROM file_transfer WHERE direction = 'send'";
     expect(await desk.db.all(sent)).toEqual([]);
     await answer.delivered!();
-    expect(await desk.db.all("SELECT transfer_ref, direction, state, bytes_done FROM file_transfer ORDER BY direction, transfer_ref")).toEqual([
+    expect(
+      await desk.db.all("SELECT transfer_ref, direction, state, bytes_done FROM file_transfer ORDER BY direction, transfer_ref"),
+    ).toEqual([
       { bytes_done: phoneFile.length, direction: "receive", state: "done", transfer_ref: rid("s", 2) },
       { bytes_done: phoneFile.length, direction: "receive", state: "done", transfer_ref: rid("s", 9) },
       { bytes_done: deskFile.length, direction: "send", state: "done", transfer_ref: rid("s", 1) },
     ]);
-    expect(await desk.db.first("SELECT max_origin_seq FROM peer_knowledge WHERE peer_device_id = ? AND origin_device_id = ?", [PHONE_ID, PHONE_ID])).toEqual({ max_origin_seq: 3 });
+    expect(
+      await desk.db.first("SELECT max_origin_seq FROM peer_knowledge WHERE peer_device_id = ? AND origin_device_id = ?", [
+        PHONE_ID,
+        PHONE_ID,
+      ]),
+    ).toEqual({ max_origin_seq: 3 });
     const state = await desk.db.first("SELECT value FROM setting WHERE key = 'sync.state'");
-    expect(JSON.parse(String(state?.value))).toEqual({ pairedWith: "TEST Paired Device", status: "in-sync", lastSyncedAt: new Date(T0).toISOString() });
+    expect(JSON.parse(String(state?.value))).toEqual({
+      pairedWith: "TEST Paired Device",
+      status: "in-sync",
+      lastSyncedAt: new Date(T0).toISOString(),
+    });
 
     // Once sent, the file is no longer a candidate.
     const next = await exchange({ seq: 2, ts: T0, batch: emptyBatch() });
@@ -187,9 +230,15 @@ describe("LanSyncHandler exchange", () => {
     await phone.recordDesktop();
     const scan = new Uint8Array(40 * 1024).fill(3);
     const tooBig = new Uint8Array(cap).fill(4);
-    for (const [n, bytes] of [[1, scan], [2, tooBig]] as const) {
+    for (const [n, bytes] of [
+      [1, scan],
+      [2, tooBig],
+    ] as const) {
       await blobs.putBytes(sha256HexOf(bytes), bytes);
-      await put(desk.db, "stored_file", { ...rows.storedFile(rid("s", n), sha256HexOf(bytes), T0 + n, "windows"), byte_size: bytes.length });
+      await put(desk.db, "stored_file", {
+        ...rows.storedFile(rid("s", n), sha256HexOf(bytes), T0 + n, "windows"),
+        byte_size: bytes.length,
+      });
     }
     await desk.db.run(
       `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)

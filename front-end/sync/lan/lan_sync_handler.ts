@@ -237,7 +237,16 @@ function sealedOverheadBytes(headerBytes: number, nonceBytes: number): number {
 }
 
 function recordSent(db: DbHandle, peerDeviceId: string, fileId: string, sha256: string, bytes: number, now: number): Promise<string> {
-  return recordFileTransfer(db, { peerDeviceId, fileId, direction: "send", sha256, totalBytes: bytes, bytesDone: bytes, state: "done", nowMs: now });
+  return recordFileTransfer(db, {
+    peerDeviceId,
+    fileId,
+    direction: "send",
+    sha256,
+    totalBytes: bytes,
+    bytesDone: bytes,
+    state: "done",
+    nowMs: now,
+  });
 }
 
 async function storedInSeq(db: DbHandle, peer: string): Promise<number> {
@@ -319,8 +328,8 @@ export class LanSyncHandler {
   }
 
   async newPairingOffer(addresses: readonly unknown[], port: number): Promise<NewPairingOffer> {
-    const lanAddresses = (Array.isArray(addresses) ? addresses : []).filter(
-      (address): address is string => isAllowedLanPeer(address, { allowLoopback: this.allowLoopback }),
+    const lanAddresses = (Array.isArray(addresses) ? addresses : []).filter((address): address is string =>
+      isAllowedLanPeer(address, { allowLoopback: this.allowLoopback }),
     );
     const made = await makePairingOffer(this.db, {
       lanAddresses,
@@ -479,7 +488,8 @@ export class LanSyncHandler {
   private checkAddressing(header: LanEnvelopeHeader, ownDeviceId: string): void {
     const suite = this.suite;
     if (header.dir !== "req") throw new LanSyncError("malformed_envelope", "Expected a request envelope");
-    if (header.suite !== suite.id) throw new LanSyncError("crypto_suite_mismatch", `Crypto suite ${header.suite} does not match ${suite.id}`);
+    if (header.suite !== suite.id)
+      throw new LanSyncError("crypto_suite_mismatch", `Crypto suite ${header.suite} does not match ${suite.id}`);
     if (header.to !== ownDeviceId) throw new LanSyncError("wrong_recipient", "Envelope addressed to another device");
   }
 
@@ -605,7 +615,8 @@ export class LanSyncHandler {
     // The sealed answer must stay within what the relay carries: files first, within the file
     // budget and the room left, then as many changes as still fit, the rest next time.
     const room =
-      this.answerCapBytes - sealedOverheadBytes(utf8Encode(JSON.stringify(answerHeader)).length, suite.nonceBytes) -
+      this.answerCapBytes -
+      sealedOverheadBytes(utf8Encode(JSON.stringify(answerHeader)).length, suite.nonceBytes) -
       utf8Encode(JSON.stringify(responseHead)).length;
     const packed = await packFiles(this.blobStore, candidates, this.fileBudgetBytes, room);
     const filesBytes = packed.body.length + packed.descriptors.reduce((sum, descriptor) => sum + jsonEntryBytes(descriptor), 0);
@@ -642,7 +653,8 @@ export function createLanSyncHandler(options: LanSyncHandlerOptions): LanSyncHan
 function relayedHeaders(value: unknown): [string, string][] {
   if (!Array.isArray(value)) return [];
   return value.filter(
-    (pair): pair is [string, string] => Array.isArray(pair) && pair.length === 2 && typeof pair[0] === "string" && typeof pair[1] === "string",
+    (pair): pair is [string, string] =>
+      Array.isArray(pair) && pair.length === 2 && typeof pair[0] === "string" && typeof pair[1] === "string",
   );
 }
 

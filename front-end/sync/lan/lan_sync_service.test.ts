@@ -77,7 +77,10 @@ async function waitFor<T>(read: () => T | null | undefined | false, what: string
 }
 
 async function refusal(work: Promise<unknown>): Promise<LanSyncError> {
-  const error = await work.then(() => null, (reason: unknown) => reason);
+  const error = await work.then(
+    () => null,
+    (reason: unknown) => reason,
+  );
   expect(error).toBeInstanceOf(LanSyncError);
   return error as LanSyncError;
 }
@@ -103,113 +106,143 @@ describe("LanSyncService with a phone over the relay", () => {
   it.each([
     ["as Base64", false],
     ["as they are", true],
-  ])("pairs only once the user confirms the code, then exchanges changes and files both ways and refuses replays (bodies %s)", async (_, bytes) => {
-    const setup = await setUp({ bytes });
-    phone = await TestPhone.open();
-    const started = await setup.service.start();
-    expect(started).toMatchObject({ running: true, sasCode: null, pairedDevice: null, lastError: null });
-    expect(started.port).toBeGreaterThan(0);
-    expect(started.lanAddresses).toContain("127.0.0.1");
-    expect(JSON.parse(started.pairingQrPayload)).toMatchObject({ port: started.port, platform: "windows", deviceName: "Zeltor Windows PC" });
-    // The identity's secret has its sealed copy in the user's account.
-    expect(await setup.pc.harness.invoke("dpapi_open_key", { name: "device_identity_v1" })).toMatch(/^[0-9a-f]{64}$/);
+  ])(
+    "pairs only once the user confirms the code, then exchanges changes and files both ways and refuses replays (bodies %s)",
+    async (_, bytes) => {
+      const setup = await setUp({ bytes });
+      phone = await TestPhone.open();
+      const started = await setup.service.start();
+      expect(started).toMatchObject({ running: true, sasCode: null, pairedDevice: null, lastError: null });
+      expect(started.port).toBeGreaterThan(0);
+      expect(started.lanAddresses).toContain("127.0.0.1");
+      expect(JSON.parse(started.pairingQrPayload)).toMatchObject({
+        port: started.port,
+        platform: "windows",
+        deviceName: "Zeltor Windows PC",
+      });
+      // The identity's secret has its sealed copy in the user's account.
+      expect(await setup.pc.harness.invoke("dpapi_open_key", { name: "device_identity_v1" })).toMatch(/^[0-9a-f]{64}$/);
 
-    const { sasCode } = await pairPhone(setup, started);
-    expect(sasCode).toMatch(/^\d{6}$/);
-    expect(await setup.pc.db.first("SELECT device_id FROM paired_device")).toBeNull();
+      const { sasCode } = await pairPhone(setup, started);
+      expect(sasCode).toMatch(/^\d{6}$/);
+      expect(await setup.pc.db.first("SELECT device_id FROM paired_device")).toBeNull();
 
-    // Until the user confirms, the phone is not trusted for exchanges.
-    const early = await phone.exchange(started.port, { seq: 1 });
-    expect(early).toMatchObject({ status: 401, error: { ok: false, error: "unpaired_peer", message: "Sender is not an actively paired device" } });
+      // Until the user confirms, the phone is not trusted for exchanges.
+      const early = await phone.exchange(started.port, { seq: 1 });
+      expect(early).toMatchObject({
+        status: 401,
+        error: { ok: false, error: "unpaired_peer", message: "Sender is not an actively paired device" },
+      });
 
-    const wrong = sasCode === "000000" ? "000001" : "000000";
-    const rejected = await refusal(setup.service.confirmPairing(wrong));
-    expect([rejected.code, rejected.status]).toEqual(["sas_rejected", 401]);
-    const paired = await setup.service.confirmPairing(sasCode);
-    expect(paired).toMatchObject({ deviceId: PHONE_ID, deviceName: "Office phone", platform: "android", sameWifi: true });
-    expect(await setup.pc.db.first("SELECT cert_fingerprint, addresses, port FROM paired_device WHERE device_id = ?", [PHONE_ID])).toEqual({
-      addresses: JSON.stringify(["192.168.1.44"]),
-      cert_fingerprint: "e".repeat(64),
-      port: 47800,
-    });
-    await phone.recordDesktop();
+      const wrong = sasCode === "000000" ? "000001" : "000000";
+      const rejected = await refusal(setup.service.confirmPairing(wrong));
+      expect([rejected.code, rejected.status]).toEqual(["sas_rejected", 401]);
+      const paired = await setup.service.confirmPairing(sasCode);
+      expect(paired).toMatchObject({ deviceId: PHONE_ID, deviceName: "Office phone", platform: "android", sameWifi: true });
+      expect(
+        await setup.pc.db.first("SELECT cert_fingerprint, addresses, port FROM paired_device WHERE device_id = ?", [PHONE_ID]),
+      ).toEqual({
+        addresses: JSON.stringify(["192.168.1.44"]),
+        cert_fingerprint: "e".repeat(64),
+        port: 47800,
+      });
+      await phone.recordDesktop();
 
-    // Each side files a folder; the phone also sends two files, one of them with a wrong hash.
-    await put(setup.pc.db, "folder", rows.folder(rid("f", 1), "Filed on the PC", T, "windows"));
-    await put(phone.db, "folder", rows.folder(rid("f", 2), "Filed on the phone", T, PHONE_ID));
-    const good = utf8Encode("scanned receipt");
-    const bad = utf8Encode("garbled bytes");
-    const goodSha = sha256HexOf(good);
-    const claimedSha = sha256HexOf("something else");
-    const pcFile = utf8Encode("the PC's own scan");
-    const pcSha = sha256HexOf(pcFile);
-    await setup.service.blobStore.putBytes(pcSha, pcFile);
-    await put(setup.pc.db, "stored_file", { ...rows.storedFile(rid("s", 1), pcSha, T, "windows"), byte_size: pcFile.length });
+      // Each side files a folder; the phone also sends two files, one of them with a wrong hash.
+      await put(setup.pc.db, "folder", rows.folder(rid("f", 1), "Filed on the PC", T, "windows"));
+      await put(phone.db, "folder", rows.folder(rid("f", 2), "Filed on the phone", T, PHONE_ID));
+      const good = utf8Encode("scanned receipt");
+      const bad = utf8Encode("garbled bytes");
+      const goodSha = sha256HexOf(good);
+      const claimedSha = sha256HexOf("something else");
+      const pcFile = utf8Encode("the PC's own scan");
+      const pcSha = sha256HexOf(pcFile);
+      await setup.service.blobStore.putBytes(pcSha, pcFile);
+      await put(setup.pc.db, "stored_file", { ...rows.storedFile(rid("s", 1), pcSha, T, "windows"), byte_size: pcFile.length });
 
-    const first = await phone.exchange(started.port, {
-      seq: 1,
-      files: [
-        { fileId: rid("s", 2), sha256: goodSha, byteSize: good.length, mimeType: "image/jpeg", offset: 0, length: good.length },
-        { fileId: rid("s", 3), sha256: claimedSha, byteSize: bad.length, mimeType: "image/jpeg", offset: good.length, length: bad.length },
-      ],
-      body: new Uint8Array([...good, ...bad]),
-    });
-    expect(first.status).toBe(200);
-    expect(first.header).toMatchObject({ dir: "res", from: phone.desktopId, to: PHONE_ID, seq: 1 });
-    const head = first.head!;
-    expect(head.kind).toBe("exchange-res");
-    expect(head.remote).toMatchObject({ received: 1, applied: 1, filesReceived: 1, filesRejected: [claimedSha] });
-    expect((await row(setup.pc.db, "folder", rid("f", 2)))?.name).toBe("Filed on the phone");
-    expect(await setup.service.blobStore.getBytes(goodSha)).toEqual(good);
-    expect(await setup.service.blobStore.has(claimedSha)).toBe(false);
-    expect(await setup.pc.db.all("SELECT transfer_ref, state FROM file_transfer WHERE direction = 'receive' ORDER BY transfer_ref")).toEqual([
-      { state: "done", transfer_ref: rid("s", 2) },
-      { state: "rejected_hash", transfer_ref: rid("s", 3) },
-    ]);
-    expect(await setup.pc.db.first("SELECT state, sealed FROM blob WHERE sha256 = ?", [goodSha])).toEqual({ sealed: 0, state: "present" });
+      const first = await phone.exchange(started.port, {
+        seq: 1,
+        files: [
+          { fileId: rid("s", 2), sha256: goodSha, byteSize: good.length, mimeType: "image/jpeg", offset: 0, length: good.length },
+          {
+            fileId: rid("s", 3),
+            sha256: claimedSha,
+            byteSize: bad.length,
+            mimeType: "image/jpeg",
+            offset: good.length,
+            length: bad.length,
+          },
+        ],
+        body: new Uint8Array([...good, ...bad]),
+      });
+      expect(first.status).toBe(200);
+      expect(first.header).toMatchObject({ dir: "res", from: phone.desktopId, to: PHONE_ID, seq: 1 });
+      const head = first.head!;
+      expect(head.kind).toBe("exchange-res");
+      expect(head.remote).toMatchObject({ received: 1, applied: 1, filesReceived: 1, filesRejected: [claimedSha] });
+      expect((await row(setup.pc.db, "folder", rid("f", 2)))?.name).toBe("Filed on the phone");
+      expect(await setup.service.blobStore.getBytes(goodSha)).toEqual(good);
+      expect(await setup.service.blobStore.has(claimedSha)).toBe(false);
+      expect(
+        await setup.pc.db.all("SELECT transfer_ref, state FROM file_transfer WHERE direction = 'receive' ORDER BY transfer_ref"),
+      ).toEqual([
+        { state: "done", transfer_ref: rid("s", 2) },
+        { state: "rejected_hash", transfer_ref: rid("s", 3) },
+      ]);
+      expect(await setup.pc.db.first("SELECT state, sealed FROM blob WHERE sha256 = ?", [goodSha])).toEqual({
+        sealed: 0,
+        state: "present",
+      });
 
-    // The answer carries the PC's folder and its file, which the phone merges.
-    const files = head.files as { sha256: string; offset: number; length: number }[];
-    expect(files).toHaveLength(1);
-    expect(files[0].sha256).toBe(pcSha);
-    expect(first.body!.subarray(files[0].offset, files[0].offset + files[0].length)).toEqual(pcFile);
-    await phone.applyAnswer(head);
-    expect((await row(phone.db, "folder", rid("f", 1)))?.name).toBe("Filed on the PC");
-    const state = await waitFor(() => setup.service.getState().pairedDevice?.lastSyncedIso, "the last sync time");
-    expect(Date.parse(state)).toBeGreaterThan(0);
-    expect(setup.service.getState().syncProgress).toBeNull();
+      // The answer carries the PC's folder and its file, which the phone merges.
+      const files = head.files as { sha256: string; offset: number; length: number }[];
+      expect(files).toHaveLength(1);
+      expect(files[0].sha256).toBe(pcSha);
+      expect(first.body!.subarray(files[0].offset, files[0].offset + files[0].length)).toEqual(pcFile);
+      await phone.applyAnswer(head);
+      expect((await row(phone.db, "folder", rid("f", 1)))?.name).toBe("Filed on the PC");
+      const state = await waitFor(() => setup.service.getState().pairedDevice?.lastSyncedIso, "the last sync time");
+      expect(Date.parse(state)).toBeGreaterThan(0);
+      expect(setup.service.getState().syncProgress).toBeNull();
 
-    // A repeated sequence is a replay, whatever it carries; the clock must agree within five minutes.
-    // Refused before the envelope opens, to the phone and to a stranger without its key alike: the
-    // text gives no stored number to whoever sent it.
-    for (const key of [undefined, new Uint8Array(32).fill(8)]) {
-      const replay = await phone.exchange(started.port, { seq: 1, key });
-      expect(replay).toMatchObject({ status: 409, error: { error: "replay_detected", message: "Sequence is not above the last one accepted from this device" } });
-      expect(replay.error!.message).not.toMatch(/\d/);
-    }
-    const skewed = await phone.exchange(started.port, { seq: 2, ts: Date.now() - 400_000 });
-    expect(skewed).toMatchObject({ status: 401, error: { error: "clock_skew" } });
-    const torn = await post(started.port, "/v1/sync-exchange", new Uint8Array(13));
-    expect([torn.status, torn.json()]).toEqual([400, { ok: false, error: "malformed_envelope", message: "Malformed LAN sync envelope: too short" }]);
-    const stranger = await phone.exchange(started.port, { seq: 2, key: new Uint8Array(32).fill(9) });
-    expect(stranger).toMatchObject({ status: 400, error: { error: "tampered_packet" } });
+      // A repeated sequence is a replay, whatever it carries; the clock must agree within five minutes.
+      // Refused before the envelope opens, to the phone and to a stranger without its key alike: the
+      // text gives no stored number to whoever sent it.
+      for (const key of [undefined, new Uint8Array(32).fill(8)]) {
+        const replay = await phone.exchange(started.port, { seq: 1, key });
+        expect(replay).toMatchObject({
+          status: 409,
+          error: { error: "replay_detected", message: "Sequence is not above the last one accepted from this device" },
+        });
+        expect(replay.error!.message).not.toMatch(/\d/);
+      }
+      const skewed = await phone.exchange(started.port, { seq: 2, ts: Date.now() - 400_000 });
+      expect(skewed).toMatchObject({ status: 401, error: { error: "clock_skew" } });
+      const torn = await post(started.port, "/v1/sync-exchange", new Uint8Array(13));
+      expect([torn.status, torn.json()]).toEqual([
+        400,
+        { ok: false, error: "malformed_envelope", message: "Malformed LAN sync envelope: too short" },
+      ]);
+      const stranger = await phone.exchange(started.port, { seq: 2, key: new Uint8Array(32).fill(9) });
+      expect(stranger).toMatchObject({ status: 400, error: { error: "tampered_packet" } });
 
-    // Changes from a newer schema are refused, and the sequence is used up.
-    await put(phone.db, "folder", rows.folder(rid("f", 3), "From the future", T + 1, PHONE_ID));
-    const batch = await phone.batch();
-    for (const change of batch.changes) change.sv = currentSchemaVersion + 1;
-    const tooNew = await phone.exchange(started.port, { seq: 3, batch: { ...batch, schemaVersion: currentSchemaVersion + 1 } });
-    expect(tooNew).toMatchObject({ status: 409, error: { error: "schema_too_new" } });
-    expect(await row(setup.pc.db, "folder", rid("f", 3))).toBeNull();
-    expect(await setup.pc.db.first("SELECT value FROM setting WHERE key = ?", [`sync.lan.in_seq.${PHONE_ID}`])).toEqual({ value: "3" });
+      // Changes from a newer schema are refused, and the sequence is used up.
+      await put(phone.db, "folder", rows.folder(rid("f", 3), "From the future", T + 1, PHONE_ID));
+      const batch = await phone.batch();
+      for (const change of batch.changes) change.sv = currentSchemaVersion + 1;
+      const tooNew = await phone.exchange(started.port, { seq: 3, batch: { ...batch, schemaVersion: currentSchemaVersion + 1 } });
+      expect(tooNew).toMatchObject({ status: 409, error: { error: "schema_too_new" } });
+      expect(await row(setup.pc.db, "folder", rid("f", 3))).toBeNull();
+      expect(await setup.pc.db.first("SELECT value FROM setting WHERE key = ?", [`sync.lan.in_seq.${PHONE_ID}`])).toEqual({ value: "3" });
 
-    // A request refused by the handler is an ordinary answer: the service records no error.
-    expect(setup.service.getState().lastError).toBeNull();
-    // The bodies took the form the host offers, and only that one.
-    const relayCalls = setup.calls.filter((cmd) => /sync_server_(poll_requests|respond)$/.test(cmd));
-    expect(relayCalls.length).toBeGreaterThan(0);
-    expect(relayCalls.every((cmd) => cmd.startsWith("bytes:") === bytes)).toBe(true);
-  });
+      // A request refused by the handler is an ordinary answer: the service records no error.
+      expect(setup.service.getState().lastError).toBeNull();
+      // The bodies took the form the host offers, and only that one.
+      const relayCalls = setup.calls.filter((cmd) => /sync_server_(poll_requests|respond)$/.test(cmd));
+      expect(relayCalls.length).toBeGreaterThan(0);
+      expect(relayCalls.every((cmd) => cmd.startsWith("bytes:") === bytes)).toBe(true);
+    },
+  );
 
   it("refuses an expired offer and an expired confirmation, and drops a waiting pairing for a new offer", async () => {
     const setup = await setUp();
@@ -270,7 +303,10 @@ describe("LanSyncService with a phone over the relay", () => {
     await setUp({
       invoke: (inner) => (cmd, args) => (cmd === "sync_server_start" ? Promise.reject("address in use") : inner(cmd, args)),
     });
-    const failure = await service!.start().then(() => null, (reason: unknown) => reason);
+    const failure = await service!.start().then(
+      () => null,
+      (reason: unknown) => reason,
+    );
     expect(failure).toBe("address in use");
     expect(service!.getState()).toMatchObject({ running: false, lastError: "address in use" });
   });
@@ -351,46 +387,50 @@ describe("LanSyncService counts a file as sent only once its answer reached the 
     // The real relay's 20 s wait runs out before the answer is handed over.
     ["answered after the relay's wait", 40_000],
   ];
-  it.each(cases)("when the first answer is %s, it sets lastError and offers the file again", async (outcome) => {
-    const phoneGone = new AbortController();
-    let firstExchange: Promise<{ status: number; bytes: Uint8Array }> | null = null;
-    // Armed for the first exchange's answer, after the pairing's.
-    let held = false;
-    const { setup, port } = await pairedService({
-      invoke: (inner) => async (cmd, args) => {
-        if (cmd !== "sync_server_respond" || !held || (args as { status: number }).status !== 200) return inner(cmd, args);
-        held = false;
-        if (outcome === "answered false") return false;
-        if (outcome === "refused") throw "response body exceeds maximum allowed size (67108865 bytes > 67108864 bytes)";
-        // Hand the answer over only once the phone has had the relay's time-out.
-        const seen = await firstExchange!;
-        expect(seen.status).toBe(504);
-        return inner(cmd, args);
-      },
-    });
-    const scan = utf8Encode("the PC's scan of a lease");
-    const scanSha = sha256HexOf(scan);
-    await setup.service.blobStore.putBytes(scanSha, scan);
-    await put(setup.pc.db, "stored_file", { ...rows.storedFile(rid("s", 1), scanSha, T, "windows"), byte_size: scan.length });
+  it.each(cases)(
+    "when the first answer is %s, it sets lastError and offers the file again",
+    async (outcome) => {
+      const phoneGone = new AbortController();
+      let firstExchange: Promise<{ status: number; bytes: Uint8Array }> | null = null;
+      // Armed for the first exchange's answer, after the pairing's.
+      let held = false;
+      const { setup, port } = await pairedService({
+        invoke: (inner) => async (cmd, args) => {
+          if (cmd !== "sync_server_respond" || !held || (args as { status: number }).status !== 200) return inner(cmd, args);
+          held = false;
+          if (outcome === "answered false") return false;
+          if (outcome === "refused") throw "response body exceeds maximum allowed size (67108865 bytes > 67108864 bytes)";
+          // Hand the answer over only once the phone has had the relay's time-out.
+          const seen = await firstExchange!;
+          expect(seen.status).toBe(504);
+          return inner(cmd, args);
+        },
+      });
+      const scan = utf8Encode("the PC's scan of a lease");
+      const scanSha = sha256HexOf(scan);
+      await setup.service.blobStore.putBytes(scanSha, scan);
+      await put(setup.pc.db, "stored_file", { ...rows.storedFile(rid("s", 1), scanSha, T, "windows"), byte_size: scan.length });
 
-    held = true;
-    firstExchange = sendExchange(port, await phone!.sealRequest({ seq: 1 }), phoneGone.signal);
-    firstExchange.catch(() => undefined);
-    const lastError = await waitFor(() => setup.service.getState().lastError, "the undelivered answer", 30_000);
-    if (outcome === "refused") expect(lastError).toContain("response body exceeds maximum allowed size");
-    else expect(lastError).toBe("The answer did not reach the phone in time; what it carried is offered again at the next exchange");
-    expect(await sentFiles(setup.pc.db)).toEqual([]);
-    phoneGone.abort();
+      held = true;
+      firstExchange = sendExchange(port, await phone!.sealRequest({ seq: 1 }), phoneGone.signal);
+      firstExchange.catch(() => undefined);
+      const lastError = await waitFor(() => setup.service.getState().lastError, "the undelivered answer", 30_000);
+      if (outcome === "refused") expect(lastError).toContain("response body exceeds maximum allowed size");
+      else expect(lastError).toBe("The answer did not reach the phone in time; what it carried is offered again at the next exchange");
+      expect(await sentFiles(setup.pc.db)).toEqual([]);
+      phoneGone.abort();
 
-    const again = await phone!.exchange(port, { seq: 2 });
-    expect([again.status, again.error]).toEqual([200, undefined]);
-    const files = again.head!.files as { sha256: string; offset: number; length: number }[];
-    expect(files.map((file) => file.sha256)).toEqual([scanSha]);
-    expect(again.body!.subarray(files[0].offset, files[0].offset + files[0].length)).toEqual(scan);
-    await waitFor(() => setup.service.getState().lastError === null, "the delivered answer to clear the error");
-    expect(await sentFiles(setup.pc.db)).toEqual([{ state: "done", transfer_ref: rid("s", 1) }]);
-    expect((await phone!.exchange(port, { seq: 3 })).head!.files).toEqual([]);
-  }, 60_000);
+      const again = await phone!.exchange(port, { seq: 2 });
+      expect([again.status, again.error]).toEqual([200, undefined]);
+      const files = again.head!.files as { sha256: string; offset: number; length: number }[];
+      expect(files.map((file) => file.sha256)).toEqual([scanSha]);
+      expect(again.body!.subarray(files[0].offset, files[0].offset + files[0].length)).toEqual(scan);
+      await waitFor(() => setup.service.getState().lastError === null, "the delivered answer to clear the error");
+      expect(await sentFiles(setup.pc.db)).toEqual([{ state: "done", transfer_ref: rid("s", 1) }]);
+      expect((await phone!.exchange(port, { seq: 3 })).head!.files).toEqual([]);
+    },
+    60_000,
+  );
 
   it("takes a file the phone reports holding as sent, without sending it", async () => {
     const { setup, port } = await pairedService();
@@ -437,7 +477,11 @@ describe("LanSyncService with a large backlog", () => {
     const answers: { bytes: number; changes: number; files: number; ms: number; applyMs?: number }[] = [];
     for (let seq = 1; seq <= 8; seq += 1) {
       const began = Date.now();
-      const sent = await sendExchange(port, await phone!.sealRequest({ seq, haveSha: [...phoneFiles.keys()] }), AbortSignal.timeout(60_000));
+      const sent = await sendExchange(
+        port,
+        await phone!.sealRequest({ seq, haveSha: [...phoneFiles.keys()] }),
+        AbortSignal.timeout(60_000),
+      );
       // A refused or late answer would arrive as 500 or 504.
       expect(sent.status).toBe(200);
       expect(sent.bytes.length).toBeLessThanOrEqual(RELAY_CAP);
@@ -489,10 +533,28 @@ describe("LanSyncService views and actions without a phone", () => {
       id: "c1",
       recordTitle: "PC title",
       fieldLabel: "title",
-      phone: { title: "Phone title", folderName: "Leases", placeText: "No location set", updatedAt: "10:30", deviceLabel: "Paired Phone", summary: "title: Phone title" },
-      pc: { title: "PC title", folderName: "Leases", placeText: "No location set", updatedAt: "09:15", deviceLabel: "Zeltor Windows PC", summary: "title: PC title" },
+      phone: {
+        title: "Phone title",
+        folderName: "Leases",
+        placeText: "No location set",
+        updatedAt: "10:30",
+        deviceLabel: "Paired Phone",
+        summary: "title: Phone title",
+      },
+      pc: {
+        title: "PC title",
+        folderName: "Leases",
+        placeText: "No location set",
+        updatedAt: "09:15",
+        deviceLabel: "Zeltor Windows PC",
+        summary: "title: PC title",
+      },
     });
-    expect(conflicts[1]).toMatchObject({ recordTitle: "Leases", phone: { title: "Leases", summary: "Leases" }, pc: { title: "Leases", summary: "Leases" } });
+    expect(conflicts[1]).toMatchObject({
+      recordTitle: "Leases",
+      phone: { title: "Leases", summary: "Leases" },
+      pc: { title: "Leases", summary: "Leases" },
+    });
     expect(conflicts[1].fieldLabel).toBeUndefined();
     expect([conflicts[2].pc.summary, conflicts[2].phone.summary]).toEqual(["description: 3 bytes", "description: None"]);
 
@@ -512,7 +574,12 @@ describe("LanSyncService views and actions without a phone", () => {
     await ensureDeviceIdentity(setup.pc.db, { crypto: sodiumSuite(), deviceId: deskId });
     phone.desktopId = deskId;
     phone.pairingKey = new Uint8Array(32).fill(5);
-    await recordPairedPeer(setup.pc.db, { deviceId: PHONE_ID, deviceName: "Office phone", platform: "android", pairingKey: phone.pairingKey });
+    await recordPairedPeer(setup.pc.db, {
+      deviceId: PHONE_ID,
+      deviceName: "Office phone",
+      platform: "android",
+      pairingKey: phone.pairingKey,
+    });
     await phone.recordDesktop();
 
     await put(setup.pc.db, "folder", rows.folder(rid("f", 1), "Carried out", T, "windows"));

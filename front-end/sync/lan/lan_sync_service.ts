@@ -25,13 +25,7 @@ import {
   type PendingPairing,
   type RelayedRequest,
 } from "./lan_sync_handler";
-import {
-  DEFAULT_PHONE_LABEL,
-  readConflictViews,
-  readPairedDevice,
-  type ConflictView,
-  type PairedDeviceView,
-} from "./lan_sync_views";
+import { DEFAULT_PHONE_LABEL, readConflictViews, readPairedDevice, type ConflictView, type PairedDeviceView } from "./lan_sync_views";
 import { importDeltaBatch } from "../merge/merge_engine";
 import { recordPairedPeer, unpairPeer } from "../pairing/pairing";
 import { readSyncPacket, writeSyncPacket, type ReadPacket, type WrittenPacket } from "../sync_file/sync_packet";

@@ -88,10 +88,7 @@ export function errorText(error: unknown): string {
 
 function isSyncValue(value: unknown): value is SyncValue {
   return (
-    value === null ||
-    typeof value === "string" ||
-    value instanceof Uint8Array ||
-    (typeof value === "number" && Number.isFinite(value))
+    value === null || typeof value === "string" || value instanceof Uint8Array || (typeof value === "number" && Number.isFinite(value))
   );
 }
 
@@ -266,7 +263,12 @@ export async function applyChange(
   if (change.op !== "D" && entry.name !== TOMBSTONE_TABLE && !local) {
     const tombstone = await lookupTombstone(context, entry.name, id);
     if (tombstone) {
-      await recordDeleteWins(context, entry, id, stampOf({ updated_at: tombstone.purged_at, updated_by_device: tombstone.purged_on_device }));
+      await recordDeleteWins(
+        context,
+        entry,
+        id,
+        stampOf({ updated_at: tombstone.purged_at, updated_by_device: tombstone.purged_on_device }),
+      );
       return "ok";
     }
   }
@@ -444,7 +446,13 @@ interface Side {
 }
 
 /** Who wins between an incoming clock and the local one; a tie of a concurrent edit goes by value. */
-function remoteWins(incoming: FieldClock, localClock: FieldClock, concurrent: boolean, remoteValue: SyncValue, localValue: SyncValue): boolean {
+function remoteWins(
+  incoming: FieldClock,
+  localClock: FieldClock,
+  concurrent: boolean,
+  remoteValue: SyncValue,
+  localValue: SyncValue,
+): boolean {
   let order = compareClocks(incoming, localClock);
   if (order === 0 && concurrent) order = valueText(remoteValue) > valueText(localValue) ? 1 : -1;
   return concurrent ? order > 0 : order >= 0;
@@ -577,7 +585,12 @@ async function unseenLocalEdits(context: MergeContext, view: PeerView, table: st
   const before = new Map<string, SyncValue>();
   const seen = vectorValue(view.vector, context.localDeviceId);
   for (const log of await context.db.all(UNSEEN_LOCAL_LOG, [context.localDeviceId, seen, table])) {
-    const changes = parseChangeset(log.changeset as Uint8Array | string, context.localDeviceId, Number(log.origin_seq), Number(log.schema_version));
+    const changes = parseChangeset(
+      log.changeset as Uint8Array | string,
+      context.localDeviceId,
+      Number(log.origin_seq),
+      Number(log.schema_version),
+    );
     for (const change of changes) {
       if (canonicalTable(String(change.t)) !== table || change.op !== "U" || !change.cols) continue;
       for (const [column, [old]] of Object.entries(change.cols)) {
@@ -595,7 +608,13 @@ async function unseenLocalEdits(context: MergeContext, view: PeerView, table: st
  * its own latest value in the batch, else what the column held before this device's first such
  * edit. Undefined when the sender had seen every edit of the column.
  */
-async function senderValue(context: MergeContext, view: PeerView, table: string, id: string, column: string): Promise<SyncValue | undefined> {
+async function senderValue(
+  context: MergeContext,
+  view: PeerView,
+  table: string,
+  id: string,
+  column: string,
+): Promise<SyncValue | undefined> {
   const unseen = await unseenLocalEdits(context, view, table);
   const key = `${id}\u0000${column}`;
   if (!unseen.has(key)) return undefined;
@@ -736,7 +755,15 @@ export async function purgeRow(
     markForReindex(context, softEntry.name, softId, after);
   }
   if (entry.name === "document" && (isSet(row.current_version_id) || isSet(row.merged_into_id))) {
-    await updateColumns(context.db, entry, id, new Map<string, SyncValue>([["current_version_id", null], ["merged_into_id", null]]));
+    await updateColumns(
+      context.db,
+      entry,
+      id,
+      new Map<string, SyncValue>([
+        ["current_version_id", null],
+        ["merged_into_id", null],
+      ]),
+    );
   }
   for (const [hardTable, hardId] of references.hard) {
     if (await keepUnseenMove(context, hardTable, hardId, entry.name, id, clock)) continue;

@@ -9,8 +9,7 @@ import { deterministicId } from "../crypto/sync_codecs";
 import { suiteUuid7 } from "../sync_options";
 import type { SyncTableEntry } from "../capture/synced_tables";
 
-export type CaseCode =
-  | "C-2" | "C-3" | "C-4" | "C-5" | "C-6" | "C-8" | "C-9" | "C-10" | "C-11" | "C-12" | "BS-01" | "BS-02";
+export type CaseCode = "C-2" | "C-3" | "C-4" | "C-5" | "C-6" | "C-8" | "C-9" | "C-10" | "C-11" | "C-12" | "BS-01" | "BS-02";
 export type Winner = "local" | "remote" | "both";
 export type SettledBy = "rule" | "person" | "open";
 
@@ -21,11 +20,9 @@ export const CONFLICT_MESSAGES = {
     `Vault entry "${title}" changed on both devices; the later sealed value wins and the earlier sealed value is preserved in vault_entry_history.`,
   concurrentVersion:
     "Both devices created a new document version; both versions and paper files are preserved, and the later version is set as current.",
-  editOnTrashed:
-    "Edited on one device while trashed on the other: edit is preserved and restoring brings back the edited record.",
+  editOnTrashed: "Edited on one device while trashed on the other: edit is preserved and restoring brings back the edited record.",
   moveOnTrashed: "Moved on one device while trashed on the other: stays in trash and restores into the moved folder.",
-  trashOnEdited:
-    "Trashed on one device while edited on the other: edit is preserved and restoring brings back the edited record.",
+  trashOnEdited: "Trashed on one device while edited on the other: edit is preserved and restoring brings back the edited record.",
   trashOnMoved: "Trashed on one device while moved on the other: stays in trash and restores into the moved folder.",
   deleteWins: "Record was permanently deleted on one device and edited on the other; permanent delete wins.",
   held: (table: string, row: string, reason: string, error: string | null) =>
@@ -86,9 +83,21 @@ export async function recordConflict(context: MergeContext, conflict: ConflictIn
     message: conflict.message,
   };
   await context.db.run(INSERT_CONFLICT, [
-    summary.id, context.runId, summary.caseCode, summary.tableName, summary.rowId, summary.columnName,
-    summary.localValue, summary.remoteValue, summary.localDeviceId, summary.remoteDeviceId,
-    summary.localUpdatedAt, summary.remoteUpdatedAt, summary.settledBy, summary.winner, detectedAt,
+    summary.id,
+    context.runId,
+    summary.caseCode,
+    summary.tableName,
+    summary.rowId,
+    summary.columnName,
+    summary.localValue,
+    summary.remoteValue,
+    summary.localDeviceId,
+    summary.remoteDeviceId,
+    summary.localUpdatedAt,
+    summary.remoteUpdatedAt,
+    summary.settledBy,
+    summary.winner,
+    detectedAt,
     summary.settledBy === "open" ? null : detectedAt,
   ]);
   context.conflicts.push(summary);
@@ -169,13 +178,23 @@ export async function recordColumnConflict(
   const activityId = deterministicId("activity-lost-value", entry.name, rowId, column, loser.clock[0], loser.clock[1]);
   if (vault) {
     await writeRuleActivity(
-      context, activityId, winner.clock, RULE_ACTIONS.lostValue, entry.name, rowId,
+      context,
+      activityId,
+      winner.clock,
+      RULE_ACTIONS.lostValue,
+      entry.name,
+      rowId,
       `Vault entry "${titleOf(local)}": displaced concurrent edit saved to entry history`,
       { table: entry.name, column, replaced_device: loser.clock[1] },
     );
   } else {
     await writeRuleActivity(
-      context, activityId, winner.clock, RULE_ACTIONS.lostValue, entry.name, rowId,
+      context,
+      activityId,
+      winner.clock,
+      RULE_ACTIONS.lostValue,
+      entry.name,
+      rowId,
       `Column "${column}" concurrent edit resolved by LWW`,
       {
         table: entry.name,
@@ -236,7 +255,12 @@ export async function recordTrashOnEdited(
 }
 
 /** A purge met an edit: the purge wins and the edit is reported as dropped. */
-export async function recordDeleteWins(context: MergeContext, entry: SyncTableEntry | undefined, id: string, clock: FieldClock): Promise<void> {
+export async function recordDeleteWins(
+  context: MergeContext,
+  entry: SyncTableEntry | undefined,
+  id: string,
+  clock: FieldClock,
+): Promise<void> {
   if (!entry || entry.system) return;
   await recordConflict(context, {
     caseCode: "C-8",
@@ -259,4 +283,3 @@ export async function recordDeleteWins(context: MergeContext, entry: SyncTableEn
     { table: entry.name, row_id: id, purged_on_device: clock[1] },
   );
 }
-

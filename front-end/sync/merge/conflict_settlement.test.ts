@@ -45,7 +45,12 @@ describe("settling a column conflict", () => {
 
     const batch = await buildDeltaBatch(store.db, PHONE, { crypto: suite, now: store.nowFn });
     const sent = batch.changes.filter((change) => change.o === DESKTOP && change.t === "document" && change.op === "U");
-    expect(sent.map((change) => [change.cols?.[column], change.fc])).toEqual([[[remote, local], [5000, DESKTOP]]]);
+    expect(sent.map((change) => [change.cols?.[column], change.fc])).toEqual([
+      [
+        [remote, local],
+        [5000, DESKTOP],
+      ],
+    ]);
   });
 
   it("rebuilds a document's search rows at once when the settled column is the title", async () => {
@@ -109,11 +114,19 @@ describe("settling other conflicts", () => {
 
     store.clock.now = 9000;
     await settleConflict(store.db, String(restored.id), "trash", { crypto: suite, now: store.nowFn });
-    for (const [table, id] of [["folder", top], ["folder", sub], ["folder", loop], ["document", DOC], ["document", rid("d", 2)]]) {
+    for (const [table, id] of [
+      ["folder", top],
+      ["folder", sub],
+      ["folder", loop],
+      ["document", DOC],
+      ["document", rid("d", 2)],
+    ]) {
       expect({ id, row: await row(store.db, table, id) }).toMatchObject({ id, row: { deleted_at: 9000, updated_by_device: DESKTOP } });
     }
     expect((await row(store.db, "document", rid("d", 3)))?.deleted_at).toBe(1200);
-    const entries = await store.db.all("SELECT record_type, record_id, trash_group_id FROM trash_entry WHERE restored_at IS NULL ORDER BY record_type, record_id");
+    const entries = await store.db.all(
+      "SELECT record_type, record_id, trash_group_id FROM trash_entry WHERE restored_at IS NULL ORDER BY record_type, record_id",
+    );
     expect(entries.map((entry) => [entry.record_type, entry.record_id])).toEqual([
       ["document", DOC],
       ["document", rid("d", 2)],

@@ -190,7 +190,8 @@ export async function lookupRow(context: MergeContext, entry: SyncTableEntry, id
 /** The tombstone's [purged_at, purged_on_device] of a row, or null. */
 export async function lookupTombstone(context: MergeContext, table: string, id: SqlParam): Promise<Row | null> {
   const cache = context.rowCache;
-  const read = () => context.db.first("SELECT purged_at, purged_on_device FROM sync_tombstone WHERE table_name = ? AND row_id = ? LIMIT 1", [table, id]);
+  const read = () =>
+    context.db.first("SELECT purged_at, purged_on_device FROM sync_tombstone WHERE table_name = ? AND row_id = ? LIMIT 1", [table, id]);
   if (!cache || typeof id !== "string") return read();
   const key = cacheKey(table, id);
   const known = cache.tombstones.get(key);
@@ -354,7 +355,13 @@ export async function shadowSetClock(context: MergeContext, table: string, id: s
   await shadowSetClocks(context, table, id, [column], clock);
 }
 
-export async function shadowSetClocks(context: MergeContext, table: string, id: string, columns: readonly string[], clock: FieldClock): Promise<void> {
+export async function shadowSetClocks(
+  context: MergeContext,
+  table: string,
+  id: string,
+  columns: readonly string[],
+  clock: FieldClock,
+): Promise<void> {
   if (columns.length === 0) return;
   const shadowTable = await context.shadow.table(table);
   journalEntryIn(context, shadowTable, table, id);
@@ -449,7 +456,12 @@ export interface BatchMark {
 export function beginBatch(context: MergeContext): BatchMark {
   const journal: ShadowJournal = new Map();
   context.batchJournal = journal;
-  return { journal, conflicts: context.conflicts.length, appliedCount: context.appliedCount, dirtyFtsDocIds: new Set(context.dirtyFtsDocIds) };
+  return {
+    journal,
+    conflicts: context.conflicts.length,
+    appliedCount: context.appliedCount,
+    dirtyFtsDocIds: new Set(context.dirtyFtsDocIds),
+  };
 }
 
 export function keepBatch(context: MergeContext): void {

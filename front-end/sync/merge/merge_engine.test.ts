@@ -114,7 +114,12 @@ describe("the column merge of a title edited on the phone", () => {
     );
     const lost = await store.db.first("SELECT * FROM activity_log WHERE action = 'sync_conflict_lost_value'");
     expect(lost?.summary).toBe('Column "title" concurrent edit resolved by LWW');
-    expect(JSON.parse(String(lost?.detail_json))).toMatchObject({ table: "document", column: "title", lost_value: `s:${loserValue}`, kept_value: `s:${winnerValue}` });
+    expect(JSON.parse(String(lost?.detail_json))).toMatchObject({
+      table: "document",
+      column: "title",
+      lost_value: `s:${loserValue}`,
+      kept_value: `s:${winnerValue}`,
+    });
     expect(result.runId).toBe((await store.db.first("SELECT id FROM sync_run WHERE outcome = 'conflicts'"))?.id);
   });
 
@@ -155,7 +160,13 @@ describe("the column merge of a title edited on the phone", () => {
       ),
     ]);
     expect(result.conflicts).toHaveLength(1);
-    expect(result.conflicts[0]).toMatchObject({ caseCode: "C-9", columnName: "sealed_payload", winner: "remote", localValue: null, remoteValue: null });
+    expect(result.conflicts[0]).toMatchObject({
+      caseCode: "C-9",
+      columnName: "sealed_payload",
+      winner: "remote",
+      localValue: null,
+      remoteValue: null,
+    });
     expect(result.conflicts[0].message).toBe(
       'Vault entry "Bank" changed on both devices; the later sealed value wins and the earlier sealed value is preserved in vault_entry_history.',
     );
@@ -176,12 +187,21 @@ describe("the column merge of a title edited on the phone", () => {
     await putAll(store.db, [
       ["stored_file", rows.storedFile(file, "a".repeat(64), 500, "windows")],
       ["document", rows.document(DOC, null, "Lease", 1000, "windows", { current_version_id: versions[1] })],
-      ...versions.map((id, n): [string, SyncRow] => ["document_version", rows.version(id, DOC, file, 500, "windows", { version_no: n + 1 })]),
+      ...versions.map((id, n): [string, SyncRow] => [
+        "document_version",
+        rows.version(id, DOC, file, 500, "windows", { version_no: n + 1 }),
+      ]),
     ]);
     const phone = new ChangeMaker(PHONE);
-    const result = await importInto(store, [phone.update("document", DOC, { current_version_id: [versions[0], versions[2]] }, [2000, PHONE])]);
+    const result = await importInto(store, [
+      phone.update("document", DOC, { current_version_id: [versions[0], versions[2]] }, [2000, PHONE]),
+    ]);
     expect(result.conflicts.map((c) => [c.caseCode, c.winner, c.message])).toEqual([
-      ["C-10", "remote", "Both devices created a new document version; both versions and paper files are preserved, and the later version is set as current."],
+      [
+        "C-10",
+        "remote",
+        "Both devices created a new document version; both versions and paper files are preserved, and the later version is set as current.",
+      ],
     ]);
     expect((await row(store.db, "document", DOC))?.current_version_id).toBe(versions[2]);
   });
@@ -190,7 +210,9 @@ describe("the column merge of a title edited on the phone", () => {
     const store = await desktop();
     await put(store.db, "document", rows.document(DOC, null, "Local", 1000, "windows"));
     const phone = new ChangeMaker(PHONE);
-    const result = await importInto(store, [phone.update("document", DOC, { title: ["Base", "Phone"] }, [2000, PHONE])], { openCases: ["C-2"] });
+    const result = await importInto(store, [phone.update("document", DOC, { title: ["Base", "Phone"] }, [2000, PHONE])], {
+      openCases: ["C-2"],
+    });
     expect(result.conflicts[0]).toMatchObject({ caseCode: "C-2", settledBy: "open", needsPerson: true });
     expect(await store.db.first("SELECT settled_at FROM sync_conflict")).toEqual({ settled_at: null });
   });
@@ -220,7 +242,9 @@ describe("edits that meet a trash", () => {
       ["document", rows.document(DOC, rid("f", 1), "Lease", 1000, "windows", { deleted_at: 1000 })],
     ]);
     const phone = new ChangeMaker(PHONE);
-    const result = await importInto(store, [phone.update("document", DOC, { [example.column]: [example.from, example.to] }, [2000, PHONE])]);
+    const result = await importInto(store, [
+      phone.update("document", DOC, { [example.column]: [example.from, example.to] }, [2000, PHONE]),
+    ]);
     expect(result.conflicts.map((c) => [c.caseCode, c.columnName, c.winner, c.settledBy, c.message])).toEqual([
       [example.code, example.column, "both", "rule", example.message],
     ]);
@@ -241,7 +265,9 @@ describe("edits that meet a trash", () => {
     await put(store.db, example.table, { ...edited, created_at: 500 });
     const phone = new ChangeMaker(PHONE);
     const result = await importInto(store, [phone.update(example.table, id, { deleted_at: [null, 3000] }, [3000, PHONE])]);
-    expect(result.conflicts.map((c) => [c.caseCode, c.columnName, c.winner, c.message])).toEqual([[example.code, example.column, "both", example.message]]);
+    expect(result.conflicts.map((c) => [c.caseCode, c.columnName, c.winner, c.message])).toEqual([
+      [example.code, example.column, "both", example.message],
+    ]);
     expect((await row(store.db, example.table, id))?.deleted_at).toBe(3000);
   });
 });
@@ -266,7 +292,9 @@ describe("which changes are skipped, held and retried", () => {
     const file = rid("5f", 1);
     await put(store.db, "stored_file", rows.storedFile(file, "a".repeat(64), 1000, "windows"));
     const phone = new ChangeMaker(PHONE);
-    const result = await importInto(store, [phone.update("stored_file", file, { sha256: ["a".repeat(64), "b".repeat(64)] }, [2000, PHONE])]);
+    const result = await importInto(store, [
+      phone.update("stored_file", file, { sha256: ["a".repeat(64), "b".repeat(64)] }, [2000, PHONE]),
+    ]);
     expect(result.pendingItems).toEqual([
       { tableName: "stored_file", rowId: file, reason: "constraint", error: "Immutable column stored_file.sha256 cannot change" },
     ]);
@@ -313,10 +341,17 @@ describe("which changes are skipped, held and retried", () => {
     const store = await desktop();
     const version = rid("0e", 1);
     const phone = new ChangeMaker(PHONE);
-    const result = await importInto(store, [phone.insert("document", rows.document(DOC, null, "Lease", 1500, PHONE, { current_version_id: version }))]);
+    const result = await importInto(store, [
+      phone.insert("document", rows.document(DOC, null, "Lease", 1500, PHONE, { current_version_id: version })),
+    ]);
     expect(result.applied).toBe(0);
     expect(result.pendingItems).toEqual([
-      { tableName: "document", rowId: DOC, reason: "foreign_key", error: `Missing target document_version:${version} for current_version_id` },
+      {
+        tableName: "document",
+        rowId: DOC,
+        reason: "foreign_key",
+        error: `Missing target document_version:${version} for current_version_id`,
+      },
     ]);
     expect(await row(store.db, "document", DOC)).toBeNull();
     expect(await store.db.first("SELECT COUNT(*) AS n FROM search_fts WHERE document_id = ?", [DOC])).toEqual({ n: 0 });
@@ -392,7 +427,8 @@ describe("a batch applied a few statements at a time", () => {
       changes.push(phone.insert("document", rows.document(rid("d", n), FOLDER, `Paper ${n}`, 1500, PHONE)));
       changes.push(phone.insert("document_note", rows.note(rid("70", n), rid("d", n), `Note ${n}`, 1500, PHONE)));
     }
-    for (let n = 1; n <= 20; n += 1) changes.push(phone.update("document", rid("d", n), { title: [`Paper ${n}`, `Deed ${n}`] }, [1600, PHONE]));
+    for (let n = 1; n <= 20; n += 1)
+      changes.push(phone.update("document", rid("d", n), { title: [`Paper ${n}`, `Deed ${n}`] }, [1600, PHONE]));
     const seen: string[] = [];
     const result = await importDeltaBatch(recordingDb(store.db, seen), batchOf(PHONE, changes), { crypto: suite, now: store.nowFn });
     expect(result).toMatchObject({ applied: changes.length, pending: 0 });
@@ -407,7 +443,7 @@ describe("the change log", () => {
     const store = await desktop();
     const phone = new ChangeMaker(PHONE);
     const changes = [
-      phone.insert("folder", rows.folder(FOLDER, "Pajak № 5 🔑 \u0000 \"kutip\"", 1500, PHONE)),
+      phone.insert("folder", rows.folder(FOLDER, 'Pajak № 5 🔑 \u0000 "kutip"', 1500, PHONE)),
       phone.insert("document", rows.document(DOC, FOLDER, "Sewa é", 1500, PHONE)),
     ];
     await importInto(store, changes);
@@ -423,8 +459,16 @@ describe("the change log", () => {
 describe("purges", () => {
   async function filedFolder(store: TestStore) {
     const ids = {
-      folder: FOLDER, sub: rid("f", 2), doc: DOC, subDoc: rid("d", 2), file: rid("5f", 1), version: rid("0e", 1),
-      text: rid("7e", 1), note: rid("70", 1), expiry: rid("e", 1), meeting: rid("e", 2),
+      folder: FOLDER,
+      sub: rid("f", 2),
+      doc: DOC,
+      subDoc: rid("d", 2),
+      file: rid("5f", 1),
+      version: rid("0e", 1),
+      text: rid("7e", 1),
+      note: rid("70", 1),
+      expiry: rid("e", 1),
+      meeting: rid("e", 2),
     };
     await putAll(store.db, [
       ["folder", rows.folder(ids.folder, "Tax", 500, "windows")],
@@ -449,8 +493,14 @@ describe("purges", () => {
     const result = await importInto(store, [phone.purge("folder", ids.folder, 3000, snapshot as SyncRow)]);
     expect(result.conflicts).toEqual([]);
     for (const [table, id] of [
-      ["folder", ids.folder], ["folder", ids.sub], ["document", ids.doc], ["document", ids.subDoc],
-      ["document_version", ids.version], ["document_text", ids.text], ["document_note", ids.note], ["event", ids.expiry],
+      ["folder", ids.folder],
+      ["folder", ids.sub],
+      ["document", ids.doc],
+      ["document", ids.subDoc],
+      ["document_version", ids.version],
+      ["document_text", ids.text],
+      ["document_note", ids.note],
+      ["event", ids.expiry],
     ]) {
       expect({ table, found: await row(store.db, table, id) }).toEqual({ table, found: null });
     }
@@ -478,7 +528,17 @@ describe("purges", () => {
     const store = await desktop();
     await put(store.db, "document", rows.document(DOC, null, "Lease", 1000, "windows"));
     const phone = new ChangeMaker(PHONE);
-    const tombstone = { id: rid("70b", 1), table_name: "document", row_id: DOC, purged_at: 3000, purged_on_device: PHONE, created_at: 3000, updated_at: 3000, deleted_at: null, updated_by_device: PHONE };
+    const tombstone = {
+      id: rid("70b", 1),
+      table_name: "document",
+      row_id: DOC,
+      purged_at: 3000,
+      purged_on_device: PHONE,
+      created_at: 3000,
+      updated_at: 3000,
+      deleted_at: null,
+      updated_by_device: PHONE,
+    };
     await importInto(store, [phone.insert("sync_tombstone", tombstone)]);
     expect(await row(store.db, "document", DOC)).toBeNull();
 
@@ -494,7 +554,9 @@ describe("a peer's newer schema", () => {
     const store = await desktop();
     const phone = new ChangeMaker(PHONE);
     const change = { ...phone.insert("folder", rows.folder(FOLDER, "Tax", 1500, PHONE)), sv: 6 };
-    const failure = await importDeltaBatch(store.db, batchOf(PHONE, [change], 1900, 5), { crypto: suite, now: store.nowFn }).catch((e: unknown) => e);
+    const failure = await importDeltaBatch(store.db, batchOf(PHONE, [change], 1900, 5), { crypto: suite, now: store.nowFn }).catch(
+      (e: unknown) => e,
+    );
     expect(failure).toBeInstanceOf(SchemaTooNewError);
     expect(failure).toMatchObject({ found: 6, known: 5, message: "database schema 6 is newer than this app (5)" });
 
@@ -509,8 +571,18 @@ describe("a peer's newer schema", () => {
     ]);
     expect(await conflictRows(store)).toMatchObject([
       {
-        case_code: "C-12", table_name: "schema_info", row_id: "version", column_name: "version", local_value: "5", remote_value: "6",
-        local_device_id: DESKTOP, remote_device_id: PHONE, remote_updated_at: 1900, settled_by: "open", winner: null, settled_at: null,
+        case_code: "C-12",
+        table_name: "schema_info",
+        row_id: "version",
+        column_name: "version",
+        local_value: "5",
+        remote_value: "6",
+        local_device_id: DESKTOP,
+        remote_device_id: PHONE,
+        remote_updated_at: 1900,
+        settled_by: "open",
+        winner: null,
+        settled_at: null,
       },
     ]);
     expect(await row(store.db, "folder", FOLDER)).toBeNull();
@@ -552,7 +624,9 @@ describe("an import that fails part-way", () => {
       phone.insert("folder", rows.folder(FOLDER, "Tax", 2000, PHONE)),
       phone.insert("document", rows.document(rid("d", 2), FOLDER, "Receipt", 2000, PHONE)),
     ];
-    await expect(importDeltaBatch(failing, batchOf(PHONE, changes), { crypto: suite, now: store.nowFn })).rejects.toThrow(/injected failure/);
+    await expect(importDeltaBatch(failing, batchOf(PHONE, changes), { crypto: suite, now: store.nowFn })).rejects.toThrow(
+      /injected failure/,
+    );
 
     expect({
       rows: await syncedContent(store.db, watched),
@@ -569,12 +643,39 @@ describe("hostile changes", () => {
   const evil = "folder; DROP TABLE document; --";
   // `retried`: what the held copy gives when it is read back for the retries.
   const hostile: { name: string; change: (phone: ChangeMaker) => SyncChange; error: string; retried?: string }[] = [
-    { name: "an unknown table", change: (p) => p.insert(evil, rows.folder(FOLDER, "x", 1500, PHONE)), error: `Unknown synced table: ${evil}` },
-    { name: "an unknown column in an insert", change: (p) => p.insert("folder", { ...rows.folder(FOLDER, "x", 1500, PHONE), [evil]: 1 }), error: `Unknown column folder.${evil}` },
-    { name: "an unknown column in an update", change: (p) => p.update("document", DOC, { [evil]: [null, "x"] }, [2000, PHONE]), error: `Unknown column document.${evil}` },
-    { name: "a value that is an object", change: (p) => p.update("document", DOC, { title: ["Local", { $x: evil } as never] }, [2000, PHONE]), error: "Invalid value for document.title", retried: "Malformed sync change: a column value is neither null, a number, a text nor bytes" },
-    { name: "a value that is a boolean", change: (p) => p.insert("folder", { ...rows.folder(FOLDER, "x", 1500, PHONE), sort_order: true as never }), error: "Invalid value for folder.sort_order", retried: "Malformed sync change: a column value is neither null, a number, a text nor bytes" },
-    { name: "a clock that is not one", change: (p) => ({ ...p.update("document", DOC, { title: ["Local", "x"] }, [2000, PHONE]), fc: ["soon", evil] as never }), error: `Invalid field clock for document:${DOC}`, retried: "Malformed sync change: fc is not a [time, device] clock" },
+    {
+      name: "an unknown table",
+      change: (p) => p.insert(evil, rows.folder(FOLDER, "x", 1500, PHONE)),
+      error: `Unknown synced table: ${evil}`,
+    },
+    {
+      name: "an unknown column in an insert",
+      change: (p) => p.insert("folder", { ...rows.folder(FOLDER, "x", 1500, PHONE), [evil]: 1 }),
+      error: `Unknown column folder.${evil}`,
+    },
+    {
+      name: "an unknown column in an update",
+      change: (p) => p.update("document", DOC, { [evil]: [null, "x"] }, [2000, PHONE]),
+      error: `Unknown column document.${evil}`,
+    },
+    {
+      name: "a value that is an object",
+      change: (p) => p.update("document", DOC, { title: ["Local", { $x: evil } as never] }, [2000, PHONE]),
+      error: "Invalid value for document.title",
+      retried: "Malformed sync change: a column value is neither null, a number, a text nor bytes",
+    },
+    {
+      name: "a value that is a boolean",
+      change: (p) => p.insert("folder", { ...rows.folder(FOLDER, "x", 1500, PHONE), sort_order: true as never }),
+      error: "Invalid value for folder.sort_order",
+      retried: "Malformed sync change: a column value is neither null, a number, a text nor bytes",
+    },
+    {
+      name: "a clock that is not one",
+      change: (p) => ({ ...p.update("document", DOC, { title: ["Local", "x"] }, [2000, PHONE]), fc: ["soon", evil] as never }),
+      error: `Invalid field clock for document:${DOC}`,
+      retried: "Malformed sync change: fc is not a [time, device] clock",
+    },
   ];
 
   it.each(hostile)("$name is held as a failed change and never reaches SQL", async ({ change, error, retried }) => {
@@ -592,13 +693,41 @@ describe("hostile changes", () => {
 
   // Right JSON kind, wrong meaning: stored as sent, such a value would make every listing throw.
   const unreadable: { name: string; change: (phone: ChangeMaker) => SyncChange; error: string }[] = [
-    { name: "filed_at 9e15", change: (p) => p.insert("document", rows.document(rid("d", 7), FOLDER, "Far", 1500, PHONE, { filed_at: 9e15 })), error: "Not a time in milliseconds for document.filed_at" },
-    { name: "created_at \"yesterday\"", change: (p) => p.insert("document", rows.document(rid("d", 7), FOLDER, "Soon", 1500, PHONE, { created_at: "yesterday" })), error: "Not a time in milliseconds for document.created_at" },
-    { name: "an edit to filed_at 1.5", change: (p) => p.update("document", DOC, { filed_at: [1000, 1.5] }, [2000, PHONE]), error: "Not a time in milliseconds for document.filed_at" },
-    { name: "a page count in words", change: (p) => p.update("document", DOC, { page_count: [1, "many"] }, [2000, PHONE]), error: "Not an integer for document.page_count" },
-    { name: "a latitude in words", change: (p) => p.insert("location", rows.location(rid("10", 1), "Room", 1500, PHONE, { latitude: "north", longitude: 1 })), error: "Not a number for location.latitude" },
-    { name: "a clock past the Date range", change: (p) => p.update("document", DOC, { title: ["Local", "x"] }, [9e15, PHONE]), error: `Invalid change time for document:${DOC}` },
-    { name: "a field clock past the Date range", change: (p) => ({ ...p.update("document", DOC, { title: ["Local", "x"] }, [2000, PHONE]), fc: [-9e15, PHONE] }), error: `Invalid field clock for document:${DOC}` },
+    {
+      name: "filed_at 9e15",
+      change: (p) => p.insert("document", rows.document(rid("d", 7), FOLDER, "Far", 1500, PHONE, { filed_at: 9e15 })),
+      error: "Not a time in milliseconds for document.filed_at",
+    },
+    {
+      name: 'created_at "yesterday"',
+      change: (p) => p.insert("document", rows.document(rid("d", 7), FOLDER, "Soon", 1500, PHONE, { created_at: "yesterday" })),
+      error: "Not a time in milliseconds for document.created_at",
+    },
+    {
+      name: "an edit to filed_at 1.5",
+      change: (p) => p.update("document", DOC, { filed_at: [1000, 1.5] }, [2000, PHONE]),
+      error: "Not a time in milliseconds for document.filed_at",
+    },
+    {
+      name: "a page count in words",
+      change: (p) => p.update("document", DOC, { page_count: [1, "many"] }, [2000, PHONE]),
+      error: "Not an integer for document.page_count",
+    },
+    {
+      name: "a latitude in words",
+      change: (p) => p.insert("location", rows.location(rid("10", 1), "Room", 1500, PHONE, { latitude: "north", longitude: 1 })),
+      error: "Not a number for location.latitude",
+    },
+    {
+      name: "a clock past the Date range",
+      change: (p) => p.update("document", DOC, { title: ["Local", "x"] }, [9e15, PHONE]),
+      error: `Invalid change time for document:${DOC}`,
+    },
+    {
+      name: "a field clock past the Date range",
+      change: (p) => ({ ...p.update("document", DOC, { title: ["Local", "x"] }, [2000, PHONE]), fc: [-9e15, PHONE] }),
+      error: `Invalid field clock for document:${DOC}`,
+    },
   ];
 
   it.each(unreadable)("$name is held with the column named, and the listings still list", async ({ change, error }) => {
@@ -619,8 +748,21 @@ describe("hostile changes", () => {
     const store = await desktop();
     const seen: string[] = [];
     const phone = new ChangeMaker(PHONE);
-    const tombstone = { id: rid("70b", 1), table_name: "paired_device", row_id: PHONE, purged_at: 3000, purged_on_device: PHONE, created_at: 3000, updated_at: 3000, deleted_at: null, updated_by_device: PHONE };
-    const result = await importDeltaBatch(recordingDb(store.db, seen), batchOf(PHONE, [phone.insert("sync_tombstone", tombstone)]), { crypto: suite, now: store.nowFn });
+    const tombstone = {
+      id: rid("70b", 1),
+      table_name: "paired_device",
+      row_id: PHONE,
+      purged_at: 3000,
+      purged_on_device: PHONE,
+      created_at: 3000,
+      updated_at: 3000,
+      deleted_at: null,
+      updated_by_device: PHONE,
+    };
+    const result = await importDeltaBatch(recordingDb(store.db, seen), batchOf(PHONE, [phone.insert("sync_tombstone", tombstone)]), {
+      crypto: suite,
+      now: store.nowFn,
+    });
     expect(result.applied).toBe(1);
     expect(await store.db.first("SELECT COUNT(*) AS n FROM paired_device")).toEqual({ n: 1 });
     expect(seen.filter((sql) => sql.includes("paired_device") && !sql.startsWith("UPDATE paired_device SET last_seen_at"))).toEqual([
@@ -677,7 +819,12 @@ describe("two stores syncing both ways", () => {
     await exchange(pc, phone);
 
     // The phone moves the paper ten minutes after the PC's window opened; the PC, ten minutes later.
-    await phone.db.run("UPDATE document SET folder_id = ?, updated_at = ?, updated_by_device = ? WHERE id = ?", [other, opened + minutes(10), PHONE, DOC]);
+    await phone.db.run("UPDATE document SET folder_id = ?, updated_at = ?, updated_by_device = ? WHERE id = ?", [
+      other,
+      opened + minutes(10),
+      PHONE,
+      DOC,
+    ]);
     expect((await shellOn(pc, () => opened + minutes(20)).moveDocuments([DOC], third)).done).toBe(true);
     pc.clock.now += 10_000;
     phone.clock.now += 10_000;
@@ -701,7 +848,12 @@ describe("two stores syncing both ways", () => {
 
     // The phone opens the paper ten minutes after the PC's window opened; the PC, ten minutes later.
     const phoneOpen = opened + minutes(10);
-    await phone.db.run("UPDATE document SET last_opened_at = ?, updated_at = ?, updated_by_device = ? WHERE id = ?", [phoneOpen, phoneOpen, PHONE, DOC]);
+    await phone.db.run("UPDATE document SET last_opened_at = ?, updated_at = ?, updated_by_device = ? WHERE id = ?", [
+      phoneOpen,
+      phoneOpen,
+      PHONE,
+      DOC,
+    ]);
     await shellOn(pc, () => opened + minutes(20)).markOpened("file", DOC);
     pc.clock.now += 10_000;
     phone.clock.now += 10_000;
@@ -732,7 +884,8 @@ describe("two stores syncing both ways", () => {
   }[] = [
     {
       name: "a folder renamed on the screens",
-      edit: (pc, at) => pc.db.run("UPDATE folder SET name = 'Taxes 2026', updated_at = ?, updated_by_device = 'windows' WHERE id = ?", [at, FOLDER]),
+      edit: (pc, at) =>
+        pc.db.run("UPDATE folder SET name = 'Taxes 2026', updated_at = ?, updated_by_device = 'windows' WHERE id = ?", [at, FOLDER]),
       lost: [["folder", FOLDER]],
       gone: [["folder", FOLDER]],
       kept: [],
@@ -748,79 +901,102 @@ describe("two stores syncing both ways", () => {
       name: "a paper moved into the folder, and earlier elsewhere on the phone",
       edit: (pc, at) => shellOn(pc, () => at).moveDocuments([rid("d", 2)], FOLDER),
       phoneEdit: (phone, at) =>
-        phone.db.run("UPDATE document SET folder_id = ?, updated_at = ?, updated_by_device = ? WHERE id = ?", [SUB, at - minutes(3), PHONE, rid("d", 2)]),
+        phone.db.run("UPDATE document SET folder_id = ?, updated_at = ?, updated_by_device = ? WHERE id = ?", [
+          SUB,
+          at - minutes(3),
+          PHONE,
+          rid("d", 2),
+        ]),
       lost: [["document", rid("d", 2)]],
       gone: [["folder", FOLDER]],
       kept: [["document", rid("d", 2), { folder_id: SUB }]],
     },
     {
       name: "a sub-folder with its paper moved into the folder",
-      edit: (pc, at) => pc.db.run("UPDATE folder SET parent_id = ?, updated_at = ?, updated_by_device = 'windows' WHERE id = ?", [FOLDER, at, SUB]),
+      edit: (pc, at) =>
+        pc.db.run("UPDATE folder SET parent_id = ?, updated_at = ?, updated_by_device = 'windows' WHERE id = ?", [FOLDER, at, SUB]),
       lost: [["folder", SUB]],
       gone: [["folder", FOLDER]],
-      kept: [["folder", SUB, { parent_id: null }], ["document", rid("d", 3), { folder_id: SUB }]],
+      kept: [
+        ["folder", SUB, { parent_id: null }],
+        ["document", rid("d", 3), { folder_id: SUB }],
+      ],
     },
     {
       name: "a paper placed on the screens at a place the phone purged",
-      edit: (pc, at) => pc.db.run("UPDATE document SET location_id = ?, updated_at = ?, updated_by_device = 'windows' WHERE id = ?", [PLACE, at, rid("d", 2)]),
+      edit: (pc, at) =>
+        pc.db.run("UPDATE document SET location_id = ?, updated_at = ?, updated_by_device = 'windows' WHERE id = ?", [
+          PLACE,
+          at,
+          rid("d", 2),
+        ]),
       phonePurge: (phone) => phone.db.run("DELETE FROM location WHERE id = ?", [PLACE]),
       lost: [["document", rid("d", 2)]],
       gone: [["location", PLACE]],
-      kept: [["document", rid("d", 2), { location_id: null }], ["folder", FOLDER, { name: "Tax" }]],
+      kept: [
+        ["document", rid("d", 2), { location_id: null }],
+        ["folder", FOLDER, { name: "Tax" }],
+      ],
     },
     {
       name: "a paper moved into the folder that the phone had before it purged",
       edit: (pc, at) => shellOn(pc, () => at).moveDocuments([rid("d", 2)], FOLDER),
       seenFirst: true,
       lost: [],
-      gone: [["folder", FOLDER], ["document", rid("d", 2)]],
+      gone: [
+        ["folder", FOLDER],
+        ["document", rid("d", 2)],
+      ],
       kept: [],
     },
   ];
 
-  it.each(purgedAfterEdit)("a purge from the phone after $name ends alike on both", async ({ edit, seenFirst, phoneEdit, phonePurge, lost, gone, kept }) => {
-    const pc = await desktop();
-    const phone = await stores.open(PHONE, DESKTOP);
-    const before = opened - minutes(60);
-    await putAll(pc.db, [
-      ["folder", rows.folder(FOLDER, "Tax", before, "windows")],
-      ["folder", rows.folder(rid("f", 2), "Rent", before, "windows")],
-      ["folder", rows.folder(SUB, "Receipts", before, "windows")],
-      ["location", rows.location(PLACE, "Cabinet", before, "windows")],
-      ["document", rows.document(DOC, FOLDER, "Lease", before, "windows")],
-      ["document", rows.document(rid("d", 2), rid("f", 2), "Invoice", before, "windows")],
-      ["document", rows.document(rid("d", 3), SUB, "Receipt", before, "windows")],
-    ]);
-    await exchange(pc, phone);
+  it.each(purgedAfterEdit)(
+    "a purge from the phone after $name ends alike on both",
+    async ({ edit, seenFirst, phoneEdit, phonePurge, lost, gone, kept }) => {
+      const pc = await desktop();
+      const phone = await stores.open(PHONE, DESKTOP);
+      const before = opened - minutes(60);
+      await putAll(pc.db, [
+        ["folder", rows.folder(FOLDER, "Tax", before, "windows")],
+        ["folder", rows.folder(rid("f", 2), "Rent", before, "windows")],
+        ["folder", rows.folder(SUB, "Receipts", before, "windows")],
+        ["location", rows.location(PLACE, "Cabinet", before, "windows")],
+        ["document", rows.document(DOC, FOLDER, "Lease", before, "windows")],
+        ["document", rows.document(rid("d", 2), rid("f", 2), "Invoice", before, "windows")],
+        ["document", rows.document(rid("d", 3), SUB, "Receipt", before, "windows")],
+      ]);
+      await exchange(pc, phone);
 
-    await edit(pc, opened + minutes(5));
-    if (seenFirst) await exchange(pc, phone);
-    await phoneEdit?.(phone, opened + minutes(5));
-    await phone.db.tx(async () => {
-      if (phonePurge) return phonePurge(phone);
-      await phone.db.run("DELETE FROM document WHERE folder_id = ?", [FOLDER]);
-      await phone.db.run("DELETE FROM folder WHERE id = ?", [FOLDER]);
-    });
-    pc.clock.now += 10_000;
-    phone.clock.now += 10_000;
+      await edit(pc, opened + minutes(5));
+      if (seenFirst) await exchange(pc, phone);
+      await phoneEdit?.(phone, opened + minutes(5));
+      await phone.db.tx(async () => {
+        if (phonePurge) return phonePurge(phone);
+        await phone.db.run("DELETE FROM document WHERE folder_id = ?", [FOLDER]);
+        await phone.db.run("DELETE FROM folder WHERE id = ?", [FOLDER]);
+      });
+      pc.clock.now += 10_000;
+      phone.clock.now += 10_000;
 
-    const back = await exchange(phone, pc);
-    expect(back.conflicts.filter((c) => c.caseCode === "C-8").map((c) => [c.tableName, c.rowId, c.winner])).toEqual(
-      lost.map(([table, id]) => [table, id, "remote"]),
-    );
-    expect(back.pending).toBe(0);
-    const forth = await exchange(pc, phone);
-    expect(forth.pending).toBe(0);
+      const back = await exchange(phone, pc);
+      expect(back.conflicts.filter((c) => c.caseCode === "C-8").map((c) => [c.tableName, c.rowId, c.winner])).toEqual(
+        lost.map(([table, id]) => [table, id, "remote"]),
+      );
+      expect(back.pending).toBe(0);
+      const forth = await exchange(pc, phone);
+      expect(forth.pending).toBe(0);
 
-    const pcRows = await syncedContent(pc.db, tables);
-    expect(await syncedContent(phone.db, tables)).toEqual(pcRows);
-    for (const [table, id] of gone) expect(await row(pc.db, table, id)).toBeNull();
-    for (const [table, id, values] of kept) expect(await row(pc.db, table, id)).toMatchObject(values);
-    // What the PC logged about it is settled: the next round changes nothing on either side.
-    const quiet = await exchange(phone, pc);
-    expect(quiet.conflicts).toEqual([]);
-    expect(await syncedContent(pc.db, tables)).toEqual(pcRows);
-  });
+      const pcRows = await syncedContent(pc.db, tables);
+      expect(await syncedContent(phone.db, tables)).toEqual(pcRows);
+      for (const [table, id] of gone) expect(await row(pc.db, table, id)).toBeNull();
+      for (const [table, id, values] of kept) expect(await row(pc.db, table, id)).toMatchObject(values);
+      // What the PC logged about it is settled: the next round changes nothing on either side.
+      const quiet = await exchange(phone, pc);
+      expect(quiet.conflicts).toEqual([]);
+      expect(await syncedContent(pc.db, tables)).toEqual(pcRows);
+    },
+  );
 
   it("converges after edits on both sides, including a concurrent edit and a purge", async () => {
     const pc = await desktop();
@@ -850,7 +1026,14 @@ describe("two stores syncing both ways", () => {
     expect((await shell.createFolder({ name: "Archive", folderType: "Ring Binder", place: null, parentId: null })).done).toBe(true);
     const archive = String((await pc.db.first("SELECT id FROM folder WHERE name = 'Archive'"))?.id);
     const { id: filed } = await shell.fileDocument({
-      title: "Deed", folderId: archive, place: null, tags: [], markToSign: false, wantedBack: null, expiresOn: null, pageCount: 1,
+      title: "Deed",
+      folderId: archive,
+      place: null,
+      tags: [],
+      markToSign: false,
+      wantedBack: null,
+      expiresOn: null,
+      pageCount: 1,
       sourceKind: "desktop_upload",
     });
     pc.clock.now += 10_000;

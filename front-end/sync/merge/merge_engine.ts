@@ -202,8 +202,15 @@ export async function importDeltaBatch(db: DbHandle, batch: DeltaBatch, options:
       const generatedAt = typeof batch.generatedAt === "number" && Number.isFinite(batch.generatedAt) ? batch.generatedAt : now;
       await db.run(SQL.insertRefusedRun, [runId, sender, transport, now, now, CONFLICT_MESSAGES.refusedSchema(peerVersion, localVersion)]);
       await db.run(SQL.insertRefusal, [
-        await suiteUuid7(suite, now + 1), runId, String(localVersion), String(peerVersion),
-        identity.deviceId, sender, now, generatedAt, now,
+        await suiteUuid7(suite, now + 1),
+        runId,
+        String(localVersion),
+        String(peerVersion),
+        identity.deviceId,
+        sender,
+        now,
+        generatedAt,
+        now,
       ]);
     });
     throw new SchemaTooNewError(peerVersion, localVersion);
@@ -251,7 +258,12 @@ export async function importDeltaBatch(db: DbHandle, batch: DeltaBatch, options:
       if (group.known) skipped += 1;
       else group.changes.push(change);
     }
-    await logGroups(db, [...groups.values()].filter((group) => !group.known), now, sender);
+    await logGroups(
+      db,
+      [...groups.values()].filter((group) => !group.known),
+      now,
+      sender,
+    );
 
     const kept = [...groups.values()].flatMap((group) => group.changes);
     await applyBatchChanges(context, kept, (change) => groups.get(groupKey(change))!.logSeq);
@@ -291,7 +303,13 @@ async function holdChange(
   error: string | null,
 ): Promise<void> {
   await context.db.run(SQL.insertPending, [
-    logSeq, String(change.t), String(change.id), reason, utf8Encode(JSON.stringify(encodeChange(change))), context.nowFn(), error,
+    logSeq,
+    String(change.t),
+    String(change.id),
+    reason,
+    utf8Encode(JSON.stringify(encodeChange(change))),
+    context.nowFn(),
+    error,
   ]);
 }
 
@@ -500,7 +518,11 @@ class InsertQueue {
     for (const { plan } of planned) context.rowCache?.queued.delete(cacheKey(entry.name, plan.change.id));
     const failed = new Map<RoundItem, string>();
     try {
-      await insertRows(this.db, entry, planned.map(({ plan }) => plan.copy));
+      await insertRows(
+        this.db,
+        entry,
+        planned.map(({ plan }) => plan.copy),
+      );
     } catch {
       // One bad row fails the whole batch: each row is written alone to find it.
       for (const { item, plan } of planned) {
@@ -512,7 +534,11 @@ class InsertQueue {
       }
     }
     const written = planned.filter(({ item }) => !failed.has(item));
-    const stored = await readRows(this.db, entry, written.map(({ plan }) => plan.change.id));
+    const stored = await readRows(
+      this.db,
+      entry,
+      written.map(({ plan }) => plan.change.id),
+    );
     for (const { item, plan } of planned) {
       const error = failed.get(item);
       if (error !== undefined) {
@@ -591,8 +617,15 @@ class EditQueue implements EditQueueing {
         const { entry, values } = part[0];
         const columns = [...values.keys()];
         const assignments = [...columns, "updated_at", "updated_by_device"].map((column, index) => `${column} = v.column${index + 2}`);
-        const tuple = `(${Array(columns.length + 3).fill("?").join(", ")})`;
-        const params: SqlParam[] = part.flatMap((item) => [item.id, ...columns.map((column) => item.values.get(column)!), item.stamp[0], item.stamp[1]]);
+        const tuple = `(${Array(columns.length + 3)
+          .fill("?")
+          .join(", ")})`;
+        const params: SqlParam[] = part.flatMap((item) => [
+          item.id,
+          ...columns.map((column) => item.values.get(column)!),
+          item.stamp[0],
+          item.stamp[1],
+        ]);
         try {
           const rows = await context.db.all(
             `UPDATE ${entry.name} SET ${assignments.join(", ")} FROM (VALUES ${Array(part.length).fill(tuple).join(", ")}) AS v ` +
@@ -619,7 +652,11 @@ class EditQueue implements EditQueueing {
 }
 
 /** The batch's changes; what does not apply is held. */
-async function applyBatchChanges(context: MergeContext, kept: readonly SyncChange[], logSeqOf: (change: SyncChange) => number): Promise<void> {
+async function applyBatchChanges(
+  context: MergeContext,
+  kept: readonly SyncChange[],
+  logSeqOf: (change: SyncChange) => number,
+): Promise<void> {
   const items = kept.map((change) => ({ change, logSeq: logSeqOf(change), held: null }));
   for (const [item, outcome] of await applyRound(context, items)) {
     if (outcome !== "ok") await holdChange(context, item.logSeq, item.change, outcome.reason, outcome.error);
@@ -729,4 +766,3 @@ async function reportHeldChanges(context: MergeContext): Promise<PendingItem[]> 
   }
   return items;
 }
-

@@ -160,7 +160,10 @@ async function importBoth(seed: number): Promise<void> {
   const ways: { name: string; wrap: (store: TestStore, seen: string[]) => DbHandle }[] = [
     { name: "edits together", wrap: (store, seen) => recordingDb(store.db, seen) },
     { name: "each edit alone", wrap: (store) => oneEditAtATime(store.db) },
-    { name: "edits' statement failing", wrap: (store, seen) => recordingDb(store.db, seen, (sql) => /^UPDATE \w+ SET .* FROM \(VALUES/.test(sql)) },
+    {
+      name: "edits' statement failing",
+      wrap: (store, seen) => recordingDb(store.db, seen, (sql) => /^UPDATE \w+ SET .* FROM \(VALUES/.test(sql)),
+    },
   ];
   const dumps: string[] = [];
   const results: unknown[] = [];
@@ -189,9 +192,13 @@ async function importBoth(seed: number): Promise<void> {
 }
 
 describe("edits written together", () => {
-  it.each([1, 2, 3, 4])("leave the store as each edit alone does (random batches, seed %i)", async (seed) => {
-    await importBoth(seed);
-  }, 60_000);
+  it.each([1, 2, 3, 4])(
+    "leave the store as each edit alone does (random batches, seed %i)",
+    async (seed) => {
+      await importBoth(seed);
+    },
+    60_000,
+  );
 });
 
 describe("the shadow after an import", () => {

@@ -45,10 +45,12 @@ describe("a document filed into a folder trashed on the other device", () => {
     expect(await pc.db.all("SELECT restored_at FROM trash_entry ORDER BY id")).toEqual([{ restored_at: 2000 }, { restored_at: 2000 }]);
     const listed = await listOpenConflicts(pc.db);
     const described = listed.map((c) => [c.case_code, c.row_id, c.column_name, c.winner, c.local_updated_at, c.remote_updated_at]);
-    expect(described.sort()).toEqual([
-      ["C-5", top, "deleted_at", "remote", 1500, 2000],
-      ["C-5", middle, "deleted_at", "remote", 1500, 2000],
-    ].sort());
+    expect(described.sort()).toEqual(
+      [
+        ["C-5", top, "deleted_at", "remote", 1500, 2000],
+        ["C-5", middle, "deleted_at", "remote", 1500, 2000],
+      ].sort(),
+    );
     expect(result.conflicts[0].message).toBe(
       "A document was filed into a folder that was trashed on the other device; the folder was restored so the document stays visible.",
     );
@@ -72,7 +74,10 @@ describe("a document filed into a folder trashed on the other device", () => {
     ]);
     const phone = new ChangeMaker(PHONE);
     const result = await importInto(pc, [phone.insert("document", rows.document(rid("d", 1), a, "Receipt", 2000, PHONE))]);
-    expect(result.conflicts.map((c) => [c.caseCode, c.rowId])).toEqual([["C-5", a], ["C-5", b]]);
+    expect(result.conflicts.map((c) => [c.caseCode, c.rowId])).toEqual([
+      ["C-5", a],
+      ["C-5", b],
+    ]);
   });
 });
 
@@ -173,7 +178,13 @@ describe("records created twice", () => {
       id: deterministicId("tombstone", "record_link", link),
     });
     expect(result.conflicts.map((c) => [c.caseCode, c.rowId, c.columnName, c.winner, c.message])).toEqual([
-      ["C-6", merged, null, "both", "Identical file bytes were filed into the same folder on both devices; merged into one document with combined tags and links."],
+      [
+        "C-6",
+        merged,
+        null,
+        "both",
+        "Identical file bytes were filed into the same folder on both devices; merged into one document with combined tags and links.",
+      ],
     ]);
     expect(result.reindexedDocumentIds).toEqual(expect.arrayContaining([kept, merged]));
     expect(await pc.db.first("SELECT tags FROM search_fts WHERE document_id = ?", [kept])).toEqual({ tags: "tax" });
@@ -219,4 +230,3 @@ describe("a change undone by its savepoint", () => {
     expect((await row(pc.db, "document", doc))?.title).toBe("Lease 2");
   });
 });
-

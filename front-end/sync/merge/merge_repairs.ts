@@ -23,7 +23,8 @@ export const REPAIR_MESSAGES = {
 
 const SQL = {
   folders: "SELECT id, parent_id, deleted_at, updated_at, updated_by_device FROM folder",
-  filedDocuments: "SELECT id, folder_id, updated_at, updated_by_device FROM document WHERE deleted_at IS NULL AND folder_id IS NOT NULL ORDER BY rowid",
+  filedDocuments:
+    "SELECT id, folder_id, updated_at, updated_by_device FROM document WHERE deleted_at IS NULL AND folder_id IS NOT NULL ORDER BY rowid",
   openFolderTrash: "SELECT id FROM trash_entry WHERE record_type = 'folder' AND record_id = ? AND restored_at IS NULL ORDER BY rowid",
   liveTags: "SELECT id, name, updated_at, updated_by_device FROM tag WHERE deleted_at IS NULL",
   linksOfTag: "SELECT id, target_type, target_id, updated_at, updated_by_device FROM tag_link WHERE tag_id = ? ORDER BY rowid",
@@ -38,7 +39,8 @@ const SQL = {
     JOIN document_version v ON v.id = d.current_version_id
     JOIN stored_file f ON f.id = v.stored_file_id
     WHERE d.deleted_at IS NULL AND d.merged_into_id IS NULL`,
-  documentTagLinks: "SELECT id, updated_at, updated_by_device FROM tag_link WHERE target_type = 'document' AND target_id = ? ORDER BY rowid",
+  documentTagLinks:
+    "SELECT id, updated_at, updated_by_device FROM tag_link WHERE target_type = 'document' AND target_id = ? ORDER BY rowid",
   recordLinksOf: `SELECT id, a_type, a_id, b_type, b_id, updated_at, updated_by_device FROM record_link
     WHERE (a_type = 'document' AND a_id = ?) OR (b_type = 'document' AND b_id = ?) ORDER BY rowid`,
 } as const;
@@ -55,7 +57,9 @@ function text(value: SyncValue | undefined): string | null {
 }
 
 function nameKey(value: SyncValue | undefined): string {
-  return String(value ?? "").trim().toLowerCase();
+  return String(value ?? "")
+    .trim()
+    .toLowerCase();
 }
 
 function groupRows(rows: Row[], keyOf: (row: Row) => string): Row[][] {
@@ -151,7 +155,9 @@ export async function mergeDuplicateTagsAndFolders(context: MergeContext): Promi
     }
   }
 
-  const templateGroups = groupRows(await db.all(SQL.liveTemplateFolders), (row) => JSON.stringify([text(row.parent_id), text(row.template_node_id)]));
+  const templateGroups = groupRows(await db.all(SQL.liveTemplateFolders), (row) =>
+    JSON.stringify([text(row.parent_id), text(row.template_node_id)]),
+  );
   for (const group of templateGroups) {
     const [kept, ...others] = byId(group);
     const keptId = String(kept.id);
@@ -178,7 +184,9 @@ export async function mergeDuplicateTagsAndFolders(context: MergeContext): Promi
 
   // Same-named siblings may be meant apart: they are reported once for a person and never merged.
   for (const group of groupRows(await db.all(SQL.liveFolders), (row) => JSON.stringify([text(row.parent_id), nameKey(row.name)]))) {
-    const key = byId(group).map((row) => String(row.id)).join("|");
+    const key = byId(group)
+      .map((row) => String(row.id))
+      .join("|");
     if (await db.first(SQL.siblingReported, [key])) continue;
     await recordConflict(context, {
       caseCode: "BS-01",

@@ -35,14 +35,19 @@ beforeEach(async () => {
   });
   await putAll(store.db, [
     ["stored_file", rows.storedFile(FILE, "a".repeat(64), 500, "windows")],
-    ["document", rows.document(DOC, null, "Surat perjanjian", 500, "windows", { description: "Kontrak sewa", current_version_id: CURRENT })],
+    [
+      "document",
+      rows.document(DOC, null, "Surat perjanjian", 500, "windows", { description: "Kontrak sewa", current_version_id: CURRENT }),
+    ],
     ["document_version", rows.version(OLD_VERSION, DOC, FILE, 500, "windows")],
     ["document_version", rows.version(CURRENT, DOC, FILE, 500, "windows", { version_no: 2 })],
   ]);
 });
 
 async function searchRow() {
-  return store.db.first("SELECT rowid AS rid, document_id, title, description, tags, body, stems FROM search_fts WHERE document_id = ?", [DOC]);
+  return store.db.first("SELECT rowid AS rid, document_id, title, description, tags, body, stems FROM search_fts WHERE document_id = ?", [
+    DOC,
+  ]);
 }
 
 describe("the engine's re-indexer", () => {
@@ -56,7 +61,10 @@ describe("the engine's re-indexer", () => {
       ["tag", rows.tag(rid("7", 1), "Pajak", 500, "windows")],
       ["tag", rows.tag(rid("7", 3), "arsip", 500, "windows")],
       ["tag", { ...rows.tag(rid("7", 4), "buang", 500, "windows"), deleted_at: 600 }],
-      ...[1, 2, 3, 4].map((n): [string, ReturnType<typeof rows.tagLink>] => ["tag_link", rows.tagLink(rid("71", n), rid("7", n), DOC, 500, "windows")]),
+      ...[1, 2, 3, 4].map((n): [string, ReturnType<typeof rows.tagLink>] => [
+        "tag_link",
+        rows.tagLink(rid("71", n), rid("7", n), DOC, 500, "windows"),
+      ]),
     ]);
     await reindexDocument(store.db, DOC);
     const written = await searchRow();
@@ -86,7 +94,10 @@ describe("the engine's re-indexer", () => {
 
   it("drops the rows of a document that is gone, also those written under its id alone", async () => {
     await reindexDocument(store.db, DOC);
-    await store.db.run("INSERT INTO search_fts (rowid, document_id, title, description, tags, body, stems) VALUES (999, ?, 'stale', '', '', '', '')", [DOC]);
+    await store.db.run(
+      "INSERT INTO search_fts (rowid, document_id, title, description, tags, body, stems) VALUES (999, ?, 'stale', '', '', '', '')",
+      [DOC],
+    );
     await store.db.tx(async () => {
       await store.db.run("DELETE FROM document_version");
       await store.db.run("DELETE FROM document WHERE id = ?", [DOC]);
@@ -147,8 +158,23 @@ describe("the re-indexer for many documents at once", () => {
     const before = await dump();
     const restore = async () => {
       await store.db.exec("DELETE FROM search_fts; DELETE FROM search_fts_tri;");
-      for (const row of before.words) await store.db.run(words.replace("'', ?, ?, ''", "?, ?, ?, ?"), [row.rid, row.document_id, row.title, row.description, row.tags, row.body, row.stems]);
-      for (const row of before.fragments) await store.db.run("INSERT INTO search_fts_tri (rowid, document_id, title, body) VALUES (?, ?, ?, ?)", [row.rid, row.document_id, row.title, row.body]);
+      for (const row of before.words)
+        await store.db.run(words.replace("'', ?, ?, ''", "?, ?, ?, ?"), [
+          row.rid,
+          row.document_id,
+          row.title,
+          row.description,
+          row.tags,
+          row.body,
+          row.stems,
+        ]);
+      for (const row of before.fragments)
+        await store.db.run("INSERT INTO search_fts_tri (rowid, document_id, title, body) VALUES (?, ?, ?, ?)", [
+          row.rid,
+          row.document_id,
+          row.title,
+          row.body,
+        ]);
     };
 
     for (const id of ids) await reindexDocument(store.db, id);
@@ -175,8 +201,16 @@ describe("a paper filed on the screens and then changed on the phone", () => {
       const repo = new OverlayRepository(new DocumentRepository(pc.db, "windows", seededRandomBytes(6)), createOverlayStore());
       const shell = new ShellActions(repo, SHELL_CLOCK, new RecordedEffects(), seededRandomBytes(7));
       const { id: filed } = await shell.fileDocument({
-        title: "Perjanjian sewa", folderId: rid("f", 1), place: null, tags: ["gudangtimur"], markToSign: false, wantedBack: null,
-        expiresOn: null, pageCount: 1, sourceKind: "converted", plainText: "Pasal tiga mengatur pembayaran kwartalan",
+        title: "Perjanjian sewa",
+        folderId: rid("f", 1),
+        place: null,
+        tags: ["gudangtimur"],
+        markToSign: false,
+        wantedBack: null,
+        expiresOn: null,
+        pageCount: 1,
+        sourceKind: "converted",
+        plainText: "Pasal tiga mengatur pembayaran kwartalan",
       });
       expect(filed).not.toBeNull();
       const found = async (query: string) => (await searchDocuments(pc.db, query, "id")).desktop.map((hit) => hit.id);
@@ -184,17 +218,25 @@ describe("a paper filed on the screens and then changed on the phone", () => {
 
       const phone = new ChangeMaker(PHONE);
       const at = Date.parse(SHELL_CLOCK.now) + 3_600_000;
-      const result = await importDeltaBatch(pc.db, batchOf(PHONE, [phone.update("document", filed!, { title: ["Perjanjian sewa", "Perjanjian sewa gudang"] }, [at, PHONE])]), {
-        crypto: suite, now: pc.nowFn,
-      });
+      const result = await importDeltaBatch(
+        pc.db,
+        batchOf(PHONE, [phone.update("document", filed!, { title: ["Perjanjian sewa", "Perjanjian sewa gudang"] }, [at, PHONE])]),
+        {
+          crypto: suite,
+          now: pc.nowFn,
+        },
+      );
       expect(result).toMatchObject({ applied: 1, reindexedDocumentIds: [filed] });
 
       for (const query of ["gudangtimur", "kwartalan", "bayar", "gudang"]) expect(await found(query), query).toEqual([filed]);
       expect(await pc.db.first("SELECT title, tags, body FROM search_fts WHERE document_id = ?", [filed])).toEqual({
-        title: "Perjanjian sewa gudang", tags: "gudangtimur", body: "Pasal tiga mengatur pembayaran kwartalan",
+        title: "Perjanjian sewa gudang",
+        tags: "gudangtimur",
+        body: "Pasal tiga mengatur pembayaran kwartalan",
       });
       expect(await pc.db.first("SELECT title, body FROM search_fts_tri WHERE document_id = ?", [filed])).toEqual({
-        title: "Perjanjian sewa gudang", body: "Pasal tiga mengatur pembayaran kwartalan",
+        title: "Perjanjian sewa gudang",
+        body: "Pasal tiga mengatur pembayaran kwartalan",
       });
     } finally {
       await pc.close();
@@ -206,48 +248,99 @@ describe("the three writers of one document's search rows", () => {
   // One paper filed on the screens with tags and converted text, then given a description the way
   // a phone edit would, and left with a stray row under its id at another rowid.
   const filing = {
-    title: "Perjanjian sewa", folderId: rid("f", 1), place: null, tags: ["gudang", "arsip"], markToSign: false, wantedBack: null,
-    expiresOn: null, pageCount: 1, sourceKind: "converted" as const, plainText: "Pasal tiga",
+    title: "Perjanjian sewa",
+    folderId: rid("f", 1),
+    place: null,
+    tags: ["gudang", "arsip"],
+    markToSign: false,
+    wantedBack: null,
+    expiresOn: null,
+    pageCount: 1,
+    sourceKind: "converted" as const,
+    plainText: "Pasal tiga",
   };
   const STRAY = 9999;
   const kept = { tags: "gudang arsip", body: "Pasal tiga" };
   const dropped = { tags: "", body: "" };
-  const cases: { writer: string; write: ((db: TestStore["db"], id: string) => Promise<void>) | null; description: string; words: typeof kept; stems: string; stray: boolean }[] = [
-    { writer: "the shell's filing", write: null, description: "", words: kept, stems: "Perjanjian sewa gudang arsip Pasal tiga", stray: true },
-    { writer: "the store's indexer", write: indexDocument, description: "Kontrak", words: dropped, stems: "Perjanjian sewa Kontrak", stray: true },
-    { writer: "the engine's re-indexer", write: reindexDocument, description: "Kontrak", words: kept, stems: "Perjanjian sewa Kontrak gudang arsip Pasal tiga", stray: false },
+  const cases: {
+    writer: string;
+    write: ((db: TestStore["db"], id: string) => Promise<void>) | null;
+    description: string;
+    words: typeof kept;
+    stems: string;
+    stray: boolean;
+  }[] = [
     {
-      writer: "the engine's re-indexer for many", write: (db, id) => reindexDocuments(db, [id]), description: "Kontrak", words: kept,
-      stems: "Perjanjian sewa Kontrak gudang arsip Pasal tiga", stray: false,
+      writer: "the shell's filing",
+      write: null,
+      description: "",
+      words: kept,
+      stems: "Perjanjian sewa gudang arsip Pasal tiga",
+      stray: true,
+    },
+    {
+      writer: "the store's indexer",
+      write: indexDocument,
+      description: "Kontrak",
+      words: dropped,
+      stems: "Perjanjian sewa Kontrak",
+      stray: true,
+    },
+    {
+      writer: "the engine's re-indexer",
+      write: reindexDocument,
+      description: "Kontrak",
+      words: kept,
+      stems: "Perjanjian sewa Kontrak gudang arsip Pasal tiga",
+      stray: false,
+    },
+    {
+      writer: "the engine's re-indexer for many",
+      write: (db, id) => reindexDocuments(db, [id]),
+      description: "Kontrak",
+      words: kept,
+      stems: "Perjanjian sewa Kontrak gudang arsip Pasal tiga",
+      stray: false,
     },
   ];
 
-  it.each(cases.map((c) => [c.writer, c] as const))("%s writes its own text under the document's rowid", async (_, { write, description, words, stems, stray }) => {
-    const pc = await openSyncStore(DESKTOP, PHONE);
-    try {
-      await putAll(pc.db, [["folder", rows.folder(rid("f", 1), "Sewa", 500, "windows")]]);
-      const repo = new OverlayRepository(new DocumentRepository(pc.db, "windows", seededRandomBytes(6)), createOverlayStore());
-      const shell = new ShellActions(repo, SHELL_CLOCK, new RecordedEffects(), seededRandomBytes(7));
-      const id = (await shell.fileDocument(filing)).id!;
-      expect(id).not.toBeNull();
-      const rowid = Number((await pc.db.first("SELECT rowid AS rid FROM document WHERE id = ?", [id]))?.rid);
-      await pc.db.run("UPDATE document SET description = 'Kontrak' WHERE id = ?", [id]);
-      await pc.db.run("INSERT INTO search_fts (rowid, document_id, title, description, tags, body, stems) VALUES (?, ?, 'stale', '', '', '', '')", [STRAY, id]);
-      await pc.db.run("INSERT INTO search_fts_tri (rowid, document_id, title, body) VALUES (?, ?, 'stale', '')", [STRAY, id]);
+  it.each(cases.map((c) => [c.writer, c] as const))(
+    "%s writes its own text under the document's rowid",
+    async (_, { write, description, words, stems, stray }) => {
+      const pc = await openSyncStore(DESKTOP, PHONE);
+      try {
+        await putAll(pc.db, [["folder", rows.folder(rid("f", 1), "Sewa", 500, "windows")]]);
+        const repo = new OverlayRepository(new DocumentRepository(pc.db, "windows", seededRandomBytes(6)), createOverlayStore());
+        const shell = new ShellActions(repo, SHELL_CLOCK, new RecordedEffects(), seededRandomBytes(7));
+        const id = (await shell.fileDocument(filing)).id!;
+        expect(id).not.toBeNull();
+        const rowid = Number((await pc.db.first("SELECT rowid AS rid FROM document WHERE id = ?", [id]))?.rid);
+        await pc.db.run("UPDATE document SET description = 'Kontrak' WHERE id = ?", [id]);
+        await pc.db.run(
+          "INSERT INTO search_fts (rowid, document_id, title, description, tags, body, stems) VALUES (?, ?, 'stale', '', '', '', '')",
+          [STRAY, id],
+        );
+        await pc.db.run("INSERT INTO search_fts_tri (rowid, document_id, title, body) VALUES (?, ?, 'stale', '')", [STRAY, id]);
 
-      if (write) await pc.db.tx(() => write(pc.db, id));
-      const title = "Perjanjian sewa";
-      const strayRow = (row: object) => (stray ? [{ rid: STRAY, ...row }] : []);
-      expect(await pc.db.all("SELECT rowid AS rid, title, description, tags, body, stems FROM search_fts WHERE document_id = ? ORDER BY rowid", [id])).toEqual([
-        { rid: rowid, title, description, ...words, stems: stemText(stems) },
-        ...strayRow({ title: "stale", description: "", tags: "", body: "", stems: "" }),
-      ]);
-      expect(await pc.db.all("SELECT rowid AS rid, title, body FROM search_fts_tri WHERE document_id = ? ORDER BY rowid", [id])).toEqual([
-        { rid: rowid, title, body: words.body },
-        ...strayRow({ title: "stale", body: "" }),
-      ]);
-    } finally {
-      await pc.close();
-    }
-  });
+        if (write) await pc.db.tx(() => write(pc.db, id));
+        const title = "Perjanjian sewa";
+        const strayRow = (row: object) => (stray ? [{ rid: STRAY, ...row }] : []);
+        expect(
+          await pc.db.all(
+            "SELECT rowid AS rid, title, description, tags, body, stems FROM search_fts WHERE document_id = ? ORDER BY rowid",
+            [id],
+          ),
+        ).toEqual([
+          { rid: rowid, title, description, ...words, stems: stemText(stems) },
+          ...strayRow({ title: "stale", description: "", tags: "", body: "", stems: "" }),
+        ]);
+        expect(await pc.db.all("SELECT rowid AS rid, title, body FROM search_fts_tri WHERE document_id = ? ORDER BY rowid", [id])).toEqual([
+          { rid: rowid, title, body: words.body },
+          ...strayRow({ title: "stale", body: "" }),
+        ]);
+      } finally {
+        await pc.close();
+      }
+    },
+  );
 });

@@ -127,7 +127,10 @@ export async function reindexDocuments(db: DbHandle, documentIds: Iterable<strin
     const live = bodiesOf.get(id) ?? [];
     let bodies: string[] = [];
     if (!keepBody && doc.current_version_id !== null && doc.current_version_id !== undefined) {
-      bodies = texts(live.filter((row) => row.document_version_id === doc.current_version_id), "body");
+      bodies = texts(
+        live.filter((row) => row.document_version_id === doc.current_version_id),
+        "body",
+      );
     }
     if (!keepBody && bodies.length === 0) bodies = texts(live, "body");
     const body = keepBody ? String(kept.body ?? "") : bodies.join("\n");

@@ -17,7 +17,9 @@ const phone: Endpoint = { deviceId: PHONE_ID, certFingerprint: null, ephemeralPu
 function referenceCode(key: Uint8Array, a: Endpoint, b: Endpoint): string {
   const text = (e: Endpoint) => `${e.deviceId}|${(e.certFingerprint ?? "").toLowerCase()}|${toHex(keyBytesFrom(e.ephemeralPublicKey))}`;
   const joined = [text(a), text(b)].sort().join("||");
-  const digest = createHmac("sha256", key).update(SYNC_LABELS.comparisonCode + joined, "utf8").digest();
+  const digest = createHmac("sha256", key)
+    .update(SYNC_LABELS.comparisonCode + joined, "utf8")
+    .digest();
   return String(digest.readUInt32BE(0) % 1_000_000).padStart(6, "0");
 }
 

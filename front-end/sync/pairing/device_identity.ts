@@ -56,7 +56,12 @@ interface StoredKeyPair {
 }
 
 function isStoredKeyPair(value: unknown): value is StoredKeyPair {
-  return typeof value === "object" && value !== null && typeof (value as StoredKeyPair).pub === "string" && typeof (value as StoredKeyPair).sec === "string";
+  return (
+    typeof value === "object" &&
+    value !== null &&
+    typeof (value as StoredKeyPair).pub === "string" &&
+    typeof (value as StoredKeyPair).sec === "string"
+  );
 }
 
 async function loadOrMakeKeyPair(db: DbHandle, options: IdentityOptions, now: number): Promise<KeyPair> {

@@ -53,7 +53,11 @@ async function phoneAnswer(
     suite,
     shared,
     fromHex(offer.payload.token),
-    { deviceId: offer.payload.deviceId, certFingerprint: offer.payload.certFingerprint, ephemeralPublicKey: offer.payload.ephemeralPublicKey },
+    {
+      deviceId: offer.payload.deviceId,
+      certFingerprint: offer.payload.certFingerprint,
+      ephemeralPublicKey: offer.payload.ephemeralPublicKey,
+    },
     { deviceId: PHONE_ID, certFingerprint: PHONE_FINGERPRINT, ephemeralPublicKey: phoneKeys.publicKey },
   );
   const proof = hmacSha256(pairingKey, utf8Encode(`${SYNC_LABELS.proof}${offer.payload.deviceId}|${PHONE_ID}|${offer.payload.token}`));
@@ -164,8 +168,17 @@ describe("pairing offers", () => {
     });
     expect(made.payload.lanAddresses).toEqual(["192.168.1.20", "127.0.0.1"]);
     expect(Object.keys(JSON.parse(made.qrJson) as object)).toEqual([
-      "protocol", "version", "deviceId", "deviceName", "platform", "lanAddresses", "port",
-      "certFingerprint", "ephemeralPublicKey", "token", "expiresAt",
+      "protocol",
+      "version",
+      "deviceId",
+      "deviceName",
+      "platform",
+      "lanAddresses",
+      "port",
+      "certFingerprint",
+      "ephemeralPublicKey",
+      "token",
+      "expiresAt",
     ]);
     expect(made.qrJson.startsWith('{"protocol":"zeltor-pair-v1"')).toBe(true);
     expect(made.payload.token).toMatch(/^[0-9a-f]{32}$/);
@@ -177,7 +190,14 @@ describe("pairing offers", () => {
     expect(token).toMatchObject({ created_at: T0, expires_at: T0 + 300_000, used_at: null, used_by_device_id: null });
     const pending = (await settings(db, "sync.pairing_offers.v1")) as Record<string, unknown>[];
     expect(pending).toHaveLength(1);
-    expect(Object.keys(pending[0])).toEqual(["tokenHash", "tokenHex", "ephemeralPublicKeyB64", "ephemeralSecretKeyB64", "certFingerprint", "expiresAt"]);
+    expect(Object.keys(pending[0])).toEqual([
+      "tokenHash",
+      "tokenHex",
+      "ephemeralPublicKeyB64",
+      "ephemeralSecretKeyB64",
+      "certFingerprint",
+      "expiresAt",
+    ]);
     expect(pending[0].tokenHash).toBe(token!.token_hash);
     expect(pending[0].ephemeralSecretKeyB64).toBe(toBase64Url(made.ephemeralSecretKey));
   });
@@ -197,7 +217,10 @@ describe("pairing offers", () => {
     [{ lanAddresses: ["10.0.0.2"], port: 0 }, "Invalid TCP port: 0"],
     [{ lanAddresses: ["10.0.0.2"], port: 65536 }, "Invalid TCP port: 65536"],
     [{ lanAddresses: ["10.0.0.2"], port: 80.5 }, "Invalid TCP port: 80.5"],
-    [{ lanAddresses: ["127.0.0.1"], port: 80, allowLoopback: false }, "At least one private LAN IPv4 address is required for local Wi-Fi pairing"],
+    [
+      { lanAddresses: ["127.0.0.1"], port: 80, allowLoopback: false },
+      "At least one private LAN IPv4 address is required for local Wi-Fi pairing",
+    ],
   ])("refuses %j and writes no token", async (options, message) => {
     await expectSyncError(makePairingOffer(db, { crypto: suite, now, ...options }), "invalid_offer", message);
     expect(await db.all("SELECT * FROM pairing_token")).toEqual([]);
@@ -229,7 +252,10 @@ describe("accepting the phone's answer", () => {
     );
     expect(accept.sasCode).toBe(phoneCode);
 
-    expect(await db.first("SELECT used_at, used_by_device_id FROM pairing_token")).toEqual({ used_at: T0 + 5_000, used_by_device_id: PHONE_ID });
+    expect(await db.first("SELECT used_at, used_by_device_id FROM pairing_token")).toEqual({
+      used_at: T0 + 5_000,
+      used_by_device_id: PHONE_ID,
+    });
     expect(await settings(db, "sync.pairing_offers.v1")).toEqual([]);
     expect(await db.all("SELECT * FROM paired_device")).toEqual([]);
     await expectSyncError(requireActivePeer(db, PHONE_ID), "unpaired_peer", `Peer device ${PHONE_ID} is not actively paired`);
@@ -273,10 +299,20 @@ describe("accepting the phone's answer", () => {
     ["a token that is not hexadecimal", { offerToken: "zz".repeat(16) }, "invalid_packet", "Invalid hexadecimal input"],
     ["a token that is not text", { offerToken: 42 }, "invalid_packet", "Invalid hexadecimal input"],
     ["no device id", { responderDeviceId: undefined }, "auth_failed", "Responder pairing proof failed verification (possible key swap)"],
-    ["a fingerprint that is not text", { responderCertFingerprint: 7 }, "auth_failed", "Responder pairing proof failed verification (possible key swap)"],
+    [
+      "a fingerprint that is not text",
+      { responderCertFingerprint: 7 },
+      "auth_failed",
+      "Responder pairing proof failed verification (possible key swap)",
+    ],
     ["no ephemeral key", { responderEphemeralPublicKey: undefined }, "invalid_packet", "Invalid base64url string"],
     ["a short ephemeral key", { responderEphemeralPublicKey: toBase64Url(new Uint8Array(31)) }, "auth_failed", "Invalid X25519 key length"],
-    ["a low-order ephemeral key", { responderEphemeralPublicKey: toBase64Url(new Uint8Array(32)) }, "auth_failed", "Rejected low-order X25519 public key"],
+    [
+      "a low-order ephemeral key",
+      { responderEphemeralPublicKey: toBase64Url(new Uint8Array(32)) },
+      "auth_failed",
+      "Rejected low-order X25519 public key",
+    ],
     ["no proof", { proofTag: undefined }, "invalid_packet", "Invalid hexadecimal input"],
     ["a short proof", { proofTag: "ab" }, "auth_failed", "Responder pairing proof failed verification (possible key swap)"],
   ])("refuses %s and writes nothing", async (_name, override, code, message) => {
@@ -332,7 +368,11 @@ describe("paired peers", () => {
       schema_version_seen: 5,
     });
     expect(active.bundle_secret_wrapped).toEqual(key());
-    expect(await settings(db, "sync.state")).toEqual({ pairedWith: "Office phone", status: "in-sync", lastSyncedAt: "2026-12-01T10:00:00.000Z" });
+    expect(await settings(db, "sync.state")).toEqual({
+      pairedWith: "Office phone",
+      status: "in-sync",
+      lastSyncedAt: "2026-12-01T10:00:00.000Z",
+    });
     expect(await settings(db, `sync.lan.in_seq.${PHONE_ID}`)).toBeNull();
   });
 

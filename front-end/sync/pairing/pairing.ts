@@ -299,7 +299,11 @@ export async function acceptPairing(db: DbHandle, request: PairingRequestInput, 
     const phonePublic = base64UrlFromPeer(request.responderEphemeralPublicKey);
     const responderDeviceId = request.responderDeviceId;
     const responderFingerprint = request.responderCertFingerprint;
-    const desktop: Endpoint = { deviceId: identity.deviceId, certFingerprint: pending.certFingerprint, ephemeralPublicKey: ephemeralPublic };
+    const desktop: Endpoint = {
+      deviceId: identity.deviceId,
+      certFingerprint: pending.certFingerprint,
+      ephemeralPublicKey: ephemeralPublic,
+    };
     const phone: Endpoint = {
       deviceId: textOrEmpty(responderDeviceId),
       certFingerprint: typeof responderFingerprint === "string" ? responderFingerprint : null,
@@ -314,10 +318,7 @@ export async function acceptPairing(db: DbHandle, request: PairingRequestInput, 
     }
 
     const proof = hexFromPeer(request.proofTag);
-    const expected = hmacSha256(
-      pairingKey,
-      utf8Encode(`${SYNC_LABELS.proof}${identity.deviceId}|${phone.deviceId}|${offerToken}`),
-    );
+    const expected = hmacSha256(pairingKey, utf8Encode(`${SYNC_LABELS.proof}${identity.deviceId}|${phone.deviceId}|${offerToken}`));
     // A missing device id, or a fingerprint that is not text, can never stand behind a valid proof.
     const wellFormed =
       typeof responderDeviceId === "string" &&

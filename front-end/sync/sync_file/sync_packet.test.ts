@@ -44,17 +44,31 @@ class RecordingImporter {
     const runId = `run-${this.batches.length}`.padEnd(36, ".");
     const time = options.now!();
     await db.run("INSERT INTO sync_run (id, peer_device_id, transport, started_at, ended_at, outcome) VALUES (?, ?, ?, ?, ?, 'ok')", [
-      runId, batch.fromDeviceId, options.transport!, time, time,
+      runId,
+      batch.fromDeviceId,
+      options.transport!,
+      time,
+      time,
     ]);
     const result: ImportResult = {
-      runId, received: batch.changes.length, applied: batch.changes.length, skipped: 0, pending: 0, conflicts: [], pendingItems: [], reindexedDocumentIds: [],
+      runId,
+      received: batch.changes.length,
+      applied: batch.changes.length,
+      skipped: 0,
+      pending: 0,
+      conflicts: [],
+      pendingItems: [],
+      reindexedDocumentIds: [],
     };
     return result;
   };
 }
 
 async function expectSyncError(work: Promise<unknown>, code: SyncErrorCode, message?: string | RegExp): Promise<void> {
-  const error = await work.then(() => null, (reason: unknown) => reason);
+  const error = await work.then(
+    () => null,
+    (reason: unknown) => reason,
+  );
   expect(error).toBeInstanceOf(SyncError);
   expect({ code: (error as SyncError).code, message: (error as SyncError).message }).toMatchObject({
     code,
@@ -101,7 +115,17 @@ async function pairBoth(): Promise<void> {
 
 async function resetStores(): Promise<void> {
   for (const db of [a, b]) {
-    for (const table of ["file_transfer", "blob", "sync_run", "peer_knowledge", "change_log", "paired_device", "tag", "stored_file", "sync_tombstone"]) {
+    for (const table of [
+      "file_transfer",
+      "blob",
+      "sync_run",
+      "peer_knowledge",
+      "change_log",
+      "paired_device",
+      "tag",
+      "stored_file",
+      "sync_tombstone",
+    ]) {
       await db.run(`DELETE FROM ${table}`);
     }
     await db.run("DELETE FROM setting WHERE key NOT LIKE 'sync.device_keypair%'");
@@ -120,23 +144,54 @@ describe("an empty packet", () => {
     expect(utf8Decode(written.bytes.subarray(9, 45))).toBe(aId);
 
     const frames = await framesOf(written.bytes);
-    expect(frames.map((frame) => [frame.type, frame.final])).toEqual([[FRAME_TYPE.manifest, false], [FRAME_TYPE.end, true]]);
-    expect(Object.keys(JSON.parse(utf8Decode(frames[0].content)) as object)).toEqual([
-      "format", "packetId", "packetSeq", "schemaVersion", "senderDeviceId", "senderDeviceName", "recipientDeviceId", "createdAt", "vector", "changeCount", "files",
+    expect(frames.map((frame) => [frame.type, frame.final])).toEqual([
+      [FRAME_TYPE.manifest, false],
+      [FRAME_TYPE.end, true],
     ]);
-    expect(written.manifest).toMatchObject({ format: "zeltor-zltsync-v1", packetSeq: 1, senderDeviceId: aId, recipientDeviceId: bId, changeCount: 0, files: [] });
+    expect(Object.keys(JSON.parse(utf8Decode(frames[0].content)) as object)).toEqual([
+      "format",
+      "packetId",
+      "packetSeq",
+      "schemaVersion",
+      "senderDeviceId",
+      "senderDeviceName",
+      "recipientDeviceId",
+      "createdAt",
+      "vector",
+      "changeCount",
+      "files",
+    ]);
+    expect(written.manifest).toMatchObject({
+      format: "zeltor-zltsync-v1",
+      packetSeq: 1,
+      senderDeviceId: aId,
+      recipientDeviceId: bId,
+      changeCount: 0,
+      files: [],
+    });
     expect(await a.first("SELECT transport, outcome, changes_sent, files_sent, started_at FROM sync_run")).toEqual({
-      transport: "sync_file_out", outcome: "ok", changes_sent: 0, files_sent: 0, started_at: CREATED,
+      transport: "sync_file_out",
+      outcome: "ok",
+      changes_sent: 0,
+      files_sent: 0,
+      started_at: CREATED,
     });
     expect(await a.first("SELECT value FROM setting WHERE key = ?", [`sync.zltsync.out_seq.${bId}`])).toEqual({ value: "1" });
 
     const importer = new RecordingImporter();
     const read = await readSyncPacket(b, written.bytes, { crypto: suite, now, importBatch: importer.importBatch });
     expect(read).toMatchObject({ filesReceived: 0, filesRejected: [], applyResult: { applied: 0 } });
-    expect(importer.batches[0]).toMatchObject({ batchId: written.manifest.packetId, fromDeviceId: aId, fromDeviceName: "Desk", changes: [] });
+    expect(importer.batches[0]).toMatchObject({
+      batchId: written.manifest.packetId,
+      fromDeviceId: aId,
+      fromDeviceName: "Desk",
+      changes: [],
+    });
     expect(await b.first("SELECT value FROM setting WHERE key = ?", [`sync.zltsync.in_seq.${aId}`])).toEqual({ value: "1" });
     expect(JSON.parse((await b.first("SELECT value FROM setting WHERE key = 'sync.state'"))!.value as string)).toEqual({
-      pairedWith: "Desk", status: "in-sync", lastSyncedAt: "2026-12-19T12:00:00.000Z",
+      pairedWith: "Desk",
+      status: "in-sync",
+      lastSyncedAt: "2026-12-19T12:00:00.000Z",
     });
   });
 
@@ -167,7 +222,10 @@ describe("overlapping sync files", () => {
     const outcomes = await Promise.allSettled([read(), read()]);
     expect(outcomes.map((outcome) => outcome.status).sort()).toEqual(["fulfilled", "rejected"]);
     const refused = outcomes.find((outcome) => outcome.status === "rejected") as PromiseRejectedResult;
-    expect(refused.reason).toMatchObject({ code: "replayed_packet", message: "Rejected replayed or out-of-order .zltsync packet seq 1 (last accepted: 1)" });
+    expect(refused.reason).toMatchObject({
+      code: "replayed_packet",
+      message: "Rejected replayed or out-of-order .zltsync packet seq 1 (last accepted: 1)",
+    });
     expect(importer.batches).toHaveLength(1);
     expect(await b.all("SELECT transport FROM sync_run")).toEqual([{ transport: "sync_file_in" }]);
   });
@@ -180,7 +238,11 @@ describe("beside another caller's transaction", () => {
     const held = new Promise<void>((resolve) => (release = resolve));
     const open = new Promise<void>((resolve) => (opened = resolve));
     const theirs = a.tx(async () => {
-      await a.run("INSERT INTO tag (id, name, created_at, updated_at, updated_by_device) VALUES (?, 'Draft', ?, ?, 'windows')", [rid("7a"), CREATED, CREATED]);
+      await a.run("INSERT INTO tag (id, name, created_at, updated_at, updated_by_device) VALUES (?, 'Draft', ?, ?, 'windows')", [
+        rid("7a"),
+        CREATED,
+        CREATED,
+      ]);
       opened();
       await held;
       throw new Error("their write failed");
@@ -194,7 +256,9 @@ describe("beside another caller's transaction", () => {
     const written = await exported;
     const logged = await a.first("SELECT COUNT(*) AS n FROM change_log WHERE origin_device_id = ?", [aId]);
     expect(written.manifest.changeCount).toBe(logged?.n);
-    expect(await a.first("SELECT value FROM setting WHERE key = ?", [`sync.zltsync.out_seq.${bId}`])).toEqual({ value: String(written.manifest.packetSeq) });
+    expect(await a.first("SELECT value FROM setting WHERE key = ?", [`sync.zltsync.out_seq.${bId}`])).toEqual({
+      value: String(written.manifest.packetSeq),
+    });
     expect(await a.first("SELECT COUNT(*) AS n FROM sync_run WHERE transport = 'sync_file_out'")).toEqual({ n: 1 });
   });
 });
@@ -229,11 +293,25 @@ describe("changes and files", () => {
     const chunk = FRAME_TYPE.fileChunk;
     const descriptor = FRAME_TYPE.fileDescriptor;
     expect(frames.map((frame) => frame.type)).toEqual([
-      FRAME_TYPE.manifest, FRAME_TYPE.changes, descriptor, chunk, descriptor, chunk, chunk, descriptor, chunk, descriptor, FRAME_TYPE.end,
+      FRAME_TYPE.manifest,
+      FRAME_TYPE.changes,
+      descriptor,
+      chunk,
+      descriptor,
+      chunk,
+      chunk,
+      descriptor,
+      chunk,
+      descriptor,
+      FRAME_TYPE.end,
     ]);
     expect(frames.filter((frame) => frame.type === chunk).map((frame) => frame.content.length)).toEqual([262_144, 262_144, 1, 0]);
-    expect(written.manifest.files.map((file) => file.fileId)).toEqual(["exact", "over", "empty", "exact-again"].map((name) => rid(`file-${name}`)));
-    expect(await a.all("SELECT transfer_ref, direction, state, bytes_done FROM file_transfer ORDER BY started_at, transfer_ref")).toHaveLength(4);
+    expect(written.manifest.files.map((file) => file.fileId)).toEqual(
+      ["exact", "over", "empty", "exact-again"].map((name) => rid(`file-${name}`)),
+    );
+    expect(
+      await a.all("SELECT transfer_ref, direction, state, bytes_done FROM file_transfer ORDER BY started_at, transfer_ref"),
+    ).toHaveLength(4);
 
     const importer = new RecordingImporter();
     const received = new MemoryBlobStore();
@@ -244,21 +322,36 @@ describe("changes and files", () => {
       ...Array<string[]>(4).fill(["stored_file", "I", aId]),
       ...Array<string[]>(3).fill(["tag", "I", aId]),
     ]);
-    expect(importer.batches[0].changes.filter((change) => change.t === "tag").map((change) => change.id)).toEqual([0, 1, 2].map((n) => rid(`tag-${n}`)));
+    expect(importer.batches[0].changes.filter((change) => change.t === "tag").map((change) => change.id)).toEqual(
+      [0, 1, 2].map((n) => rid(`tag-${n}`)),
+    );
     for (const bytes of Object.values(files)) expect(await received.getBytes(sha256HexOf(bytes))).toEqual(bytes);
-    const transfers = await b.all("SELECT transfer_ref, direction, state, bytes_done FROM file_transfer WHERE peer_device_id = ? ORDER BY transfer_ref", [aId]);
+    const transfers = await b.all(
+      "SELECT transfer_ref, direction, state, bytes_done FROM file_transfer WHERE peer_device_id = ? ORDER BY transfer_ref",
+      [aId],
+    );
     expect(transfers).toEqual(
       ["empty", "exact-again", "exact", "over"].map((name) => ({
-        transfer_ref: rid(`file-${name}`), direction: "receive", state: "done", bytes_done: files[name === "exact-again" ? "exact" : name].length,
+        transfer_ref: rid(`file-${name}`),
+        direction: "receive",
+        state: "done",
+        bytes_done: files[name === "exact-again" ? "exact" : name].length,
       })),
     );
     const blobRows = await b.all("SELECT sha256, state, rel_path, sealed, stored_at FROM blob ORDER BY sha256");
     expect(blobRows).toHaveLength(3);
     for (const row of blobRows) {
-      expect(row).toMatchObject({ state: "present", sealed: 0, stored_at: CREATED, rel_path: `files/${(row.sha256 as string).slice(0, 2)}/${row.sha256 as string}` });
+      expect(row).toMatchObject({
+        state: "present",
+        sealed: 0,
+        stored_at: CREATED,
+        rel_path: `files/${(row.sha256 as string).slice(0, 2)}/${row.sha256 as string}`,
+      });
     }
     expect(await b.first("SELECT files_received, files_rejected FROM sync_run")).toEqual({ files_received: 3, files_rejected: 0 });
-    expect(await b.all("SELECT origin_device_id, max_origin_seq FROM peer_knowledge")).toEqual([{ origin_device_id: aId, max_origin_seq: 7 }]);
+    expect(await b.all("SELECT origin_device_id, max_origin_seq FROM peer_knowledge")).toEqual([
+      { origin_device_id: aId, max_origin_seq: 7 },
+    ]);
   });
 
   it("refuses a file whose bytes do not match its descriptor, and still imports the changes", async () => {
@@ -277,9 +370,16 @@ describe("changes and files", () => {
     expect(await received.has(sha)).toBe(false);
     expect(importer.batches[0].changes.map((change) => change.t)).toEqual(["stored_file", "tag"]);
     expect(await b.first("SELECT state, bytes_done, total_bytes, error FROM file_transfer")).toEqual({
-      state: "rejected_hash", bytes_done: 0, total_bytes: 1000, error: "SHA-256 verification failed on .zltsync import",
+      state: "rejected_hash",
+      bytes_done: 0,
+      total_bytes: 1000,
+      error: "SHA-256 verification failed on .zltsync import",
     });
-    expect(await b.first("SELECT state, stored_at, last_verified_at FROM blob")).toEqual({ state: "rejected", stored_at: null, last_verified_at: CREATED });
+    expect(await b.first("SELECT state, stored_at, last_verified_at FROM blob")).toEqual({
+      state: "rejected",
+      stored_at: null,
+      last_verified_at: CREATED,
+    });
     expect(await b.first("SELECT files_received, files_rejected FROM sync_run")).toEqual({ files_received: 0, files_rejected: 1 });
   });
 
@@ -341,7 +441,12 @@ describe("refused packets", () => {
     ["a changed nonce length", (bytes) => (bytes[97] = 12), "tampered_packet", "Packet nonce length does not match cipher configuration"],
     ["a changed salt byte", (bytes) => (bytes[100] ^= 1), "tampered_packet", "AEAD authentication failed on .zltsync frame"],
     ["a changed sequence", (bytes) => (bytes[96] ^= 4), "tampered_packet", "AEAD authentication failed on .zltsync frame"],
-    ["a changed sealed byte", (bytes) => (bytes[HEADER_BYTES + 20] ^= 1), "tampered_packet", "AEAD authentication failed on .zltsync frame"],
+    [
+      "a changed sealed byte",
+      (bytes) => (bytes[HEADER_BYTES + 20] ^= 1),
+      "tampered_packet",
+      "AEAD authentication failed on .zltsync frame",
+    ],
   ])("refuses %s", async (_name, edit, code, message) => {
     await expectSyncError(read(edited(edit)), code, message);
     await expectNothingImported();
@@ -355,9 +460,15 @@ describe("refused packets", () => {
 
   it("refuses swapped frames and a middle frame sealed as the last", async () => {
     const frames = await framesOf(packet);
-    const pieces = frames.map((frame, index) => packet.subarray(frame.at, index + 1 < frames.length ? frames[index + 1].at : packet.length));
+    const pieces = frames.map((frame, index) =>
+      packet.subarray(frame.at, index + 1 < frames.length ? frames[index + 1].at : packet.length),
+    );
     const header = packet.subarray(0, HEADER_BYTES);
-    await expectSyncError(read(concatBytes(header, pieces[1], pieces[0], pieces[2])), "tampered_packet", "AEAD authentication failed on .zltsync frame");
+    await expectSyncError(
+      read(concatBytes(header, pieces[1], pieces[0], pieces[2])),
+      "tampered_packet",
+      "AEAD authentication failed on .zltsync frame",
+    );
 
     const salt = header.subarray(98, 114);
     const keys = await derivePacketKeys(suite, PAIRING_KEY, aId, bId, salt);
@@ -375,20 +486,34 @@ describe("refused packets", () => {
     const keys = await derivePacketKeys(suite, PAIRING_KEY, aId, bId, salt);
     const rest = packet.subarray(frames[1].at);
     const withFirstFrame = async (type: number, content: Uint8Array) => {
-      const sealed = await suite.seal(keys.packetKey, frameNonce(salt, 0, 24), concatBytes(Uint8Array.of(type), content), frameAad(header, 0, false));
+      const sealed = await suite.seal(
+        keys.packetKey,
+        frameNonce(salt, 0, 24),
+        concatBytes(Uint8Array.of(type), content),
+        frameAad(header, 0, false),
+      );
       return concatBytes(header, u32be(sealed.length), sealed, rest);
     };
     const manifest = JSON.parse(utf8Decode(frames[0].content)) as Record<string, unknown>;
     const encode = (value: unknown) => new TextEncoder().encode(JSON.stringify(value));
 
-    await expectSyncError(read(await withFirstFrame(FRAME_TYPE.changes, encode([]))), "tampered_packet", "First .zltsync frame must be the manifest");
+    await expectSyncError(
+      read(await withFirstFrame(FRAME_TYPE.changes, encode([]))),
+      "tampered_packet",
+      "First .zltsync frame must be the manifest",
+    );
     await expectSyncError(
       read(await withFirstFrame(FRAME_TYPE.manifest, encode({ ...manifest, packetSeq: 2 }))),
       "tampered_packet",
       "Manifest metadata does not match authenticated header",
     );
     await expectSyncError(
-      read(await withFirstFrame(FRAME_TYPE.manifest, encode({ ...manifest, files: [{ fileId: "f", sha256: "XYZ", byteSize: 1, mimeType: "a" }] }))),
+      read(
+        await withFirstFrame(
+          FRAME_TYPE.manifest,
+          encode({ ...manifest, files: [{ fileId: "f", sha256: "XYZ", byteSize: 1, mimeType: "a" }] }),
+        ),
+      ),
       "invalid_packet",
       "Malformed .zltsync manifest",
     );
@@ -397,7 +522,10 @@ describe("refused packets", () => {
 
   it("imports through the merge engine when no other importer is given", async () => {
     const read = await readSyncPacket(b, packet, { crypto: suite, now });
-    expect(await b.first("SELECT transport, outcome FROM sync_run WHERE id = ?", [read.applyResult.runId])).toEqual({ transport: "sync_file_in", outcome: "ok" });
+    expect(await b.first("SELECT transport, outcome FROM sync_run WHERE id = ?", [read.applyResult.runId])).toEqual({
+      transport: "sync_file_in",
+      outcome: "ok",
+    });
     expect(importer.batches).toHaveLength(0);
   });
 
@@ -408,7 +536,11 @@ describe("refused packets", () => {
   });
 
   it("refuses a packet for another device before any key is derived, and one from an unpaired sender", async () => {
-    await expectSyncError(readSyncPacket(a, packet, { crypto: suite, now, importBatch: importer.importBatch }), "wrong_recipient", `Packet is addressed to ${bId}, not ${aId}`);
+    await expectSyncError(
+      readSyncPacket(a, packet, { crypto: suite, now, importBatch: importer.importBatch }),
+      "wrong_recipient",
+      `Packet is addressed to ${bId}, not ${aId}`,
+    );
     await unpairPeer(b, aId, { now });
     await expectSyncError(read(packet), "unpaired_peer", `Peer device ${aId} is not actively paired`);
     await expectNothingImported();

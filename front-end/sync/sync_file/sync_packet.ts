@@ -218,7 +218,10 @@ async function sealPacket(
     }
     const sent = new Set<string>();
     for (const file of files) {
-      await seal(FRAME_TYPE.fileDescriptor, json({ fileId: file.fileId, sha256: file.sha256, byteSize: file.byteSize, mimeType: file.mimeType }));
+      await seal(
+        FRAME_TYPE.fileDescriptor,
+        json({ fileId: file.fileId, sha256: file.sha256, byteSize: file.byteSize, mimeType: file.mimeType }),
+      );
       if (sent.has(file.sha256)) continue;
       sent.add(file.sha256);
       for (const chunk of await fileChunks(blobStore!, file, chunkBytes)) await seal(FRAME_TYPE.fileChunk, chunk);
@@ -243,7 +246,11 @@ export async function writeSyncPacket(db: DbHandle, peerId: string, options: Wri
   const blobStore = options.blobStore ?? null;
 
   try {
-    const batch = await buildDeltaBatch(db, { peerDeviceId: peerId, schemaVersion: options.schemaVersion, blobStore }, { crypto: suite, now: clock });
+    const batch = await buildDeltaBatch(
+      db,
+      { peerDeviceId: peerId, schemaVersion: options.schemaVersion, blobStore },
+      { crypto: suite, now: clock },
+    );
     const seqKey = SETTING_KEYS.packetOutSeqPrefix + peerId;
     const files: MissingFile[] = [];
     if (blobStore) for (const file of batch.missingFiles) if (await blobStore.has(file.sha256)) files.push(file);
@@ -267,7 +274,18 @@ export async function writeSyncPacket(db: DbHandle, peerId: string, options: Wri
         changeCount: batch.changes.length,
         files,
       };
-      const bytes = await sealPacket(suite, pairingKey, identity.deviceId, peerId, seq, manifest, batch.changes, files, blobStore, chunkBytes);
+      const bytes = await sealPacket(
+        suite,
+        pairingKey,
+        identity.deviceId,
+        peerId,
+        seq,
+        manifest,
+        batch.changes,
+        files,
+        blobStore,
+        chunkBytes,
+      );
       await writeSettingText(db, seqKey, String(seq), now);
       await db.run(SQL.insertRun, [runId, peerId, now, now, batch.changes.length, files.length]);
       if (options.advancePeerWatermarkOnExport ?? true) {
@@ -371,7 +389,14 @@ function parseManifest(bytes: Uint8Array): PacketManifest {
 }
 
 /** Opens every frame; answers them in order once the end sentinel has authenticated. */
-async function openFrames(suite: PacketSealCrypto, bytes: Uint8Array, header: Uint8Array, keys: PacketKeys, salt: Uint8Array, nonceLength: number): Promise<Frame[]> {
+async function openFrames(
+  suite: PacketSealCrypto,
+  bytes: Uint8Array,
+  header: Uint8Array,
+  keys: PacketKeys,
+  salt: Uint8Array,
+  nonceLength: number,
+): Promise<Frame[]> {
   const frames: Frame[] = [];
   let offset = HEADER_BYTES;
   let index = 0;
@@ -387,7 +412,8 @@ async function openFrames(suite: PacketSealCrypto, bytes: Uint8Array, header: Ui
     let final = false;
     if (plaintext === null) {
       plaintext = await suite.open(keys.packetKey, nonce, sealed, frameAad(header, index, true));
-      if (plaintext === null || plaintext.length === 0 || plaintext[0] !== FRAME_TYPE.end) throw new SyncError("tampered_packet", MESSAGES.aead);
+      if (plaintext === null || plaintext.length === 0 || plaintext[0] !== FRAME_TYPE.end)
+        throw new SyncError("tampered_packet", MESSAGES.aead);
       final = true;
     } else if (plaintext.length === 0) {
       throw new SyncError("tampered_packet", MESSAGES.emptyFrame);
@@ -417,7 +443,10 @@ export function readSyncPacket(db: DbHandle, bytes: Uint8Array, options: ReadPac
     () => readOnePacket(db, bytes, options),
   );
   // Each caller sees its own import's failure; the chain only keeps the order.
-  importChains.set(db, run.catch(() => undefined));
+  importChains.set(
+    db,
+    run.catch(() => undefined),
+  );
   return run;
 }
 
@@ -505,14 +534,20 @@ async function readOnePacket(db: DbHandle, bytes: Uint8Array, options: ReadPacke
   const filesRejected: string[] = [];
   for (const file of arriving) {
     const { descriptor } = file;
-    const transfer = { peerDeviceId: sender, fileId: descriptor.fileId, direction: "receive" as const, sha256: descriptor.sha256, totalBytes: descriptor.byteSize, nowMs: now };
+    const transfer = {
+      peerDeviceId: sender,
+      fileId: descriptor.fileId,
+      direction: "receive" as const,
+      sha256: descriptor.sha256,
+      totalBytes: descriptor.byteSize,
+      nowMs: now,
+    };
     if (await blobStore.has(descriptor.sha256)) {
       await recordFileTransfer(db, { ...transfer, bytesDone: descriptor.byteSize, state: "done" });
       continue;
     }
     const joined = concatBytes(...file.chunks);
-    const good =
-      joined.length === descriptor.byteSize && constantTimeEqual(utf8Encode(sha256HexOf(joined)), utf8Encode(descriptor.sha256));
+    const good = joined.length === descriptor.byteSize && constantTimeEqual(utf8Encode(sha256HexOf(joined)), utf8Encode(descriptor.sha256));
     if (good) {
       await blobStore.putBytes(descriptor.sha256, joined);
       filesReceived += 1;
@@ -520,9 +555,12 @@ async function readOnePacket(db: DbHandle, bytes: Uint8Array, options: ReadPacke
       filesRejected.push(descriptor.sha256);
     }
     await db.exclusiveTx(async () => {
-      await recordFileTransfer(db, good
-        ? { ...transfer, bytesDone: descriptor.byteSize, state: "done" }
-        : { ...transfer, bytesDone: 0, state: "rejected_hash", error: MESSAGES.hashFailed });
+      await recordFileTransfer(
+        db,
+        good
+          ? { ...transfer, bytesDone: descriptor.byteSize, state: "done" }
+          : { ...transfer, bytesDone: 0, state: "rejected_hash", error: MESSAGES.hashFailed },
+      );
       await db.run(SQL.upsertBlob, [
         descriptor.sha256,
         descriptor.byteSize,
@@ -541,7 +579,12 @@ async function readOnePacket(db: DbHandle, bytes: Uint8Array, options: ReadPacke
     await writeSettingText(db, inSeqKey, String(seq), now);
     await recordPeerKnowledge(db, sender, manifest.vector, now);
     await db.run(SQL.runFiles, [filesReceived, filesRejected.length, applyResult.runId]);
-    await writeSettingJson(db, SYNC_STATE_KEY, { pairedWith: peer.device_name, status: "in-sync", lastSyncedAt: new Date(now).toISOString() }, now);
+    await writeSettingJson(
+      db,
+      SYNC_STATE_KEY,
+      { pairedWith: peer.device_name, status: "in-sync", lastSyncedAt: new Date(now).toISOString() },
+      now,
+    );
   });
 
   return { manifest, applyResult, filesReceived, filesRejected };

@@ -225,12 +225,7 @@ function BackupRestore(props: BackupRestoreDialogProps) {
       <KitButton kind="secondary" onClick={props.onClose}>
         {s.cancel}
       </KitButton>
-      <KitButton
-        kind="primary"
-        type={onSubmit ? "button" : "submit"}
-        disabled={running === action}
-        onClick={onSubmit}
-      >
+      <KitButton kind="primary" type={onSubmit ? "button" : "submit"} disabled={running === action} onClick={onSubmit}>
         {submitLabel}
       </KitButton>
     </div>

@@ -98,7 +98,13 @@ export function KitCard({ className, children, ...rest }: HTMLAttributes<HTMLDiv
 /** The class a text field, a choice list or a date field takes. */
 export const FIELD_CLASS = "dkfield";
 
-function LineIcon({ colour, size, className, strokeWidth, paths }: {
+function LineIcon({
+  colour,
+  size,
+  className,
+  strokeWidth,
+  paths,
+}: {
   colour: string;
   size: number;
   className: string;
@@ -126,11 +132,7 @@ function LineIcon({ colour, size, className, strokeWidth, paths }: {
   );
 }
 
-const WARNING_PATHS = [
-  "M10.3 4.2L2.6 17.5a2 2 0 0 0 1.7 3h15.4a2 2 0 0 0 1.7-3L13.7 4.2a2 2 0 0 0-3.4 0z",
-  "M12 9.5v4.5",
-  "M12 17.3h.01",
-];
+const WARNING_PATHS = ["M10.3 4.2L2.6 17.5a2 2 0 0 0 1.7 3h15.4a2 2 0 0 0 1.7-3L13.7 4.2a2 2 0 0 0-3.4 0z", "M12 9.5v4.5", "M12 17.3h.01"];
 const TICK_PATHS = ["M4.5 12.5l5 5 10-11"];
 
 export function WarningIcon({ colour = ERROR_RED, size = 18 }: { colour?: string; size?: number }) {

@@ -183,8 +183,7 @@ const EN: DialogStrings = {
   plainZipHeading: "Plain ZIP Export (.zip)",
   plainZipDesc: "Exports readable PDFs in their full Kelvor folder hierarchy together with manifest.json metadata.",
   plainZipHierarchyTitle: "Archive layout (folder hierarchy + manifest.json)",
-  plainZipUnencryptedNote:
-    "Note: Plain ZIP files are not encrypted. Use Encrypted Backup (.zltbackup) for full vault protection.",
+  plainZipUnencryptedNote: "Note: Plain ZIP files are not encrypted. Use Encrypted Backup (.zltbackup) for full vault protection.",
   exportPlainZipCta: "Export Plain ZIP (.zip)",
   plainZipExportSuccess: (name) => fillPlaceholders("Plain ZIP archive exported: {name}", { name }),
   restoreHeading: "Restore from Encrypted Backup",
@@ -199,8 +198,7 @@ const EN: DialogStrings = {
   recoveryKeyLabel: "Recovery Key or backup passphrase",
   recoveryKeyPlaceholder: "Enter Recovery Key or passphrase to unlock backup",
   overwriteWarnBanner: "Warning: All current local data on this PC will be overwritten when you restore.",
-  overwriteConfirmCheckbox:
-    "I confirm that all current local data on this PC will be overwritten and a fresh device ID will be assigned.",
+  overwriteConfirmCheckbox: "I confirm that all current local data on this PC will be overwritten and a fresh device ID will be assigned.",
   restoreNowCta: "Restore Backup Now",
   errSelectBackupFirst: "Choose a .zltbackup archive before restoring.",
   errInvalidBackupFile: "Unsupported file format: select a .zltbackup backup file.",
@@ -235,8 +233,7 @@ const ID: DialogStrings = {
   ocrHeading: "Pratinjau teks terbaca (OCR)",
   ocrEmpty: "Tidak ada teks terbaca pada halaman ini.",
   dr09BannerTitle: "Saran dari AI di perangkat",
-  dr09BannerNote:
-    "Aplikasi membaca, pengguna mengonfirmasi: saran tidak pernah disimpan otomatis sebelum klik Simpan.",
+  dr09BannerNote: "Aplikasi membaca, pengguna mengonfirmasi: saran tidak pernah disimpan otomatis sebelum klik Simpan.",
   applyAllSuggestionsBtn: "Terapkan semua saran",
   applySuggestionBtn: "Terapkan",
   suggestionChip: "Saran",
@@ -280,11 +277,9 @@ const ID: DialogStrings = {
   errBackupPassphraseShort: "Masukkan kata sandi cadangan atau Kunci Pemulihan minimal 8 karakter.",
   encryptedExportSuccess: (name) => fillPlaceholders("Cadangan terenkripsi disimpan: {name}", { name }),
   plainZipHeading: "Ekspor ZIP Biasa (.zip)",
-  plainZipDesc:
-    "Mengekspor PDF yang dapat dibuka sesuai struktur folder Kelvor lengkap bersama metadata manifest.json.",
+  plainZipDesc: "Mengekspor PDF yang dapat dibuka sesuai struktur folder Kelvor lengkap bersama metadata manifest.json.",
   plainZipHierarchyTitle: "Susunan arsip (hierarki folder + manifest.json)",
-  plainZipUnencryptedNote:
-    "Catatan: File ZIP biasa tidak dienkripsi. Gunakan Cadangan Terenkripsi (.zltbackup) untuk perlindungan penuh.",
+  plainZipUnencryptedNote: "Catatan: File ZIP biasa tidak dienkripsi. Gunakan Cadangan Terenkripsi (.zltbackup) untuk perlindungan penuh.",
   exportPlainZipCta: "Ekspor ZIP Biasa (.zip)",
   plainZipExportSuccess: (name) => fillPlaceholders("Arsip ZIP biasa diekspor: {name}", { name }),
   restoreHeading: "Pulihkan dari Cadangan Terenkripsi",
@@ -299,8 +294,7 @@ const ID: DialogStrings = {
   recoveryKeyLabel: "Kunci Pemulihan atau kata sandi cadangan",
   recoveryKeyPlaceholder: "Masukkan Kunci Pemulihan atau kata sandi pembuka cadangan",
   overwriteWarnBanner: "Peringatan: Seluruh data lokal saat ini di PC ini akan ditimpa saat pemulihan dijalankan.",
-  overwriteConfirmCheckbox:
-    "Saya mengonfirmasi seluruh data lokal saat ini di PC ini akan ditimpa dan ID perangkat baru akan ditetapkan.",
+  overwriteConfirmCheckbox: "Saya mengonfirmasi seluruh data lokal saat ini di PC ini akan ditimpa dan ID perangkat baru akan ditetapkan.",
   restoreNowCta: "Pulihkan Cadangan Sekarang",
   errSelectBackupFirst: "Pilih arsip .zltbackup terlebih dahulu sebelum memulihkan.",
   errInvalidBackupFile: "Format file tidak didukung: pilih file cadangan .zltbackup.",

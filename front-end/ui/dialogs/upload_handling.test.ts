@@ -154,22 +154,25 @@ describe("the upload handling", () => {
     ["textCharacters", "more than 10,000,000 characters of text", "lebih dari 10.000.000 karakter teks"],
     ["pages", "more than 2,000 pages", "lebih dari 2.000 halaman"],
   ];
-  it.each(boundCases)("refuses a file stopped by the %s bound with the bound's message, files nothing, keeps the dialog open", async (limit, enReason, idReason) => {
-    for (const [lang, expected] of [
-      ["en", `"Kontrak Sewa" was not filed: the Word file is too large to convert (${enReason}).`],
-      ["id", `"Kontrak Sewa" tidak disimpan: file Word terlalu besar untuk dikonversi (${idReason}).`],
-    ]) {
-      const { shell, seen } = recordingShell({
-        convert: () => {
-          throw new WorkBoundError(limit);
-        },
-      });
-      await routeUpload(intake("docx", "PK\u0003\u0004"), { ...shell, lang });
-      expect(seen.filed).toEqual([]);
-      expect(seen.closed).toBe(0);
-      expect(seen.toasts).toEqual([expected]);
-    }
-  });
+  it.each(boundCases)(
+    "refuses a file stopped by the %s bound with the bound's message, files nothing, keeps the dialog open",
+    async (limit, enReason, idReason) => {
+      for (const [lang, expected] of [
+        ["en", `"Kontrak Sewa" was not filed: the Word file is too large to convert (${enReason}).`],
+        ["id", `"Kontrak Sewa" tidak disimpan: file Word terlalu besar untuk dikonversi (${idReason}).`],
+      ]) {
+        const { shell, seen } = recordingShell({
+          convert: () => {
+            throw new WorkBoundError(limit);
+          },
+        });
+        await routeUpload(intake("docx", "PK\u0003\u0004"), { ...shell, lang });
+        expect(seen.filed).toEqual([]);
+        expect(seen.closed).toBe(0);
+        expect(seen.toasts).toEqual([expected]);
+      }
+    },
+  );
 
   it("refuses a real file of 15,000 pages through the real converter", async () => {
     const { shell, seen } = recordingShell();
@@ -179,7 +182,15 @@ describe("the upload handling", () => {
   }, 30_000);
 
   it("leaves the dialog open and says nothing more when the filing fails", async () => {
-    const pages = (count: number) => ({ format: "docx", pdfBytes: new Uint8Array([1]), pageCount: count, plainText: "t", blocks: [], originalPreserved: true }) as WordConversion;
+    const pages = (count: number) =>
+      ({
+        format: "docx",
+        pdfBytes: new Uint8Array([1]),
+        pageCount: count,
+        plainText: "t",
+        blocks: [],
+        originalPreserved: true,
+      }) as WordConversion;
     for (const kind of ["pdf", "docx"] as const) {
       const { shell, seen } = recordingShell({ filed: null, convert: () => pages(3) });
       await routeUpload(intake(kind, "%PDF"), shell);

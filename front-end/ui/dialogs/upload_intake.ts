@@ -18,8 +18,7 @@ export interface UploadIntake {
 }
 
 export const UPLOAD_ACCEPT =
-  ".pdf,.docx,.doc,image/*,application/pdf,application/msword," +
-  "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
+  ".pdf,.docx,.doc,image/*,application/pdf,application/msword," + "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
 
 const DOCX_TYPE = "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
 const IMAGE_ENDINGS = [".png", ".jpg", ".jpeg", ".webp", ".bmp", ".gif", ".tif", ".tiff"];

@@ -75,7 +75,12 @@ describe("Word files through the intake into the register", () => {
   const found = async (word: string) => (await searchDocuments(db, `${word} `, "en")).desktop.map((hit) => hit.id);
 
   it.each<[string, IntakeKind, () => Promise<Uint8Array> | Uint8Array, string]>([
-    ["a lone high surrogate as a character reference", "docx", () => docxOfBody("<w:p><w:r><w:t>Kuitansi &#xD800; zamrud</w:t></w:r></w:p>"), "zamrud"],
+    [
+      "a lone high surrogate as a character reference",
+      "docx",
+      () => docxOfBody("<w:p><w:r><w:t>Kuitansi &#xD800; zamrud</w:t></w:r></w:p>"),
+      "zamrud",
+    ],
     [
       "the bytes ED A0 80 in the document part",
       "docx",

@@ -216,7 +216,10 @@ export function FolderBrowser(props: FolderBrowserProps) {
     if (action === "trash") props.onSelectionChange(new Set());
   };
 
-  const preview = previewFileId === null ? null : (visible.find((row) => row.id === previewFileId) ?? files.find((row) => row.id === previewFileId) ?? null);
+  const preview =
+    previewFileId === null
+      ? null
+      : (visible.find((row) => row.id === previewFileId) ?? files.find((row) => row.id === previewFileId) ?? null);
   const label = current ? current.name : smartView ? smartViewLabel({ ...smartView, group: null }, s) : s.home;
   const atHome = current === null && smartView === null;
   const showBatch = selectedIds.size > 0 || selectSeveral;
@@ -345,9 +348,7 @@ export function FolderBrowser(props: FolderBrowserProps) {
               })}
             </div>
           )}
-          {subFolders.length === 0 && visible.length === 0 && (
-            <p className="emptyfolder">{smartView ? s.emptySmartView : s.emptyFolder}</p>
-          )}
+          {subFolders.length === 0 && visible.length === 0 && <p className="emptyfolder">{smartView ? s.emptySmartView : s.emptyFolder}</p>}
           {visible.length > 0 && view === "grid" && (
             <WindowedItems
               items={visible}
@@ -366,9 +367,7 @@ export function FolderBrowser(props: FolderBrowserProps) {
                         ✓
                       </span>
                     )}
-                    <span className="pv">
-                      {row.pdfKey ? <PaperThumb pdfKey={row.pdfKey} h={188} /> : <BlankPage w={133} h={188} />}
-                    </span>
+                    <span className="pv">{row.pdfKey ? <PaperThumb pdfKey={row.pdfKey} h={188} /> : <BlankPage w={133} h={188} />}</span>
                     <span className="dt">{row.title}</span>
                     <span className={place.missing ? "pl none" : "pl"}>{place.text}</span>
                   </button>

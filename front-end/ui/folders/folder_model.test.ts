@@ -103,7 +103,12 @@ describe("the documents a view shows", () => {
     ["untagged", { kind: "tag", group: UNTAGGED_GROUP }, null, ["in-a1"]],
     ["places, no group: rows with a place", { kind: "location", group: null }, null, ["in-a", "top"]],
     ["one first level", { kind: "location", group: "Rak B" }, null, ["in-a"]],
-    ["recent: last opened, else filed, newest first; the folder does not matter", { kind: "recent", group: null }, "a", ["in-a1", "top", "in-a"]],
+    [
+      "recent: last opened, else filed, newest first; the folder does not matter",
+      { kind: "recent", group: null },
+      "a",
+      ["in-a1", "top", "in-a"],
+    ],
   ])("%s", (_, view, folderId, expected) => {
     expect(ids(view, folderId)).toEqual(expected);
   });

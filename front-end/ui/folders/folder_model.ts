@@ -53,11 +53,7 @@ function recentKey(row: FolderPaper): string {
 }
 
 /** The documents a smart view, or else the current folder (its own documents only), shows. */
-export function visibleDocuments(
-  rows: readonly FolderPaper[],
-  currentFolderId: string | null,
-  view: SmartView | null,
-): FolderPaper[] {
+export function visibleDocuments(rows: readonly FolderPaper[], currentFolderId: string | null, view: SmartView | null): FolderPaper[] {
   if (view === null) return currentFolderId === null ? [...rows] : rows.filter((row) => row.folderId === currentFolderId);
   if (view.kind === "tag") {
     if (view.group === UNTAGGED_GROUP) return rows.filter((row) => row.tags.length === 0);
@@ -79,15 +75,9 @@ export function visibleDocuments(
 }
 
 /** The sub-folder tiles: none under a smart view, else the current folder's children by position. */
-export function subFoldersOf<F extends FolderEntry>(
-  folders: readonly F[],
-  currentFolderId: string | null,
-  view: SmartView | null,
-): F[] {
+export function subFoldersOf<F extends FolderEntry>(folders: readonly F[], currentFolderId: string | null, view: SmartView | null): F[] {
   if (view !== null) return [];
-  return folders
-    .filter((folder) => (folder.parentId ?? null) === currentFolderId)
-    .sort((a, b) => (a.position ?? 0) - (b.position ?? 0));
+  return folders.filter((folder) => (folder.parentId ?? null) === currentFolderId).sort((a, b) => (a.position ?? 0) - (b.position ?? 0));
 }
 
 /** The current folder and its ancestors, from the top down; a repeat ends the walk. */
@@ -148,8 +138,7 @@ export function menuPosition(
 ): { x: number; y: number } {
   const width = windowWidth || 1280;
   const height = windowHeight || 800;
-  const clamp = (value: number, upper: number) =>
-    upper < MENU_MARGIN ? MENU_MARGIN : Math.min(Math.max(value, MENU_MARGIN), upper);
+  const clamp = (value: number, upper: number) => (upper < MENU_MARGIN ? MENU_MARGIN : Math.min(Math.max(value, MENU_MARGIN), upper));
   return { x: clamp(x, width - MENU_WIDTH_ROOM), y: clamp(y, height - MENU_HEIGHT_ROOM) };
 }
 

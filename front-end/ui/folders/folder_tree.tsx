@@ -5,13 +5,7 @@ import type { SmartView } from "../../session/shell_records";
 import { FolderGlyph } from "../page_kit/folder_glyph";
 import { Icon } from "../page_kit/icon";
 import { flattenTree, folderTreeOf, type FolderEntry, type TreeNode } from "../../foundation/folder_trees";
-import {
-  locationGroupsOf,
-  ROOT_ITEM_ID,
-  tagGroupsOf,
-  UNTAGGED_GROUP,
-  type FolderPaper,
-} from "./folder_model";
+import { locationGroupsOf, ROOT_ITEM_ID, tagGroupsOf, UNTAGGED_GROUP, type FolderPaper } from "./folder_model";
 import { folderStrings } from "./folder_strings";
 import { StrokePicture } from "../page_kit/stroke_pictures";
 import "./folders.css";
@@ -119,11 +113,7 @@ function OpenFolderTree(props: FolderTreeProps) {
         aria-expanded={hasChildren ? open : undefined}
         tabIndex={selected ? 0 : -1}
       >
-        <div
-          className={selected ? "trow on" : "trow"}
-          style={{ paddingLeft: 8 + 14 * depth }}
-          onClick={() => choose(folder.id)}
-        >
+        <div className={selected ? "trow on" : "trow"} style={{ paddingLeft: 8 + 14 * depth }} onClick={() => choose(folder.id)}>
           {hasChildren ? (
             <span
               className={open ? "chev open" : "chev"}
@@ -142,9 +132,7 @@ function OpenFolderTree(props: FolderTreeProps) {
           <span className="tn">{folder.name}</span>
           {typeof folder.count === "number" && <span className="tc">{folder.count}</span>}
         </div>
-        {open && (
-          <ul role="group">{node.children.map((child) => renderNode(child, depth + 1))}</ul>
-        )}
+        {open && <ul role="group">{node.children.map((child) => renderNode(child, depth + 1))}</ul>}
       </li>
     );
   };

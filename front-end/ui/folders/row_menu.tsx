@@ -64,14 +64,7 @@ export function RowMenu({ s, count, x, y, onChoose, onEscape, onOutside }: RowMe
   };
 
   const item = (choice: MenuChoice, label: string, picture: ReactNode, className?: string) => (
-    <button
-      type="button"
-      role="menuitem"
-      tabIndex={-1}
-      className={className}
-      data-choice={choice}
-      onClick={() => onChoose(choice)}
-    >
+    <button type="button" role="menuitem" tabIndex={-1} className={className} data-choice={choice} onClick={() => onChoose(choice)}>
       {picture}
       <span>{label}</span>
     </button>

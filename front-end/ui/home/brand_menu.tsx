@@ -14,9 +14,7 @@ export interface BrandMenuProps {
 
 function menuEntries(menu: HTMLElement | null): HTMLElement[] {
   if (!menu) return [];
-  return [...menu.querySelectorAll<HTMLElement>("[role]")].filter((element) =>
-    (element.getAttribute("role") ?? "").startsWith("menuitem"),
-  );
+  return [...menu.querySelectorAll<HTMLElement>("[role]")].filter((element) => (element.getAttribute("role") ?? "").startsWith("menuitem"));
 }
 
 /** The product button of the top bar and its menu of places and languages. */

@@ -68,9 +68,7 @@ const PaperTile = memo(function PaperTile({ paper, index, view, pressed, onChoos
     >
       {view === "grid" ? (
         <>
-          <span className="pv">
-            {paper.pdfKey ? <PaperThumb pdfKey={paper.pdfKey} h={188} /> : <BlankPage w={133} h={188} />}
-          </span>
+          <span className="pv">{paper.pdfKey ? <PaperThumb pdfKey={paper.pdfKey} h={188} /> : <BlankPage w={133} h={188} />}</span>
           <span className="dt">{paper.title}</span>
           <PlaceText paper={paper} className="pl" />
         </>

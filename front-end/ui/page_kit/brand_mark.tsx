@@ -6,14 +6,7 @@ export function BrandMark({ label }: { label: string }) {
   const gradientId = `mark-fill-${useId().replace(/:/g, "")}`;
   const { gradient } = APP_MARK;
   return (
-    <svg
-      viewBox={APP_MARK.viewBox}
-      width={APP_MARK.desktopSize}
-      height={APP_MARK.desktopSize}
-      fill="none"
-      role="img"
-      aria-label={label}
-    >
+    <svg viewBox={APP_MARK.viewBox} width={APP_MARK.desktopSize} height={APP_MARK.desktopSize} fill="none" role="img" aria-label={label}>
       <defs>
         <linearGradient id={gradientId} x1={gradient.x1} y1={gradient.y1} x2={gradient.x2} y2={gradient.y2}>
           <stop offset="0" stopColor={gradient.from} />

@@ -30,14 +30,7 @@ export function Icon({ name, size = 20, className, style }: IconProps) {
     );
   }
   return (
-    <svg
-      {...common}
-      fill="none"
-      stroke="currentColor"
-      strokeWidth={shape.stroke}
-      strokeLinecap="round"
-      strokeLinejoin="round"
-    >
+    <svg {...common} fill="none" stroke="currentColor" strokeWidth={shape.stroke} strokeLinecap="round" strokeLinejoin="round">
       {shape.paths.map((d, index) => (
         <path key={`p${index}`} d={d} />
       ))}

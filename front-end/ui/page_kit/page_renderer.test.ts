@@ -74,17 +74,15 @@ async function renderer() {
 type Renderer = Awaited<ReturnType<typeof renderer>>;
 
 function draw(kit: Renderer, canvas: FakeCanvas, key = "doc-006"): Promise<string> {
-  return kit
-    .drawPage(canvas as unknown as HTMLCanvasElement, key, 1, 133, 188)
-    .then(
-      () => "drawn",
-      (error: unknown) => (error instanceof kit.DrawSuperseded ? "superseded" : `failed: ${(error as Error).message}`),
-    );
+  return kit.drawPage(canvas as unknown as HTMLCanvasElement, key, 1, 133, 188).then(
+    () => "drawn",
+    (error: unknown) => (error instanceof kit.DrawSuperseded ? "superseded" : `failed: ${(error as Error).message}`),
+  );
 }
 
 /** Finishes each render as it starts until none is left waiting. */
 async function finishEverything(): Promise<void> {
-  for (let seen = -1; seen !== pdf.renders.length; ) {
+  for (let seen = -1; seen !== pdf.renders.length;) {
     seen = pdf.renders.length;
     for (const render of pdf.renders) render.finish();
     await settle();
@@ -169,17 +167,12 @@ describe("the page renderer's turns", () => {
     "holds the other draws' renders while the page the screen is about is drawn, until it is %s",
     async (end) => {
       const sheet = new FakeCanvas("sheet");
-      const sheetOutcome = kit.drawPage(
-        sheet as unknown as HTMLCanvasElement,
-        end === "failed to load" ? "doc-missing" : "doc-006",
-        1,
-        133,
-        188,
-        true,
-      ).then(
-        () => "drawn",
-        () => "ended",
-      );
+      const sheetOutcome = kit
+        .drawPage(sheet as unknown as HTMLCanvasElement, end === "failed to load" ? "doc-missing" : "doc-006", 1, 133, 188, true)
+        .then(
+          () => "drawn",
+          () => "ended",
+        );
       const thumbs = ["t0", "t1"].map((name) => new FakeCanvas(name));
       const thumbOutcomes = thumbs.map((canvas) => draw(kit, canvas, "doc-030"));
       await settle();

@@ -90,7 +90,10 @@ export function WindowedItems<T>({ items, className, keyOf, renderItem, scrollRe
       viewBottom: scroller.scrollTop + view - boxTop + margin(view),
     };
     setLayout((current) =>
-      current.columns === next.columns && near(current.gap, next.gap) && near(current.viewTop, next.viewTop) && near(current.viewBottom, next.viewBottom)
+      current.columns === next.columns &&
+      near(current.gap, next.gap) &&
+      near(current.viewTop, next.viewTop) &&
+      near(current.viewBottom, next.viewBottom)
         ? current
         : next,
     );
@@ -149,7 +152,9 @@ export function WindowedItems<T>({ items, className, keyOf, renderItem, scrollRe
   const content: ReactNode[] = [];
   for (const part of parts) {
     if (part.kind === "space") {
-      content.push(<div key={`space-${content.length}`} className="space" aria-hidden style={{ gridColumn: "1 / -1", height: part.height }} />);
+      content.push(
+        <div key={`space-${content.length}`} className="space" aria-hidden style={{ gridColumn: "1 / -1", height: part.height }} />,
+      );
       continue;
     }
     const end = Math.min(items.length, part.to * columns);

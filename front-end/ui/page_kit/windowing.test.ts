@@ -17,15 +17,37 @@ describe("planWindow", () => {
   const even = Array.from({ length: 100 }, () => 100);
 
   it.each([
-    { name: "the top of the list", viewTop: -50, viewBottom: 250, keep: [], want: [{ kind: "rows", from: 0, to: 3 }, { kind: "space", height: 97 * 110 - 10 }] },
+    {
+      name: "the top of the list",
+      viewTop: -50,
+      viewBottom: 250,
+      keep: [],
+      want: [
+        { kind: "rows", from: 0, to: 3 },
+        { kind: "space", height: 97 * 110 - 10 },
+      ],
+    },
     {
       name: "the middle",
       viewTop: 1100,
       viewBottom: 1400,
       keep: [],
-      want: [{ kind: "space", height: 10 * 110 - 10 }, { kind: "rows", from: 10, to: 13 }, { kind: "space", height: 87 * 110 - 10 }],
+      want: [
+        { kind: "space", height: 10 * 110 - 10 },
+        { kind: "rows", from: 10, to: 13 },
+        { kind: "space", height: 87 * 110 - 10 },
+      ],
     },
-    { name: "the end", viewTop: 10800, viewBottom: 11500, keep: [], want: [{ kind: "space", height: 98 * 110 - 10 }, { kind: "rows", from: 98, to: 100 }] },
+    {
+      name: "the end",
+      viewTop: 10800,
+      viewBottom: 11500,
+      keep: [],
+      want: [
+        { kind: "space", height: 98 * 110 - 10 },
+        { kind: "rows", from: 98, to: 100 },
+      ],
+    },
     {
       name: "a kept row far away",
       viewTop: 0,
@@ -38,7 +60,16 @@ describe("planWindow", () => {
         { kind: "space", height: 49 * 110 - 10 },
       ],
     },
-    { name: "a kept row next to the view joins its run", viewTop: 0, viewBottom: 100, keep: [1, 500, -1], want: [{ kind: "rows", from: 0, to: 2 }, { kind: "space", height: 98 * 110 - 10 }] },
+    {
+      name: "a kept row next to the view joins its run",
+      viewTop: 0,
+      viewBottom: 100,
+      keep: [1, 500, -1],
+      want: [
+        { kind: "rows", from: 0, to: 2 },
+        { kind: "space", height: 98 * 110 - 10 },
+      ],
+    },
   ])("$name", ({ viewTop, viewBottom, keep, want }) => {
     const parts = planWindow({ rowHeights: even, gap: 10, viewTop, viewBottom, keep });
     expect(parts).toEqual(want);

@@ -54,5 +54,11 @@ export function trackCount(template: string): number {
   const text = template.trim();
   if (text === "" || text === "none") return 1;
   // Computed templates are resolved lengths ("252px 252px ..."), possibly with [line names].
-  return Math.max(1, text.replace(/\[[^\]]*\]/g, " ").trim().split(/\s+/).length);
+  return Math.max(
+    1,
+    text
+      .replace(/\[[^\]]*\]/g, " ")
+      .trim()
+      .split(/\s+/).length,
+  );
 }

@@ -21,10 +21,7 @@ export function usePlaceData(repo: RecordsRepository | undefined, clock: AppCloc
   const now = clock?.now ?? DEMO_CLOCK.now;
   const offsetMinutes = clock?.offsetMinutes ?? DEMO_CLOCK.offsetMinutes;
   const shownClock = useMemo<AppClock>(() => ({ now, offsetMinutes }), [now, offsetMinutes]);
-  const fallback = useMemo(
-    () => (repo ? null : new MemoryRepository(generateDemoData(shownClock), DESKTOP_DEVICE)),
-    [repo, shownClock],
-  );
+  const fallback = useMemo(() => (repo ? null : new MemoryRepository(generateDemoData(shownClock), DESKTOP_DEVICE)), [repo, shownClock]);
   return { repo: repo ?? (fallback as MemoryRepository), clock: shownClock };
 }
 
@@ -159,29 +156,14 @@ export function ListRow({
   className?: string;
 }) {
   return (
-    <button
-      type="button"
-      className={className ? `pk-row ${className}` : "pk-row"}
-      aria-pressed={selected}
-      onClick={onSelect}
-    >
+    <button type="button" className={className ? `pk-row ${className}` : "pk-row"} aria-pressed={selected} onClick={onSelect}>
       {children}
     </button>
   );
 }
 
 /** The text beside a list row's picture: the title, one line under it, then its label or badge. */
-export function RowText({
-  title,
-  line,
-  wide,
-  children,
-}: {
-  title: ReactNode;
-  line: ReactNode;
-  wide?: boolean;
-  children?: ReactNode;
-}) {
+export function RowText({ title, line, wide, children }: { title: ReactNode; line: ReactNode; wide?: boolean; children?: ReactNode }) {
   return (
     <span className="pk-rowtext">
       <span className={wide ? "pk-rowtitle wide" : "pk-rowtitle"}>{title}</span>

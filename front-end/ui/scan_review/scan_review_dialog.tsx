@@ -4,26 +4,9 @@
 import { useEffect, useId, useRef, useState, type FormEvent, type KeyboardEvent, type ReactNode } from "react";
 import { Icon } from "../page_kit/icon";
 import { FolderGlyph } from "../page_kit/folder_glyph";
-import {
-  DIALOG_WIDTHS,
-  ErrorBanner,
-  FIELD_CLASS,
-  KitButton,
-  KitCard,
-  KitDialog,
-  TickIcon,
-  WarningIcon,
-} from "../dialog_kit/dialog_kit";
+import { DIALOG_WIDTHS, ErrorBanner, FIELD_CLASS, KitButton, KitCard, KitDialog, TickIcon, WarningIcon } from "../dialog_kit/dialog_kit";
 import { dialogStrings, type DialogStrings } from "../dialog_kit/dialog_strings";
-import {
-  CORNERS,
-  DEFAULT_QUAD,
-  copyQuad,
-  quadAfterDrag,
-  quadAfterKey,
-  type CornerKey,
-  type ScanQuad,
-} from "./scan_quad";
+import { CORNERS, DEFAULT_QUAD, copyQuad, quadAfterDrag, quadAfterKey, type CornerKey, type ScanQuad } from "./scan_quad";
 import {
   applyAll,
   applyDates,
@@ -241,10 +224,7 @@ function ScanReview(props: ScanReviewDialogProps) {
           <KitCard className="srcrop">
             <div className="srcardhead">
               <h3>{s.perspectiveHeading}</h3>
-              <KitButton
-                kind="secondary"
-                onClick={() => update((current) => ({ ...current, quad: copyQuad(DEFAULT_QUAD) }))}
-              >
+              <KitButton kind="secondary" onClick={() => update((current) => ({ ...current, quad: copyQuad(DEFAULT_QUAD) }))}>
                 {s.resetCornersBtn}
               </KitButton>
             </div>
@@ -318,9 +298,7 @@ function ScanReview(props: ScanReviewDialogProps) {
               </div>
               <p className="srnote">{s.dr09BannerNote}</p>
               {suggestsTitle(suggestions) &&
-                suggestionRow(s.suggestedTitleLabel, suggestions.title, () =>
-                  update((current) => applyTitle(current, suggestions), true),
-                )}
+                suggestionRow(s.suggestedTitleLabel, suggestions.title, () => update((current) => applyTitle(current, suggestions), true))}
               {folderName !== null &&
                 suggestionRow(
                   s.suggestedFolderLabel,
@@ -348,12 +326,7 @@ function ScanReview(props: ScanReviewDialogProps) {
             </section>
           )}
           {nearDuplicate && (
-            <section
-              className="srdup"
-              role="region"
-              aria-labelledby={duplicateHeadingId}
-              data-testid="near-duplicate-warning"
-            >
+            <section className="srdup" role="region" aria-labelledby={duplicateHeadingId} data-testid="near-duplicate-warning">
               <div className="srduphead">
                 <WarningIcon colour={DUE} />
                 <h3 id={duplicateHeadingId}>{s.nearDuplicateHeading}</h3>

@@ -66,8 +66,7 @@ export function fieldsFrom(initial: ScanInitial): ScanFields {
   };
 }
 
-const sameList = (a: readonly string[], b: readonly string[]) =>
-  a.length === b.length && a.every((item, index) => item === b[index]);
+const sameList = (a: readonly string[], b: readonly string[]) => a.length === b.length && a.every((item, index) => item === b[index]);
 
 export function hasEdits(fields: ScanFields, initial: ScanInitial, duplicateTouched: boolean): boolean {
   return (

@@ -23,10 +23,7 @@ export interface ShellScanReviewInputs {
 
 export const FALLBACK_SCAN_TAG = "Scan";
 
-export function shellScanReviewInputs(
-  opening: ScanReviewOpeningFields,
-  folders: readonly ScanFolder[],
-): ShellScanReviewInputs {
+export function shellScanReviewInputs(opening: ScanReviewOpeningFields, folders: readonly ScanFolder[]): ShellScanReviewInputs {
   const listed = folders.map((folder) => ({ id: folder.id, name: folder.name }));
   const suggestedFolderId = opening.initialFolderId ?? listed[0]?.id ?? null;
   const suggestedFolder = listed.find((folder) => folder.id === suggestedFolderId);

@@ -51,13 +51,7 @@ import type { ShellSyncSource } from "./sync_wiring";
 import { TopBar, type NavKey } from "./top_bar";
 import { usePhoneState, usePhoneSync } from "./use_phone_sync";
 import { useRefreshTick, useShellClock, useShellData, useViewerRead } from "./use_shell_data";
-import {
-  isPlaceKey,
-  useChoiceKeptShown,
-  useEscapeClosesPreview,
-  usePaperChoice,
-  useShellNavigation,
-} from "./use_shell_navigation";
+import { isPlaceKey, useChoiceKeptShown, useEscapeClosesPreview, usePaperChoice, useShellNavigation } from "./use_shell_navigation";
 import { useShellSearch } from "./use_shell_search";
 import { useShellToast } from "./use_shell_toast";
 import "../home/home.css";
@@ -109,10 +103,7 @@ export function AppShell(props: AppShellProps) {
   const { tick, refresh } = useRefreshTick(repo);
   const langRef = useRef(lang);
   langRef.current = lang;
-  const effects = useMemo<ShellEffects>(
-    () => ({ refresh, homeRootLabel: () => shellStrings(langRef.current).homeRootLabel }),
-    [refresh],
-  );
+  const effects = useMemo<ShellEffects>(() => ({ refresh, homeRootLabel: () => shellStrings(langRef.current).homeRootLabel }), [refresh]);
   const actions = useMemo(() => new ShellActions(repo, clock, effects, undefined, Date.now), [repo, clock, effects]);
   const toasts = useShellToast(actions, choice.forget);
   const { show, showToast } = toasts;

@@ -43,25 +43,34 @@ describe("the refresh's folder walk and data load over the store", () => {
     ["no overlay", async () => undefined],
     ["papers trashed", async () => actions.trashDocuments((await filed()).slice(0, 5))],
     ["a paper hidden by a patch alone", async () => patchFile(repo.store, (await filed())[7], { deletedAt: "2026-01-02T00:00:00.000Z" })],
-    ["papers moved and given a place", async () => {
-      const [to] = (await folderIds()).slice(-1);
-      await actions.moveDocuments((await filed()).slice(10, 14), to);
-      await actions.setDocumentsPlace((await filed()).slice(20, 22), { levels: ["Rak Z"] });
-    }],
-    ["a folder opened (patched)", async () => patchFolder(repo.store, (await folderIds())[2], { lastOpenedAt: "2026-01-03T00:00:00.000Z" })],
+    [
+      "papers moved and given a place",
+      async () => {
+        const [to] = (await folderIds()).slice(-1);
+        await actions.moveDocuments((await filed()).slice(10, 14), to);
+        await actions.setDocumentsPlace((await filed()).slice(20, 22), { levels: ["Rak Z"] });
+      },
+    ],
+    [
+      "a folder opened (patched)",
+      async () => patchFolder(repo.store, (await folderIds())[2], { lastOpenedAt: "2026-01-03T00:00:00.000Z" }),
+    ],
     ["a folder hidden with its sub-folders", async () => repo.store.trashedFolderIds.add((await folderIds())[1])],
-    ["an own paper without a folder", async () =>
-      actions.fileDocument({
-        title: "Catatan Rapat",
-        folderId: null,
-        place: null,
-        tags: ["rapat"],
-        markToSign: false,
-        wantedBack: null,
-        expiresOn: null,
-        pageCount: 1,
-        sourceKind: "desktop_upload",
-      })],
+    [
+      "an own paper without a folder",
+      async () =>
+        actions.fileDocument({
+          title: "Catatan Rapat",
+          folderId: null,
+          place: null,
+          tags: ["rapat"],
+          markToSign: false,
+          wantedBack: null,
+          expiresOn: null,
+          pageCount: 1,
+          sourceKind: "desktop_upload",
+        }),
+    ],
   ];
 
   it.each(steps)("with %s: the same folders, order and counts, in a few statements", async (_name, step) => {

@@ -94,7 +94,13 @@ describe("the search box's rules", () => {
   });
 
   it("matches own papers by word, word start, stem or a fragment of three or more letters", () => {
-    const paper = { title: "Perjanjian Sewa Gudang", folderName: "Legal", placeLevels: ["Rak B"], tags: ["notaris"], plainText: "dibayarkan" };
+    const paper = {
+      title: "Perjanjian Sewa Gudang",
+      folderName: "Legal",
+      placeLevels: ["Rak B"],
+      tags: ["notaris"],
+      plainText: "dibayarkan",
+    };
     const accepts = (query: string) => ownPaperMatcher(queryTokens(query))(paper);
     expect(accepts("gud")).toBe(true);
     expect(accepts("sewa legal")).toBe(true);

@@ -96,7 +96,13 @@ async function readByIds(db: DbHandle, ids: readonly string[]): Promise<Row[]> {
 }
 
 /** The listing after the changed rows: those read again take their place, the rest stay. */
-function mergeRows(papers: readonly ListedPaper[], changed: ReadonlySet<string>, rows: readonly Row[], base: FileRows, places: PlaceResolver): ListedPaper[] {
+function mergeRows(
+  papers: readonly ListedPaper[],
+  changed: ReadonlySet<string>,
+  rows: readonly Row[],
+  base: FileRows,
+  places: PlaceResolver,
+): ListedPaper[] {
   const kept = papers.filter((paper) => !changed.has(paper.row.id as string));
   for (const row of rows) {
     if (!isListed(row)) continue;
@@ -151,7 +157,10 @@ async function currentListing(
     const resolver = await places;
     const fresh = rows.filter((row) => changed.has(row.id as string));
     const papers = mergeRows(withPlaces(last.papers, resolver), changed, fresh, base, resolver);
-    return { listing: { version: changes.upTo, papers }, extra: rows.filter((row) => !changed.has(row.id as string) || extraIds.includes(row.id as string)) };
+    return {
+      listing: { version: changes.upTo, papers },
+      extra: rows.filter((row) => !changed.has(row.id as string) || extraIds.includes(row.id as string)),
+    };
   }
   const rows = await db.all(LISTING_SQL);
   const extra = extraIds.length > 0 ? await readByIds(db, extraIds) : [];
@@ -314,11 +323,7 @@ function isLive(row: Row): boolean {
   return row.deleted_at === null || row.deleted_at === undefined;
 }
 
-async function loadOverDatabase(
-  { repo, lang, clock, tab }: LoadInputs,
-  db: DbHandle,
-  base: FileRows,
-): Promise<ShellData> {
+async function loadOverDatabase({ repo, lang, clock, tab }: LoadInputs, db: DbHandle, base: FileRows): Promise<ShellData> {
   const store = repo.store;
   const places = PlaceResolver.load(db);
   // The own papers without a folder are read with the changed rows.

@@ -155,11 +155,10 @@ export function ShellDialogHost(props: DialogHostProps) {
           onRetake={() => openDialog({ kind: "upload", defaultFolderId: dialog.initialFolderId })}
           onCancel={closeDialog}
           onSave={(result) =>
-            fileReviewedScan(
-              { place: dialog.place as ScanReviewOpening["place"], markToSign: dialog.markToSign },
-              result,
-              { fileDocument, closeDialog },
-            )
+            fileReviewedScan({ place: dialog.place as ScanReviewOpening["place"], markToSign: dialog.markToSign }, result, {
+              fileDocument,
+              closeDialog,
+            })
           }
         />
       );
@@ -201,7 +200,6 @@ export function ShellDialogHost(props: DialogHostProps) {
       );
   }
 }
-
 
 function dialogTitle(dialog: ShellDialog, s: ShellStrings, lang: string): string {
   switch (dialog.kind) {

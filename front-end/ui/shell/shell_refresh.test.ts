@@ -40,8 +40,8 @@ function generator(seed: number) {
     return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
   };
   const below = (n: number) => Math.floor(next() * n);
-  const pick = <T,>(items: readonly T[]): T => items[below(items.length)];
-  const some = <T,>(items: readonly T[], most: number): T[] => {
+  const pick = <T>(items: readonly T[]): T => items[below(items.length)];
+  const some = <T>(items: readonly T[], most: number): T[] => {
     const count = 1 + below(most);
     return Array.from({ length: count }, () => pick(items));
   };
@@ -88,58 +88,89 @@ describe("the refresh after a write", () => {
   // Each write, with the overlay's session patches among them; `wide` ones are not told which papers changed.
   const writes: Array<[string, (r: Random) => Promise<unknown>]> = [
     ["trash", async (r) => actions.trashDocuments(r.some(await listed(), 3))],
-    ["undo the last trash", async () => actions.restoreTrashEntries(store().trashEntries.slice(0, 1).map((entry) => entry.trashId))],
-    ["restore an older trash entry", async (r) => {
-      const entries = store().trashEntries;
-      if (entries.length > 0) await actions.restoreTrashEntries([r.pick(entries).trashId]);
-    }],
-    ["purge", async (r) => {
-      const entries = store().trashEntries;
-      if (entries.length > 0) await actions.purgeTrashEntry(r.pick(entries).trashId);
-    }],
+    [
+      "undo the last trash",
+      async () =>
+        actions.restoreTrashEntries(
+          store()
+            .trashEntries.slice(0, 1)
+            .map((entry) => entry.trashId),
+        ),
+    ],
+    [
+      "restore an older trash entry",
+      async (r) => {
+        const entries = store().trashEntries;
+        if (entries.length > 0) await actions.restoreTrashEntries([r.pick(entries).trashId]);
+      },
+    ],
+    [
+      "purge",
+      async (r) => {
+        const entries = store().trashEntries;
+        if (entries.length > 0) await actions.purgeTrashEntry(r.pick(entries).trashId);
+      },
+    ],
     ["move", async (r) => actions.moveDocuments(r.some(await listed(), 4), r.next() < 0.2 ? null : r.pick(await folderIds()))],
     ["favourite", async (r) => actions.toggleFavourites(r.some(await listed(), 3))],
     ["place", async (r) => actions.setDocumentsPlace(r.some(await listed(), 3), r.pick(PLACES))],
-    ["viewer details", async (r) =>
-      actions.saveViewerDetails({
-        documentId: r.pick(await liveIds()),
-        place: r.pick(PLACES),
-        folderId: r.next() < 0.3 ? null : r.pick(await folderIds()),
-        expiresOn: r.pick(EXPIRIES),
-        wantedBackOn: null,
-        links: {},
-      })],
-    ["upload", async (r) =>
-      actions.fileDocument({
-        title: `Kiriman ${r.below(1000)}`,
-        folderId: r.next() < 0.4 ? null : r.pick(await folderIds()),
-        place: r.pick(PLACES),
-        tags: r.next() < 0.5 ? ["masuk"] : [],
-        markToSign: r.next() < 0.3,
-        wantedBack: null,
-        expiresOn: r.pick(EXPIRIES),
-        pageCount: 1 + r.below(3),
-        sourceKind: "desktop_upload",
-      })],
+    [
+      "viewer details",
+      async (r) =>
+        actions.saveViewerDetails({
+          documentId: r.pick(await liveIds()),
+          place: r.pick(PLACES),
+          folderId: r.next() < 0.3 ? null : r.pick(await folderIds()),
+          expiresOn: r.pick(EXPIRIES),
+          wantedBackOn: null,
+          links: {},
+        }),
+    ],
+    [
+      "upload",
+      async (r) =>
+        actions.fileDocument({
+          title: `Kiriman ${r.below(1000)}`,
+          folderId: r.next() < 0.4 ? null : r.pick(await folderIds()),
+          place: r.pick(PLACES),
+          tags: r.next() < 0.5 ? ["masuk"] : [],
+          markToSign: r.next() < 0.3,
+          wantedBack: null,
+          expiresOn: r.pick(EXPIRIES),
+          pageCount: 1 + r.below(3),
+          sourceKind: "desktop_upload",
+        }),
+    ],
     ["open a paper", async (r) => actions.markOpened("file", r.pick(await listed()))],
     ["new folder", async (r) => actions.createFolder({ name: `Map ${r.below(100)}`, folderType: "Folder", place: null, parentId: null })],
-    ["a session patch hiding a paper", async (r) => {
-      const id = r.pick(await listed());
-      patchFile(store(), id, { deletedAt: "2026-01-02T00:00:00.000Z" });
-      noteDocumentsChanged(store(), [id]);
-    }],
-    ["a load that answers after a later write", async (r) => {
-      const early = loadShellData({ repo, lang: "en", clock: DEMO_CLOCK, tab: "all" });
-      await actions.trashDocuments([r.pick(await listed())]);
-      await early;
-    }],
-    ["wide: another device renames and re-files papers", async (r) => {
-      for (const id of r.some(await liveIds(), 5)) {
-        await db.run("UPDATE document SET title = title || ' (HP)', filed_at = filed_at + 1, updated_at = updated_at + 1 WHERE id = ?", [id]);
-      }
-      await db.run("UPDATE location SET name = name || '*' WHERE rowid = (SELECT min(rowid) FROM location WHERE deleted_at IS NULL)");
-      noteDocumentsChanged(store(), null);
-    }],
+    [
+      "a session patch hiding a paper",
+      async (r) => {
+        const id = r.pick(await listed());
+        patchFile(store(), id, { deletedAt: "2026-01-02T00:00:00.000Z" });
+        noteDocumentsChanged(store(), [id]);
+      },
+    ],
+    [
+      "a load that answers after a later write",
+      async (r) => {
+        const early = loadShellData({ repo, lang: "en", clock: DEMO_CLOCK, tab: "all" });
+        await actions.trashDocuments([r.pick(await listed())]);
+        await early;
+      },
+    ],
+    [
+      "wide: another device renames and re-files papers",
+      async (r) => {
+        for (const id of r.some(await liveIds(), 5)) {
+          await db.run("UPDATE document SET title = title || ' (HP)', filed_at = filed_at + 1, updated_at = updated_at + 1 WHERE id = ?", [
+            id,
+          ]);
+        }
+        await db.run("UPDATE location SET name = name || '*' WHERE rowid = (SELECT min(rowid) FROM location WHERE deleted_at IS NULL)");
+        noteDocumentsChanged(store(), null);
+      },
+    ],
   ];
 
   it("gives after each write of a random sequence what a full load gives, reading only the touched papers", async () => {
@@ -159,7 +190,10 @@ describe("the refresh after a write", () => {
       if (!name.startsWith("wide") && step > 0) {
         narrow += 1;
         // No statement reads the whole listing again, and only a handful cross.
-        expect(statements.filter((sql) => sql.includes("ORDER BY d.filed_at DESC")), `step ${step}: ${name}`).toEqual([]);
+        expect(
+          statements.filter((sql) => sql.includes("ORDER BY d.filed_at DESC")),
+          `step ${step}: ${name}`,
+        ).toEqual([]);
         expect(statements.length, `step ${step}: ${name}`).toBeLessThanOrEqual(20);
       }
     }

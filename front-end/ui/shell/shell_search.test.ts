@@ -27,17 +27,19 @@ describe("the shell's search over the store", () => {
     await seedDemoWorkspace(db, smallWorkspace(), seededRandomBytes(5));
     repo = new OverlayRepository(new DocumentRepository(db, "windows"), createOverlayStore());
     actions = new ShellActions(repo, SHELL_CLOCK, new RecordedEffects(), seededRandomBytes(8));
-    ownId = (await actions.fileDocument({
-      title: "Catatan Rapat",
-      folderId: null,
-      place: null,
-      tags: ["fakturan"],
-      markToSign: false,
-      wantedBack: null,
-      expiresOn: null,
-      pageCount: 1,
-      sourceKind: "desktop_upload",
-    })).id as string;
+    ownId = (
+      await actions.fileDocument({
+        title: "Catatan Rapat",
+        folderId: null,
+        place: null,
+        tags: ["fakturan"],
+        markToSign: false,
+        wantedBack: null,
+        expiresOn: null,
+        pageCount: 1,
+        sourceKind: "desktop_upload",
+      })
+    ).id as string;
     await actions.trashDocuments([P.taxReturn]);
   });
   afterAll(async () => {

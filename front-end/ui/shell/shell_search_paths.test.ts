@@ -35,12 +35,17 @@ async function growTo(db: IpcDatabase, size: number): Promise<void> {
   for (let i = 0; originals.length + i < size; i++) {
     const original = originals[i % originals.length];
     const at = Date.parse(original.createdAt) + i;
-    files.push({ ...original, id: uuid7(at, random), title: `${original.title} ${Math.floor(i / originals.length) + 2}`, favourite: false });
+    files.push({
+      ...original,
+      id: uuid7(at, random),
+      title: `${original.title} ${Math.floor(i / originals.length) + 2}`,
+      favourite: false,
+    });
   }
   await seedDemoWorkspace(db, { folders: [], contacts: [], signRequests: [], files, sync: await repository.getSyncState() }, random);
 }
 
-const pick = <T,>(rng: Rng, items: readonly T[]): T => items[Math.floor(rng() * items.length)];
+const pick = <T>(rng: Rng, items: readonly T[]): T => items[Math.floor(rng() * items.length)];
 
 // As people type: word starts of one to four letters, whole words, two words, inner fragments,
 // words only the page knows, and hostile text with the full-text engine's own syntax.
@@ -133,8 +138,7 @@ describe.each([
     // earlier path's full listing read once (each hit is still read again, as it was).
     const listing = await repo.listFiles();
     const listedOnce = Object.assign(Object.create(reference.repo) as OverlayRepository, {
-      listFiles: async (filter?: unknown) =>
-        filter === undefined ? structuredClone(listing) : reference.repo.listFiles(filter as never),
+      listFiles: async (filter?: unknown) => (filter === undefined ? structuredClone(listing) : reference.repo.listFiles(filter as never)),
     });
     const loaded = {
       en: await loadShellData({ repo, lang: "en", clock: DEMO_CLOCK, tab: "all" }),

@@ -56,7 +56,12 @@ export interface PhoneSyncInputs {
 }
 
 // With a snapshot the bridge records everything: the shell clears its own sync state and reads again.
-function liveHandlers(bridge: ShellSyncSource | undefined, snapshot: SyncSnapshot, afterBridge: () => void, unpaired: () => void): SyncHandlers {
+function liveHandlers(
+  bridge: ShellSyncSource | undefined,
+  snapshot: SyncSnapshot,
+  afterBridge: () => void,
+  unpaired: () => void,
+): SyncHandlers {
   return {
     onPairConfirm: async (confirmation) => {
       const answer = bridge?.onPairConfirm ? await bridge.onPairConfirm(confirmation) : undefined;
@@ -143,12 +148,8 @@ export interface PhoneState {
 
 export function usePhoneState(bridge: ShellSyncSource | undefined, clock: AppClock): PhoneState {
   const [snapshot, setSnapshot] = useState<SyncSnapshot | null>(() => (hasSnapshot(bridge) ? bridge.getSnapshot() : null));
-  const [pairedDevice, setPairedDevice] = useState<PairedDevice | null | undefined>(
-    () => snapshot?.pairedDevice ?? bridge?.pairedDevice,
-  );
-  const [pairingText, setPairingText] = useState(
-    () => snapshot?.pairingQrPayload || bridge?.pairingQrPayload || demoPairingText(),
-  );
+  const [pairedDevice, setPairedDevice] = useState<PairedDevice | null | undefined>(() => snapshot?.pairedDevice ?? bridge?.pairedDevice);
+  const [pairingText, setPairingText] = useState(() => snapshot?.pairingQrPayload || bridge?.pairingQrPayload || demoPairingText());
   const announcedCode = useRef<string | null>(snapshot?.expectedSasCode || null);
   const noteLoaded = useCallback(
     (data: ShellData) =>

@@ -39,7 +39,9 @@ export interface SigningStart {
 }
 
 function sessionIdNow(): string {
-  const random = Math.floor(Math.random() * 36 ** 6).toString(36).padStart(6, "0");
+  const random = Math.floor(Math.random() * 36 ** 6)
+    .toString(36)
+    .padStart(6, "0");
   return `sign-session-${Date.now()}-${random}`;
 }
 

@@ -58,8 +58,20 @@ describe("keys on a mark", () => {
     ["= on a large mark grows by 8 %", { x: 50, y: 50, width: 200, height: 100 }, "=", false, { x: 50, y: 50, width: 216, height: 108 }],
     ["an arrow moves 2 px", { x: 50, y: 50, width: 84, height: 44 }, "ArrowRight", false, { x: 52, y: 50, width: 84, height: 44 }],
     ["Shift and an arrow move 10 px", { x: 50, y: 50, width: 84, height: 44 }, "ArrowUp", true, { x: 50, y: 40, width: 84, height: 44 }],
-    ["at the edge the move stops there", { x: 4, y: 640, width: 84, height: 44 }, "ArrowLeft", true, { x: 0, y: 640, width: 84, height: 44 }],
-    ["down past the bottom stops at H - height", { x: 4, y: 640, width: 84, height: 44 }, "ArrowDown", true, { x: 4, y: 644, width: 84, height: 44 }],
+    [
+      "at the edge the move stops there",
+      { x: 4, y: 640, width: 84, height: 44 },
+      "ArrowLeft",
+      true,
+      { x: 0, y: 640, width: 84, height: 44 },
+    ],
+    [
+      "down past the bottom stops at H - height",
+      { x: 4, y: 640, width: 84, height: 44 },
+      "ArrowDown",
+      true,
+      { x: 4, y: 644, width: 84, height: 44 },
+    ],
   ])("%s", (_case, box, key, shift, next) => {
     expect(step(box, key, shift)).toEqual(next);
   });
@@ -163,7 +175,10 @@ describe("stroke fitting", () => {
   it("n points give n - 1 curves and a closing line, all inside the box's padding", () => {
     const segments = fitStrokes(DEMO_SPECIMEN, 195, 91);
     expect(segments.map((segment) => segment.kind)).toEqual([
-      ...Array<string>(8).fill("quad"), "line", ...Array<string>(2).fill("quad"), "line",
+      ...Array<string>(8).fill("quad"),
+      "line",
+      ...Array<string>(2).fill("quad"),
+      "line",
     ]);
     const padX = Math.max(4, 0.06 * 195);
     const padY = Math.max(3, 0.08 * 91);
@@ -179,7 +194,13 @@ describe("stroke fitting", () => {
 
   it("curves run midpoint to midpoint with the middle point as control", () => {
     const segments = fitStrokes(
-      [[{ x: 0, y: 0, w: 2 }, { x: 10, y: 0, w: 4 }, { x: 20, y: 0, w: 2 }]],
+      [
+        [
+          { x: 0, y: 0, w: 2 },
+          { x: 10, y: 0, w: 4 },
+          { x: 20, y: 0, w: 2 },
+        ],
+      ],
       1000,
       1000,
     );

@@ -224,8 +224,7 @@ export interface XY {
 }
 
 export type FittedSegment =
-  | { kind: "quad"; from: XY; control: XY; to: XY; width: number }
-  | { kind: "line"; from: XY; to: XY; width: number };
+  { kind: "quad"; from: XY; control: XY; to: XY; width: number } | { kind: "line"; from: XY; to: XY; width: number };
 
 function midpoint(a: XY, b: XY): XY {
   return { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 };

@@ -74,15 +74,13 @@ const EN: SigningStrings = {
   delete: "Delete",
   kindTag: { signature: "Signature", paraf: "Initials", stamp: "Stamp image", date: "Date", label: "Custom Label" },
   hintNone: "Choose Add to Page or a mark tool to place on this page.",
-  hintCount: (count, page) =>
-    count === 1 ? `One mark placed, active page ${page}.` : `${count} marks placed, active page ${page}.`,
+  hintCount: (count, page) => (count === 1 ? `One mark placed, active page ${page}.` : `${count} marks placed, active page ${page}.`),
   readyQuestion: "Is the placement right?",
   reset: "Reset",
   applySign: "Apply",
   emptySignNotice: "Add a signature or mark to a page first.",
   doneHeading: "Signed copy saved",
-  filedInFolder: (folder) =>
-    folder ? `Filed in the same folder: ${folder}` : "Filed in the same folder as the original document",
+  filedInFolder: (folder) => (folder ? `Filed in the same folder: ${folder}` : "Filed in the same folder as the original document"),
   originalKept: "A new PDF copy was created; the original file stays unchanged.",
   download: "Download",
   done: "Done",
@@ -125,8 +123,7 @@ const ID: SigningStrings = {
   applySign: "Bubuhkan",
   emptySignNotice: "Tambahkan tanda tangan atau tanda terlebih dahulu.",
   doneHeading: "Salinan bertanda tangan tersimpan",
-  filedInFolder: (folder) =>
-    folder ? `Disimpan di folder yang sama: ${folder}` : "Disimpan di folder yang sama dengan dokumen asli",
+  filedInFolder: (folder) => (folder ? `Disimpan di folder yang sama: ${folder}` : "Disimpan di folder yang sama dengan dokumen asli"),
   originalKept: "Salinan PDF baru telah dibuat; file asli tetap tidak berubah.",
   download: "Unduh",
   done: "Selesai",

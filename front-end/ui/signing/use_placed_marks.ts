@@ -1,12 +1,6 @@
 // The marks placed on the pages: which one is selected, moving and resizing them by pointer or
 // keyboard within the box rule, and the focus that follows a new or dropped mark.
-import {
-  useEffect,
-  useRef,
-  useState,
-  type KeyboardEvent as ReactKeyboardEvent,
-  type PointerEvent as ReactPointerEvent,
-} from "react";
+import { useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type PointerEvent as ReactPointerEvent } from "react";
 import {
   boxRule,
   copyStrokes,
@@ -93,9 +87,7 @@ export function usePlacedMarks(sheet: SheetSize, start: StartMarks) {
 
   /** A new ink colours the selected mark and every signature. */
   const recolour = (colour: string) =>
-    setMarks(
-      getMarks().map((mark) => (mark.id === selectedId || mark.kind === "signature" ? { ...mark, inkColor: colour } : mark)),
-    );
+    setMarks(getMarks().map((mark) => (mark.id === selectedId || mark.kind === "signature" ? { ...mark, inkColor: colour } : mark)));
 
   const signaturesTake = (strokes: readonly PadStroke[]) =>
     setMarks(getMarks().map((mark) => (mark.kind === "signature" ? { ...mark, strokes: copyStrokes(strokes) } : mark)));
@@ -127,9 +119,7 @@ export function usePlacedMarks(sheet: SheetSize, start: StartMarks) {
     const dy = event.clientY - current.startY;
     const { box } = current;
     const next =
-      current.kind === "move"
-        ? { ...box, x: box.x + dx, y: box.y + dy }
-        : { ...box, width: box.width + dx, height: box.height + dy };
+      current.kind === "move" ? { ...box, x: box.x + dx, y: box.y + dy } : { ...box, width: box.width + dx, height: box.height + dy };
     update(current.id, (mark) => placeBox(mark, next));
   };
 

@@ -1,15 +1,7 @@
 // The signature specimen: the drawing pad's strokes under the pointer, the typed name, the
 // uploaded picture, the chosen tab and the ink. What the pad holds becomes a signature mark.
 import { useRef, useState, type ChangeEvent, type PointerEvent as ReactPointerEvent } from "react";
-import {
-  copyStrokes,
-  DEMO_SPECIMEN,
-  nextPadPoint,
-  padPosition,
-  START_INK,
-  START_STROKE_WIDTH,
-  type PadStroke,
-} from "./signing_geometry";
+import { copyStrokes, DEMO_SPECIMEN, nextPadPoint, padPosition, START_INK, START_STROKE_WIDTH, type PadStroke } from "./signing_geometry";
 import { useLatest } from "./use_latest";
 import { usePictureFiles } from "./use_picture_files";
 

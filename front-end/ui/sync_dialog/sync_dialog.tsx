@@ -392,7 +392,13 @@ function OpenSyncDialog({
   );
 }
 
-function CodeForm({ s, value, onChange, onSubmit, onRefresh }: {
+function CodeForm({
+  s,
+  value,
+  onChange,
+  onSubmit,
+  onRefresh,
+}: {
   s: SyncDialogStrings;
   value: string;
   onChange(value: string): void;
@@ -552,7 +558,12 @@ function SyncProgressBox({ s, progress }: { s: SyncDialogStrings; progress: Sync
   );
 }
 
-function ConflictsSection({ s, conflicts, choices, onChoose }: {
+function ConflictsSection({
+  s,
+  conflicts,
+  choices,
+  onChoose,
+}: {
   s: SyncDialogStrings;
   conflicts: readonly SyncConflictEntry[];
   choices: Readonly<Record<string, ConflictChoice>>;
@@ -617,7 +628,14 @@ function ConflictSide({ s, label, side, testId }: { s: SyncDialogStrings; label:
   );
 }
 
-function SyncFileSection({ s, exporting, importing, fileInput, onExport, onChosen }: {
+function SyncFileSection({
+  s,
+  exporting,
+  importing,
+  fileInput,
+  onExport,
+  onChosen,
+}: {
   s: SyncDialogStrings;
   exporting: boolean;
   importing: boolean;

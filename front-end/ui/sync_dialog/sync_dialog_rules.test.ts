@@ -1,13 +1,5 @@
 import { describe, expect, it } from "vitest";
-import {
-  countdownText,
-  isSyncFileName,
-  patternCells,
-  patternSeed,
-  progressCount,
-  progressFill,
-  progressPhase,
-} from "./sync_dialog_rules";
+import { countdownText, isSyncFileName, patternCells, patternSeed, progressCount, progressFill, progressPhase } from "./sync_dialog_rules";
 import { SYNC_DIALOG_STRINGS, syncDialogStrings } from "./sync_strings";
 
 const darkCount = (cells: boolean[][]) => cells.flat().filter(Boolean).length;
@@ -47,7 +39,12 @@ describe("the pairing pattern", () => {
 
   it("gives each finder a ring, a 3 × 3 centre and a light border towards the rest", () => {
     const cells = patternCells("abc");
-    const finder = cells.slice(0, 8).map((row) => row.slice(0, 8).map((dark) => (dark ? "#" : ".")).join(""));
+    const finder = cells.slice(0, 8).map((row) =>
+      row
+        .slice(0, 8)
+        .map((dark) => (dark ? "#" : "."))
+        .join(""),
+    );
     expect(finder).toEqual(["#######.", "#.....#.", "#.###.#.", "#.###.#.", "#.###.#.", "#.....#.", "#######.", "........"]);
   });
 });

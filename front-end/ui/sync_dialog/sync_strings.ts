@@ -106,8 +106,7 @@ const EN: SyncDialogStrings = {
   keepBothBtn: "Keep both versions",
   resolvedBadge: fill("Resolved: {choice}", "choice"),
   fileSyncHeading: "Offline .zltsync file fallback (USB or flash drive)",
-  fileSyncHint:
-    "When office Wi-Fi isolates devices, export an encrypted .zltsync package to USB and import it on the paired device.",
+  fileSyncHint: "When office Wi-Fi isolates devices, export an encrypted .zltsync package to USB and import it on the paired device.",
   exportSyncFileBtn: "Export .zltsync file",
   importSyncFileBtn: "Import .zltsync file",
   syncFileExportedMsg: fill("Saved encrypted sync package: {name}", "name"),
@@ -125,8 +124,7 @@ const ID: SyncDialogStrings = {
   unpairedHeading: "Pasangkan dengan ponsel Samsung",
   sameWifiBadge: "Wi-Fi yang sama, tanpa internet",
   qrSpokenLabel: "Kode QR pemasangan untuk sinkronisasi Wi-Fi lokal",
-  qrStepHint:
-    "Pindai kode QR ini dari Zeltor di ponsel, lalu pastikan kedua layar menampilkan 6 digit kode yang sama.",
+  qrStepHint: "Pindai kode QR ini dari Zeltor di ponsel, lalu pastikan kedua layar menampilkan 6 digit kode yang sama.",
   sasPromptLabel: "Verifikasi bersama SAS 6 digit",
   sasExpectedHint: fill("Kode di PC ini: {code}", "code"),
   sasInputLabel: "Konfirmasi kode SAS 6 digit yang tampil di ponsel",
@@ -163,8 +161,7 @@ const ID: SyncDialogStrings = {
   keepBothBtn: "Simpan kedua versi",
   resolvedBadge: fill("Diselesaikan: {choice}", "choice"),
   fileSyncHeading: "Cadangan file .zltsync luring (USB atau flashdisk)",
-  fileSyncHint:
-    "Jika Wi-Fi kantor memisahkan perangkat, ekspor paket .zltsync terenkripsi ke USB lalu impor di perangkat terpasang.",
+  fileSyncHint: "Jika Wi-Fi kantor memisahkan perangkat, ekspor paket .zltsync terenkripsi ke USB lalu impor di perangkat terpasang.",
   exportSyncFileBtn: "Ekspor file .zltsync",
   importSyncFileBtn: "Impor file .zltsync",
   syncFileExportedMsg: fill("Paket sinkronisasi terenkripsi disimpan: {name}", "name"),

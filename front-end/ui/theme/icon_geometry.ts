@@ -63,11 +63,9 @@ export const ICONS = Object.freeze({
       { cx: 18, cy: 18.8, r: 2.5 },
     ],
   }),
-  camera: stroke(
-    2,
-    ["M4 8.5a2 2 0 0 1 2-2h2.2l1.6-2.2h4.4l1.6 2.2H18a2 2 0 0 1 2 2V18a2 2 0 0 1-2 2H6a2 2 0 0 1-2-2z"],
-    { circles: [{ cx: 12, cy: 13, r: 3.5 }] },
-  ),
+  camera: stroke(2, ["M4 8.5a2 2 0 0 1 2-2h2.2l1.6-2.2h4.4l1.6 2.2H18a2 2 0 0 1 2 2V18a2 2 0 0 1-2 2H6a2 2 0 0 1-2-2z"], {
+    circles: [{ cx: 12, cy: 13, r: 3.5 }],
+  }),
   favorite: stroke(2.1, ["M12 3.8l2.5 5.1 5.6.8-4 3.9.9 5.6-5-2.6-5 2.6.9-5.6-4-3.9 5.6-.8z"]),
   calendar: stroke(2.1, ["M3.5 10h17", "M8 3v4", "M16 3v4"], {
     rects: [{ x: 3.5, y: 5, width: 17, height: 15.5, rx: 2 }],
@@ -88,11 +86,9 @@ export const ICONS = Object.freeze({
     "M8.5 12.5h7",
     "M8.5 16.5h5",
   ]),
-  contacts: stroke(
-    2,
-    ["M3 20c0-3.6 2.7-6 6-6s6 2.4 6 6", "M16 5.2a3.3 3.3 0 0 1 0 6.6", "M18 14.4c1.9.8 3 2.9 3 5.6"],
-    { circles: [{ cx: 9, cy: 8.5, r: 3.5 }] },
-  ),
+  contacts: stroke(2, ["M3 20c0-3.6 2.7-6 6-6s6 2.4 6 6", "M16 5.2a3.3 3.3 0 0 1 0 6.6", "M18 14.4c1.9.8 3 2.9 3 5.6"], {
+    circles: [{ cx: 9, cy: 8.5, r: 3.5 }],
+  }),
   passwords: stroke(2, ["M8 10.5v-3a4 4 0 0 1 8 0v3"], {
     circles: [{ cx: 12, cy: 15.5, r: 1.3 }],
     rects: [{ x: 4.5, y: 10.5, width: 15, height: 10, rx: 2 }],

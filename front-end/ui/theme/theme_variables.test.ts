@@ -45,12 +45,9 @@ describe("band colours", () => {
     expect(parseSixDigitColour(colour)).toEqual(parts);
   });
 
-  it.each(["#FFF", "#0061D", "#0061D4FF", "##0061D4", "#00G1D4", "", " #0061D4"])(
-    "%j is refused with the colour as given",
-    (colour) => {
-      expect(() => parseSixDigitColour(colour)).toThrow(`Not a six-digit colour: ${colour}`);
-    },
-  );
+  it.each(["#FFF", "#0061D", "#0061D4FF", "##0061D4", "#00G1D4", "", " #0061D4"])("%j is refused with the colour as given", (colour) => {
+    expect(() => parseSixDigitColour(colour)).toThrow(`Not a six-digit colour: ${colour}`);
+  });
 
   it("a bad glow colour stops the band", () => {
     expect(() => bandGradient({ ...DESKTOP_COLOURS, bandGlow: "blue" })).toThrow("Not a six-digit colour: blue");

@@ -240,9 +240,7 @@ export function DocumentViewer(props: DocumentViewerProps) {
     if (!current || current.pointerId !== event.pointerId) return;
     const travel = unturnedDelta(event.clientX - current.startX, event.clientY - current.startY, rotation);
     setCrop(
-      current.kind === "move"
-        ? movedCrop(current.box, travel.dx, travel.dy, sheet)
-        : resizedCrop(current.box, travel.dx, travel.dy, sheet),
+      current.kind === "move" ? movedCrop(current.box, travel.dx, travel.dy, sheet) : resizedCrop(current.box, travel.dx, travel.dy, sheet),
     );
   };
 
@@ -315,14 +313,7 @@ export function DocumentViewer(props: DocumentViewerProps) {
       </header>
 
       <div className="zlt-three-pane">
-        <PageRail
-          pdfKey={pdfKey}
-          pageCount={pageCount}
-          current={shownPage}
-          label={t.pages}
-          pageWord={t.pageWord}
-          onPage={setPage}
-        />
+        <PageRail pdfKey={pdfKey} pageCount={pageCount} current={shownPage} label={t.pages} pageWord={t.pageWord} onPage={setPage} />
 
         <section className="zlt-stage" aria-label={chip}>
           <div className="zlt-viewer-bar" role="toolbar" aria-label={t.quietModeBadge}>
@@ -492,4 +483,3 @@ export function DocumentViewer(props: DocumentViewerProps) {
     </div>
   );
 }
-

@@ -201,13 +201,7 @@ function DateRow({ label, note, value, onChange }: { label: string; note?: strin
         <span>{label}</span>
         {note && <span className="note">{note}</span>}
       </div>
-      <input
-        className="zlt-field-input"
-        type="date"
-        aria-label={label}
-        value={value}
-        onChange={(event) => onChange(event.target.value)}
-      />
+      <input className="zlt-field-input" type="date" aria-label={label} value={value} onChange={(event) => onChange(event.target.value)} />
     </div>
   );
 }

@@ -61,9 +61,7 @@ describe("zoom and fit", () => {
     const fit: ZoomState = { mode: "page", zoom: 100 };
     expect(run(fit, zoomIn, 6)).toEqual(["120%", "140%", "160%", "180%", "200%", "200%"]);
     expect(run(fit, zoomOut, 4)).toEqual(["80%", "60%", "50%", "50%"]);
-    expect(run({ mode: "custom", zoom: 50 }, zoomIn, 9)).toEqual([
-      "70%", "90%", "110%", "130%", "150%", "170%", "190%", "200%", "200%",
-    ]);
+    expect(run({ mode: "custom", zoom: 50 }, zoomIn, 9)).toEqual(["70%", "90%", "110%", "130%", "150%", "170%", "190%", "200%", "200%"]);
   });
 
   it("the fit modes read 100 % whatever the zoom was", () => {

@@ -150,22 +150,12 @@ export interface ScreenBox {
  * the turned sheet's, so the point is turned back about the box's centre first; unturned this is
  * the position relative to the box, each axis clamped to the layer.
  */
-export function doodlePoint(
-  clientX: number,
-  clientY: number,
-  box: ScreenBox,
-  rotation: number,
-  sheet: SheetSize,
-): DoodlePoint {
+export function doodlePoint(clientX: number, clientY: number, box: ScreenBox, rotation: number, sheet: SheetSize): DoodlePoint {
   const turned = ((rotation % 360) + 360) % 360;
   const sideways = turned === 90 || turned === 270;
   const layerW = box.width > 0 ? (sideways ? box.height : box.width) : sheet.w;
   const layerH = box.height > 0 ? (sideways ? box.width : box.height) : sheet.h;
-  const fromCentre = unturnedDelta(
-    clientX - (box.left + box.width / 2),
-    clientY - (box.top + box.height / 2),
-    turned,
-  );
+  const fromCentre = unturnedDelta(clientX - (box.left + box.width / 2), clientY - (box.top + box.height / 2), turned);
   return {
     x: clamp(layerW / 2 + fromCentre.dx, 0, layerW),
     y: clamp(layerH / 2 + fromCentre.dy, 0, layerH),

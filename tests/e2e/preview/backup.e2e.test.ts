@@ -44,8 +44,7 @@ type Lang = keyof typeof TEXTS;
 const dialogOf = (page: Page, lang: Lang = "en") => page.getByRole("dialog", { name: TEXTS[lang].dialog });
 const errorOf = (page: Page) => dialogOf(page).getByRole("alert");
 const successOf = (page: Page) => dialogOf(page).getByTestId("backup-success");
-const tab = (page: Page, index: number, lang: Lang = "en") =>
-  dialogOf(page, lang).getByRole("tab", { name: TEXTS[lang].tabs[index] });
+const tab = (page: Page, index: number, lang: Lang = "en") => dialogOf(page, lang).getByRole("tab", { name: TEXTS[lang].tabs[index] });
 
 async function openBackup(lang: Lang = "en"): Promise<OpenedPage> {
   const opened = await openHome(preview, lang === "en" ? START : START_ID);
@@ -159,11 +158,14 @@ describe("the tab list", () => {
         "Folders/Dokumen Pajak/SPT_Masa_PPN_2026.pdf",
         "Folders/Kontrak Sewa/Warehouse_Lease_2026.pdf",
       ]);
-      expect(await layout.locator(".bkpath").first().evaluate((el) => getComputedStyle(el).fontFamily)).toMatch(/mono/i);
+      expect(
+        await layout
+          .locator(".bkpath")
+          .first()
+          .evaluate((el) => getComputedStyle(el).fontFamily),
+      ).toMatch(/mono/i);
       await dialog.getByRole("button", { name: "Export Plain ZIP (.zip)" }).click();
-      expect(await errorOf(page).textContent()).toBe(
-        "ZIP archives cannot be written in this version: nothing was exported.",
-      );
+      expect(await errorOf(page).textContent()).toBe("ZIP archives cannot be written in this version: nothing was exported.");
       expect(await dialog.getByText(/Plain ZIP archive exported/).count()).toBe(0);
     } finally {
       await close();
@@ -182,9 +184,7 @@ describe("the restore tab", () => {
       const key = dialog.getByLabel("Recovery Key or backup passphrase");
       const tick = dialog.getByRole("checkbox", { name: /^I confirm that all current local data/ });
       expect(await fileName.textContent()).toBe("No .zltbackup file chosen yet.");
-      expect(await dialog.getByTestId("fresh-device-id-notice").textContent()).toContain(
-        "Fresh device ID assigned on restore",
-      );
+      expect(await dialog.getByTestId("fresh-device-id-notice").textContent()).toContain("Fresh device ID assigned on restore");
 
       // Nothing chosen, typed or ticked: only the first check speaks.
       await restoreNow.click();
@@ -206,9 +206,7 @@ describe("the restore tab", () => {
 
       await key.fill("   ");
       await restoreNow.click();
-      expect(await errorOf(page).textContent()).toBe(
-        "Enter the Recovery Key or backup passphrase to decrypt this backup.",
-      );
+      expect(await errorOf(page).textContent()).toBe("Enter the Recovery Key or backup passphrase to decrypt this backup.");
       await key.fill("correct horse");
       expect(await errorOf(page).count()).toBe(0);
       await restoreNow.click();
@@ -223,9 +221,7 @@ describe("the restore tab", () => {
       await tick.check();
 
       await restoreNow.click();
-      expect(await errorOf(page).textContent()).toBe(
-        "Backup files cannot be read in this version: nothing was restored.",
-      );
+      expect(await errorOf(page).textContent()).toBe("Backup files cannot be read in this version: nothing was restored.");
       expect(await dialog.getByText(/Backup restored cleanly/).count()).toBe(0);
       expect(await dialog.getByText(/win-fresh/).count()).toBe(0);
       expect(problems).toEqual([]);
@@ -286,9 +282,7 @@ describe("in Indonesian", () => {
       await tab(page, 2, "id").click();
       await dialog.getByRole("button", { name: t.restoreNow }).click();
       expect(await dialog.getByRole("alert").textContent()).toBe(t.selectFirst);
-      expect(await dialog.getByTestId("restore-backup-file-name").textContent()).toBe(
-        "Belum ada file .zltbackup yang dipilih.",
-      );
+      expect(await dialog.getByTestId("restore-backup-file-name").textContent()).toBe("Belum ada file .zltbackup yang dipilih.");
     } finally {
       await close();
     }

@@ -87,9 +87,7 @@ describe("the backup dialog with the host's hand-offs", () => {
     const { page } = opened;
     try {
       await chooseRestoreFile(page, "office.zltbackup");
-      expect(await opened.calls()).toEqual([
-        { name: "inspectBackupFile", args: [{ fileName: "office.zltbackup", size: 12 }] },
-      ]);
+      expect(await opened.calls()).toEqual([{ name: "inspectBackupFile", args: [{ fileName: "office.zltbackup", size: 12 }] }]);
       await opened.settle(0, { value: { fileName: "office.zltbackup", counts: BACKUP_COUNTS } });
       await expect
         .poll(() => page.getByTestId("restore-backup-counts").textContent())
@@ -126,9 +124,7 @@ describe("the backup dialog with the host's hand-offs", () => {
 
       await restoreNow.click();
       await opened.settle(2, { value: { freshDeviceId: "win-0193a1" } });
-      await expect
-        .poll(() => banner(page).textContent())
-        .toBe("Backup restored cleanly. Fresh PC device ID assigned: win-0193a1");
+      await expect.poll(() => banner(page).textContent()).toBe("Backup restored cleanly. Fresh PC device ID assigned: win-0193a1");
 
       // A host that names no id is not given one made up.
       await restoreNow.click();
@@ -200,9 +196,7 @@ describe("the scan review given a near-duplicate and other qualities", () => {
     try {
       const region = page.getByRole("region", { name: "Near-duplicate paper warning" });
       expect(await region.getAttribute("data-testid")).toBe("near-duplicate-warning");
-      expect(await region.locator("p").textContent()).toBe(
-        'Similar to "Sewa Gudang 2025" in Legal. Choose how to file this scan:',
-      );
+      expect(await region.locator("p").textContent()).toBe('Similar to "Sewa Gudang 2025" in Legal. Choose how to file this scan:');
       expect(await region.getByRole("radio", { checked: true }).textContent()).toBe("Save separately");
 
       const save = dialog(page).getByRole("button", { name: "Save", exact: true });

@@ -3,17 +3,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { docxOfBody, p } from "../../../front-end/convert/testing/docx_fixture";
-import {
-  crumbText,
-  docRow,
-  FINANCE,
-  mainNav,
-  openFolderTile,
-  openHome,
-  openRowMenu,
-  rowMenu,
-  toast,
-} from "./folder_screens";
+import { crumbText, docRow, FINANCE, mainNav, openFolderTile, openHome, openRowMenu, rowMenu, toast } from "./folder_screens";
 import { usePreview } from "./preview_page";
 
 const preview = usePreview();
@@ -276,7 +266,10 @@ describe("the move and place dialogs", () => {
       await dialog.waitFor({ state: "detached" });
 
       await page.getByRole("button", { name: "Show Folder Tree" }).click();
-      await page.getByRole("region", { name: "Smart Views" }).getByRole("button", { name: /Recent/ }).click();
+      await page
+        .getByRole("region", { name: "Smart Views" })
+        .getByRole("button", { name: /Recent/ })
+        .click();
       await openRowMenu(page, "Lepas");
       await rowMenu(page).getByRole("menuitem", { name: "Move to folder" }).click();
       const move = page.getByRole("dialog", { name: "Move to folder" });
@@ -302,7 +295,9 @@ describe("the move and place dialogs", () => {
       const title = "Faktur Pajak Masukan";
       const place = page.getByRole("dialog", { name: "Edit physical place" });
       const levels = () =>
-        Promise.all(["Cabinet or room", "Shelf or drawer", "Binder or box"].map((name) => place.getByRole("textbox", { name }).inputValue()));
+        Promise.all(
+          ["Cabinet or room", "Shelf or drawer", "Binder or box"].map((name) => place.getByRole("textbox", { name }).inputValue()),
+        );
 
       await openRowMenu(page, title);
       await rowMenu(page).getByRole("menuitem", { name: "Edit place" }).click();

@@ -19,7 +19,10 @@ export function useFixtureSite(
   contextOptions: BrowserContextOptions,
   chunkSizeWarningLimit?: number,
   // The files served beside the build (none by default), and what shows the page is up.
-  { publicDir = false, ready = (page: Page) => page.getByRole("dialog").waitFor() }: { publicDir?: string | false; ready?(page: Page): Promise<unknown> } = {},
+  {
+    publicDir = false,
+    ready = (page: Page) => page.getByRole("dialog").waitFor(),
+  }: { publicDir?: string | false; ready?(page: Page): Promise<unknown> } = {},
 ): { open(prepare: (page: Page) => Promise<void>): Promise<OpenedFixture> } {
   let site: StaticSite | undefined;
   let browser: Browser | undefined;

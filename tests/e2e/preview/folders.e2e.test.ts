@@ -263,7 +263,12 @@ describe("the folder tree", () => {
       await rail.waitFor();
       const items = rail.getByRole("treeitem");
       expect(await items.evaluateAll((all) => all.map((item) => item.getAttribute("data-folder-id") === "__root__"))).toEqual([
-        true, false, false, false, false, false,
+        true,
+        false,
+        false,
+        false,
+        false,
+        false,
       ]);
       expect(await rail.getByRole("treeitem", { selected: true }).getAttribute("data-folder-id")).toBe("__root__");
 
@@ -347,7 +352,12 @@ describe("the smart views", () => {
 
       await smart.getByRole("button", { name: /Recent/ }).click();
       await expect.poll(() => crumbText(page)).toBe("Home / Recent");
-      const count = Number(await smart.getByRole("button", { name: /Recent/ }).locator(".gc").textContent());
+      const count = Number(
+        await smart
+          .getByRole("button", { name: /Recent/ })
+          .locator(".gc")
+          .textContent(),
+      );
       // The list puts in the page only the papers near the view: its end is the last of them.
       await expect
         .poll(() =>

@@ -76,11 +76,21 @@ describe("the home screen of the preview", () => {
       await page.getByRole("button", { name: "Grid view" }).click();
       await settled(page);
 
-      const shown = await page.locator("canvas[data-pdf]").evaluateAll((canvases) =>
-        [...new Set(canvases.map((canvas) => canvas.getAttribute("data-pdf")))].sort(),
-      );
+      const shown = await page
+        .locator("canvas[data-pdf]")
+        .evaluateAll((canvases) => [...new Set(canvases.map((canvas) => canvas.getAttribute("data-pdf")))].sort());
       expect(shown).toEqual([
-        "doc-002", "doc-004", "doc-006", "doc-009", "doc-011", "doc-012", "doc-013", "doc-017", "doc-022", "doc-024", "doc-030",
+        "doc-002",
+        "doc-004",
+        "doc-006",
+        "doc-009",
+        "doc-011",
+        "doc-012",
+        "doc-013",
+        "doc-017",
+        "doc-022",
+        "doc-024",
+        "doc-030",
       ]);
       expect(countBy(paperRequests)).toEqual(Object.fromEntries(shown.map((key) => [`/papers/${key}.pdf`, 1])));
       expect(problems).toEqual([]);
@@ -112,9 +122,7 @@ describe("the home screen of the preview", () => {
       await page.getByRole("button", { name: "List view" }).click();
       const row = page.locator(".rows .lrow").first();
       await row.locator(".nopage").waitFor();
-      expect(await row.locator(".nopage").evaluate((blank: HTMLElement) => [blank.offsetWidth, blank.offsetHeight])).toEqual([
-        42, 59,
-      ]);
+      expect(await row.locator(".nopage").evaluate((blank: HTMLElement) => [blank.offsetWidth, blank.offsetHeight])).toEqual([42, 59]);
 
       // The other papers are unaffected.
       await page.locator('.rows canvas[data-pdf="doc-009"][data-drawn="1"]').waitFor();
@@ -194,9 +202,7 @@ describe("the home screen of the preview", () => {
       await indonesian.click();
       await expect.poll(() => page.locator("html").getAttribute("lang")).toBe("id");
       await expect.poll(() => page.locator(".today h1").textContent()).toBe("Hari ini Senin, 30 November");
-      expect(await page.locator(".sheetpage canvas").getAttribute("aria-label")).toBe(
-        "Surat Perikatan Audit 2026, Halaman 2 dari 2",
-      );
+      expect(await page.locator(".sheetpage canvas").getAttribute("aria-label")).toBe("Surat Perikatan Audit 2026, Halaman 2 dari 2");
       expect(await page.locator("button.brand").evaluate((button) => button === document.activeElement)).toBe(true);
       await page.locator("button.brand").click();
       expect(await page.getByRole("menuitemradio", { name: "Bahasa Indonesia" }).getAttribute("aria-checked")).toBe("true");
@@ -219,7 +225,10 @@ describe("the preview's start", () => {
           font: style.getPropertyValue("--font"),
           count: [...style].filter((name) => name.startsWith("--")).length,
           bodyFont: getComputedStyle(document.body).fontFamily,
-          faces: [...document.fonts].filter((face) => face.status === "loaded").map((face) => face.weight).sort(),
+          faces: [...document.fonts]
+            .filter((face) => face.status === "loaded")
+            .map((face) => face.weight)
+            .sort(),
           lang: document.documentElement.lang,
         };
       });

@@ -18,23 +18,28 @@ const site = useFixtureSite(
 
 async function open(papers = PAPERS) {
   return site.open(async (page) => {
-    await page.addInitScript((given) => {
-      (window as unknown as { __registerFixture: unknown }).__registerFixture = given;
-    }, { papers });
+    await page.addInitScript(
+      (given) => {
+        (window as unknown as { __registerFixture: unknown }).__registerFixture = given;
+      },
+      { papers },
+    );
   });
 }
 
 /** The papers in the page: their places in the list and titles, in page order. */
 function inPage(page: Page, selector = ".files .grid .doc") {
-  return page.locator(selector).evaluateAll((buttons) =>
-    buttons.map((b) => ({ index: Number((b as HTMLElement).dataset.index), title: b.querySelector(".dt")!.textContent })),
-  );
+  return page
+    .locator(selector)
+    .evaluateAll((buttons) =>
+      buttons.map((b) => ({ index: Number((b as HTMLElement).dataset.index), title: b.querySelector(".dt")!.textContent })),
+    );
 }
 
 /** Scrolls the files panel to `top` (or its end) and waits for the papers around the view. */
 async function scrollTo(page: Page, top: number | "end") {
   await page.locator("#filespanel").evaluate(async (scroller, to) => {
-    scroller.scrollTop = to === "end" ? scroller.scrollHeight : (to);
+    scroller.scrollTop = to === "end" ? scroller.scrollHeight : to;
     // Rows measured at the end can grow the scroll height: to the end is till it stays there.
     for (let i = 0; to === "end" && i < 10; i++) {
       await new Promise((resolve) => setTimeout(resolve, 50));
@@ -168,7 +173,9 @@ describe(`the home screen over ${PAPERS} papers`, () => {
       await scrollTo(page, 30000);
       const shown = await inPage(page);
       // Whole rows of three, each at its own place: the first index of a run starts a row.
-      const lefts = await page.locator(".files .grid .doc").evaluateAll((buttons) => [...new Set(buttons.map((b) => Math.round(b.getBoundingClientRect().left)))]);
+      const lefts = await page
+        .locator(".files .grid .doc")
+        .evaluateAll((buttons) => [...new Set(buttons.map((b) => Math.round(b.getBoundingClientRect().left)))]);
       expect(lefts).toHaveLength(3);
       expect(shown[0].index % 3).toBe(0);
       await scrollTo(page, "end");

@@ -31,11 +31,7 @@ describe("the Shared place", () => {
       await page.locator("nav").getByRole("button", { name: "Shared" }).click();
       const list = pane(page, "Shared queues");
       await list.getByText("Konfirmasi Piutang").waitFor();
-      expect(await list.getByRole("tab").allTextContents()).toEqual([
-        "Waiting to sign (3)",
-        "Signed copies (1)",
-        "Queued envelopes (1)",
-      ]);
+      expect(await list.getByRole("tab").allTextContents()).toEqual(["Waiting to sign (3)", "Signed copies (1)", "Queued envelopes (1)"]);
       const rows = list.locator(".pk-row");
       expect(await rows.nth(0).innerText()).toBe("Surat Perikatan Audit 2026\nKAP Ratna Wulandari & Rekan, WhatsApp\nWanted back today");
       expect(await rows.nth(1).innerText()).toBe("Daftar Permintaan Data Audit\nPT Sinar Niaga Distribusi, email\nWanted Wed 2 Dec");
@@ -163,7 +159,9 @@ describe("the Shared place", () => {
         "Salinan bertanda tangan (1)",
         "Amplop antrean offline (1)",
       ]);
-      expect(await list.locator(".pk-row").nth(2).innerText()).toBe("Konfirmasi Piutang\nPT Sinar Niaga Distribusi, email\nDiminta Jum 4 Des");
+      expect(await list.locator(".pk-row").nth(2).innerText()).toBe(
+        "Konfirmasi Piutang\nPT Sinar Niaga Distribusi, email\nDiminta Jum 4 Des",
+      );
       await pane(page, "Detail item dibagikan").getByRole("button", { name: "Tanda tangani salinan sekarang" }).waitFor();
     } finally {
       await close();
@@ -354,7 +352,9 @@ describe("the Trash place", () => {
       const inspector = pane(page, "Trash item inspector");
       await inspector.getByRole("button", { name: "Delete permanently" }).click();
       const confirm = page.getByRole("dialog", { name: "Confirm permanent deletion" });
-      await confirm.getByText('"Salinan Faktur Pajak Duplikat Sep 2026" will be permanently erased from this computer and cannot be undone.').waitFor();
+      await confirm
+        .getByText('"Salinan Faktur Pajak Duplikat Sep 2026" will be permanently erased from this computer and cannot be undone.')
+        .waitFor();
       expect(await inspector.getByRole("button", { name: "Restore" }).getAttribute("data-primary-action")).toBeNull();
       await page.keyboard.press("Escape");
       await page.mouse.click(5, 400);

@@ -102,10 +102,7 @@ describe("opening the review", () => {
       const dialog = review(page);
       expect(await dialog.getByTestId("scan-quality-badge").textContent()).toBe("Sharp");
       expect(await dialog.getByRole("group", { name: "kuitansi.jpg" }).count()).toBe(1);
-      expect(await dialog.getByTestId("ocr-lines-preview").locator("div").allTextContents()).toEqual([
-        "Receipt December",
-        "kuitansi.jpg",
-      ]);
+      expect(await dialog.getByTestId("ocr-lines-preview").locator("div").allTextContents()).toEqual(["Receipt December", "kuitansi.jpg"]);
       const panel = dialog.getByTestId("dr09-suggestions-panel");
       expect(await panel.getAttribute("aria-label")).toBe("Suggestions from on-device AI");
       const rows = await panel.locator(".srsugrow").allTextContents();
@@ -311,18 +308,14 @@ describe("in Indonesian", () => {
       const dialog = review(page, "id");
       expect(await dialog.getByTestId("scan-quality-badge").textContent()).toBe("Tajam");
       expect(await dialog.getByRole("button", { name: "Tutup dialog" }).count()).toBe(1);
-      expect(await dialog.getByTestId("dr09-suggestions-panel").getAttribute("aria-label")).toBe(
-        "Saran dari AI di perangkat",
-      );
+      expect(await dialog.getByTestId("dr09-suggestions-panel").getAttribute("aria-label")).toBe("Saran dari AI di perangkat");
       expect(await handle(page, "topLeft").getAttribute("aria-label")).toBe("Titik sudut kiri atas");
       expect(await dialog.getByRole("combobox", { name: "Folder" }).locator("option").first().textContent()).toBe(
         "Belum difolderkan (Beranda)",
       );
       await dialog.getByRole("textbox", { name: "Judul" }).fill(" ");
       await dialog.getByRole("button", { name: "Simpan", exact: true }).click();
-      expect(await dialog.getByRole("alert").textContent()).toBe(
-        "Masukkan atau terapkan judul dokumen sebelum menyimpan.",
-      );
+      expect(await dialog.getByRole("alert").textContent()).toBe("Masukkan atau terapkan judul dokumen sebelum menyimpan.");
       await dialog.getByRole("button", { name: "Terapkan: Judul disarankan" }).click();
       await dialog.getByRole("button", { name: "Terapkan semua saran" }).click();
       await dialog.getByRole("button", { name: "Batal" }).click();

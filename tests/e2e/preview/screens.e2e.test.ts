@@ -119,7 +119,10 @@ describe("the folder of a paper in no folder", () => {
       await page.locator(".preview.open").getByRole("button", { name: "Close preview" }).click();
 
       await page.getByRole("button", { name: "Show Folder Tree" }).click();
-      await page.getByRole("region", { name: "Smart Views" }).getByRole("button", { name: /Recent/ }).click();
+      await page
+        .getByRole("region", { name: "Smart Views" })
+        .getByRole("button", { name: /Recent/ })
+        .click();
       await docRow(page, title).click();
       expect(await folderOf(page.locator(".folderpreview"))).toBe("Home");
     } finally {
@@ -247,7 +250,10 @@ describe("the home bar beside the preview", () => {
       for (const [index, box] of boxes.entries()) expect(box.x + box.width, names[index]).toBeLessThanOrEqual(pane.x);
       const order = boxes.map((box, index) => ({ index, y: Math.round(box.y + box.height / 2), x: box.x }));
       order.sort((a, b) => (Math.abs(a.y - b.y) > 4 ? a.y - b.y : a.x - b.x));
-      expect(order.map((o) => o.index), JSON.stringify(boxes)).toEqual([0, 1, 2, 3]);
+      expect(
+        order.map((o) => o.index),
+        JSON.stringify(boxes),
+      ).toEqual([0, 1, 2, 3]);
       // The tabs keep their place on the bar's line.
       const bar = (await page.locator(".files .bar").boundingBox())!;
       const tab = (await page.getByRole("tab", { selected: true }).boundingBox())!;

@@ -7,10 +7,7 @@ import { START, usePreview, type OpenedPage } from "./preview_page";
 
 const preview = usePreview();
 const TITLE = "Surat Perikatan Audit 2026";
-const PNG = Buffer.from(
-  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==",
-  "base64",
-);
+const PNG = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==", "base64");
 
 /** Opens the signing screen for the today card's request: doc-006, its field on page 2. */
 async function openSigning(path = START): Promise<OpenedPage> {
@@ -27,12 +24,7 @@ const padPaths = (page: Page) => page.getByRole("img", { name: "Signature specim
 const button = (page: Page, name: string) => page.getByRole("button", { name, exact: true });
 
 function box(locator: Locator): Promise<[number, number, number, number]> {
-  return locator.evaluate((element: HTMLElement) => [
-    element.offsetLeft,
-    element.offsetTop,
-    element.offsetWidth,
-    element.offsetHeight,
-  ]);
+  return locator.evaluate((element: HTMLElement) => [element.offsetLeft, element.offsetTop, element.offsetWidth, element.offsetHeight]);
 }
 
 async function centre(locator: Locator): Promise<{ x: number; y: number }> {
@@ -52,9 +44,12 @@ async function drag(page: Page, from: { x: number; y: number }, by: { x: number;
 const focusedMark = (page: Page) => page.evaluate(() => document.activeElement?.getAttribute("data-mark-id") ?? null);
 
 async function marksOnSheet(page: Page): Promise<Array<[number, number, number, number]>> {
-  return page.getByTestId("signing-stage-sheet").locator(".zlt-placed").evaluateAll((elements) =>
-    (elements as HTMLElement[]).map((element) => [element.offsetLeft, element.offsetTop, element.offsetWidth, element.offsetHeight]),
-  );
+  return page
+    .getByTestId("signing-stage-sheet")
+    .locator(".zlt-placed")
+    .evaluateAll((elements) =>
+      (elements as HTMLElement[]).map((element) => [element.offsetLeft, element.offsetTop, element.offsetWidth, element.offsetHeight]),
+    );
 }
 
 describe("marks on the sheet", () => {
@@ -62,9 +57,7 @@ describe("marks on the sheet", () => {
     const { page, problems, close } = await openSigning();
     try {
       const start = mark(page, "mark-initial-sig");
-      expect(await box(page.getByTestId("signing-stage-sheet"))).toEqual([
-        expect.any(Number), expect.any(Number), 486, 688,
-      ]);
+      expect(await box(page.getByTestId("signing-stage-sheet"))).toEqual([expect.any(Number), expect.any(Number), 486, 688]);
       expect(await box(start)).toEqual([254, 513, 195, 91]);
       expect(await start.getAttribute("data-mark-kind")).toBe("signature");
       expect(await start.getAttribute("class")).toContain("is-selected");
@@ -313,9 +306,7 @@ describe("Apply and the done state", () => {
       expect(await button(page, "Open without signing").count()).toBe(0);
       expect(await done.getByRole("heading").textContent()).toBe("Signed copy saved");
       expect(await done.locator(".card").textContent()).toContain(`${TITLE}-signed.pdf`);
-      expect(await done.locator(".card").textContent()).toContain(
-        "A new PDF copy was created; the original file stays unchanged.",
-      );
+      expect(await done.locator(".card").textContent()).toContain("A new PDF copy was created; the original file stays unchanged.");
       const start = mark(page, "mark-initial-sig");
       expect(await start.getAttribute("class")).toContain("baked");
       expect(await start.getAttribute("tabindex")).toBeNull();
@@ -375,9 +366,7 @@ describe("Apply and the done state", () => {
       expect(await page.getByRole("tablist", { name: "Spesimen Tanda Tangan" }).count()).toBe(1);
       await button(page, "Bubuhkan").click();
       await page.getByTestId("signing-done-state").waitFor();
-      expect(await page.getByTestId("signing-done-state").getByRole("heading").textContent()).toBe(
-        "Salinan bertanda tangan tersimpan",
-      );
+      expect(await page.getByTestId("signing-done-state").getByRole("heading").textContent()).toBe("Salinan bertanda tangan tersimpan");
     } finally {
       await close();
     }

@@ -78,7 +78,9 @@ describe("phone sync in the desktop start", () => {
     const phone = await TestPhone.open();
     try {
       const shownAt = commands.length;
-      expect(commands.slice(0, shownAt)).toEqual(expect.arrayContaining(["dpapi_open_key", "sync_server_start", "net_local_ipv4_addresses"]));
+      expect(commands.slice(0, shownAt)).toEqual(
+        expect.arrayContaining(["dpapi_open_key", "sync_server_start", "net_local_ipv4_addresses"]),
+      );
       expect(commands.indexOf("sync_server_start")).toBeGreaterThan(commands.indexOf("db_open"));
       const started = await hookState(page);
       expect(started).toMatchObject({ running: true, sasCode: null, pairedDevice: null, lastError: null });

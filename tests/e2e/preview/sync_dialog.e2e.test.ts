@@ -14,7 +14,12 @@ const alertText = (page: Page) => page.getByRole("alert").textContent();
 const statusText = (page: Page) => page.getByRole("status").textContent();
 const countdown = (page: Page) => page.getByTestId("pairing-expiry-countdown").textContent();
 const darkCells = (text: string) => patternCells(text).flat().filter(Boolean).length;
-const drawnCells = (page: Page) => page.getByTestId("sync-pairing-qr-svg").locator("rect").count().then((n) => n - 1);
+const drawnCells = (page: Page) =>
+  page
+    .getByTestId("sync-pairing-qr-svg")
+    .locator("rect")
+    .count()
+    .then((n) => n - 1);
 
 async function openSync(page: Page, name = "Sync with phone") {
   await page.locator("button.syncbtn").click();
@@ -124,9 +129,7 @@ describe("the sync dialog in the preview", () => {
       expect(await dialog.getByText("Terakhir disinkronkan: 08:12").count()).toBe(1);
       await dialog.getByRole("button", { name: "Putuskan perangkat" }).click();
       expect(
-        await dialog
-          .getByText("Putuskan pemasangan Zeltor Phone dari PC ini? File lokal tetap aman di kedua perangkat.")
-          .count(),
+        await dialog.getByText("Putuskan pemasangan Zeltor Phone dari PC ini? File lokal tetap aman di kedua perangkat.").count(),
       ).toBe(1);
       await dialog.getByRole("button", { name: "Konfirmasi pemutusan" }).click();
       expect(await countdown(page)).toBe("Kode pemasangan kedaluwarsa dalam 03:00");

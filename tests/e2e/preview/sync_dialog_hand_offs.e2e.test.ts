@@ -8,17 +8,10 @@ import { useSyncFixture, type SyncFixturePage } from "./sync_fixture";
 
 const fixture = useSyncFixture();
 
-const OFFER = '{"v":1,"deviceId":"0193a1b2-0000-7000-8000-00000000d001","token":"0f1e2d3c4b5a69788796a5b4c3d2e1f0","expiresAt":1796000700000}';
+const OFFER =
+  '{"v":1,"deviceId":"0193a1b2-0000-7000-8000-00000000d001","token":"0f1e2d3c4b5a69788796a5b4c3d2e1f0","expiresAt":1796000700000}';
 const PHONE = { deviceId: "0193a1b2-0000-7000-8000-00000000a001", deviceName: "Galaxy A55", lastSyncedAt: null, sameWifi: true };
-const ALL = [
-  "onPairConfirm",
-  "onRefreshQr",
-  "onSyncNow",
-  "onResolveConflict",
-  "onUnpairDevice",
-  "onExportSyncFile",
-  "onImportSyncFile",
-];
+const ALL = ["onPairConfirm", "onRefreshQr", "onSyncNow", "onResolveConflict", "onUnpairDevice", "onExportSyncFile", "onImportSyncFile"];
 
 const dialog = (page: Page) => page.getByRole("dialog", { name: "Sync with phone" });
 const alertText = (page: Page) => page.getByRole("alert").textContent();
@@ -27,7 +20,12 @@ const countdown = (page: Page) => page.getByTestId("pairing-expiry-countdown").t
 const codeField = (page: Page) => page.getByRole("textbox", { name: "Confirm 6-digit SAS code shown on phone" });
 const confirmButton = (page: Page) => page.getByRole("button", { name: "Confirm 6-digit code & pair" });
 const darkCells = (text: string) => patternCells(text).flat().filter(Boolean).length;
-const drawnCells = (page: Page) => page.getByTestId("sync-pairing-qr-svg").locator("rect").count().then((n) => n - 1);
+const drawnCells = (page: Page) =>
+  page
+    .getByTestId("sync-pairing-qr-svg")
+    .locator("rect")
+    .count()
+    .then((n) => n - 1);
 
 async function withFixture(spec: Parameters<typeof fixture.open>[0], body: (f: SyncFixturePage) => Promise<void>) {
   const opened = await fixture.open(spec);
@@ -258,14 +256,21 @@ describe("the conflicts", () => {
       phone: { ...side("Galaxy A55", "Lease 2026 (signed)"), summary: "title: Lease 2026 (signed)" },
       pc: { ...side("Zeltor Windows PC", "Lease 2026"), summary: "title: Lease 2026" },
     },
-    { id: "c-2", recordTitle: "document 0193a1b2", phone: side("Galaxy A55", "document 0193a1b2"), pc: side("Zeltor Windows PC", "document 0193a1b2") },
+    {
+      id: "c-2",
+      recordTitle: "document 0193a1b2",
+      phone: side("Galaxy A55", "document 0193a1b2"),
+      pc: side("Zeltor Windows PC", "document 0193a1b2"),
+    },
   ];
 
   it("shows both versions and takes a choice at once, lowering the count", async () => {
     await withFixture({ props: { pairedDevice: PHONE, conflicts }, handOffs: ALL }, async (f) => {
       const { page } = f;
       const section = page.getByRole("region", { name: "Conflicts waiting (2)" });
-      expect(await section.getByText("Both devices edited these records since the last sync. Choose which version to keep.").count()).toBe(1);
+      expect(await section.getByText("Both devices edited these records since the last sync. Choose which version to keep.").count()).toBe(
+        1,
+      );
       expect(await page.getByTestId("conflict-phone-c-1").textContent()).toBe(
         "Phone version (Galaxy A55)Lease 2026 (signed)Folder: Finance & AccountingLocation: Cabinet A / Drawer 2title: Lease 2026 (signed)Edited: 08:40",
       );
@@ -305,7 +310,11 @@ describe("the conflicts", () => {
 
 describe("the sync file", () => {
   it("exports through the real bridge as a download under the packet's own name", async () => {
-    const spec = { props: { pairedDevice: PHONE }, handOffs: ALL, bridgeExport: { bytes: [90, 76, 84, 83, 89, 78, 67, 49, 0, 255], fileName: "Zeltor_Sync_Galaxy.zltsync" } };
+    const spec = {
+      props: { pairedDevice: PHONE },
+      handOffs: ALL,
+      bridgeExport: { bytes: [90, 76, 84, 83, 89, 78, 67, 49, 0, 255], fileName: "Zeltor_Sync_Galaxy.zltsync" },
+    };
     await withFixture(spec, async (f) => {
       const { page } = f;
       const download = page.waitForEvent("download");

@@ -38,9 +38,9 @@ export function useSyncFixture(): { open(spec: SyncFixtureSpec): Promise<SyncFix
   return {
     async open(spec) {
       const { page, problems, close } = await site.open(async (page) => {
-      // The page's clock stands still unless a test moves it, so the countdown reads exactly.
-      await page.clock.install({ time: CLOCK_START });
-      await page.clock.pauseAt(CLOCK_START + 500);
+        // The page's clock stands still unless a test moves it, so the countdown reads exactly.
+        await page.clock.install({ time: CLOCK_START });
+        await page.clock.pauseAt(CLOCK_START + 500);
         await page.addInitScript((given) => {
           (window as unknown as { __syncFixture: SyncFixtureSpec }).__syncFixture = given;
         }, spec);

@@ -32,12 +32,7 @@ function size(locator: Locator): Promise<[number, number]> {
 }
 
 function offsetBox(locator: Locator): Promise<[number, number, number, number]> {
-  return locator.evaluate((element: HTMLElement) => [
-    element.offsetLeft,
-    element.offsetTop,
-    element.offsetWidth,
-    element.offsetHeight,
-  ]);
+  return locator.evaluate((element: HTMLElement) => [element.offsetLeft, element.offsetTop, element.offsetWidth, element.offsetHeight]);
 }
 
 async function press(page: Page, name: string, times = 1): Promise<string[]> {
@@ -369,9 +364,7 @@ describe("the details panel", () => {
       expect(await page.getByTestId("paper-original-display").textContent()).toBe("Belum ada tempat untuk kertasnya");
       await page.getByRole("button", { name: "Putar 90°" }).click();
       await page.getByTestId("save-new-version-btn").click();
-      expect(await page.getByTestId("version-saved-banner").textContent()).toBe(
-        "Disimpan sebagai versi 2. File asli tetap utuh",
-      );
+      expect(await page.getByTestId("version-saved-banner").textContent()).toBe("Disimpan sebagai versi 2. File asli tetap utuh");
     } finally {
       await close();
     }

@@ -47,7 +47,9 @@ describe("the Word intake in the preview", () => {
     const { page, close } = await openHome(preview, TEXTS.en.start);
     try {
       const bytes = Buffer.from(await docxOfBody(p("Perjanjian sewa gudang kelapa sawit")));
-      expect(await upload(page, "en", "Sewa gudang.docx", bytes)).toBe('Converted "Sewa gudang" to 1-page PDF offline; original Word file kept.');
+      expect(await upload(page, "en", "Sewa gudang.docx", bytes)).toBe(
+        'Converted "Sewa gudang" to 1-page PDF offline; original Word file kept.',
+      );
       await page.getByRole("searchbox", { name: TEXTS.en.search }).fill("sawit");
       await expect.poll(() => page.locator(".files .grid .doc .dt").allTextContents()).toContain("Sewa gudang");
     } finally {

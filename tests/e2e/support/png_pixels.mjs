@@ -17,7 +17,8 @@ export function decodePng(png) {
       width = body.readUInt32BE(0);
       height = body.readUInt32BE(4);
       const [depth, colour, , , interlace] = body.subarray(8, 13);
-      if (depth !== 8 || interlace !== 0 || (colour !== 2 && colour !== 6)) throw new Error(`unsupported PNG ${depth}/${colour}/${interlace}`);
+      if (depth !== 8 || interlace !== 0 || (colour !== 2 && colour !== 6))
+        throw new Error(`unsupported PNG ${depth}/${colour}/${interlace}`);
       channels = colour === 6 ? 4 : 3;
     } else if (type === "IDAT") data.push(body);
     else if (type === "IEND") break;

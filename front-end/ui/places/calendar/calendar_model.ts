@@ -90,12 +90,7 @@ export function demoEvents(today: string): CalendarEvent[] {
 }
 
 /** Expiring papers up to the horizon, then the waiting requests' wanted-back dates; a failed read gives none. */
-export async function loadDeadlines(
-  repo: RecordsRepository,
-  clock: AppClock,
-  t: Translator,
-  s: CalendarStrings,
-): Promise<AgendaItem[]> {
+export async function loadDeadlines(repo: RecordsRepository, clock: AppClock, t: Translator, s: CalendarStrings): Promise<AgendaItem[]> {
   const today = todayOf(clock);
   const deadlines: AgendaItem[] = [];
   try {
@@ -123,8 +118,7 @@ export async function loadDeadlines(
         title: file.title,
         date: request.wantedBy,
         kind: "wanted",
-        badge:
-          request.wantedBy === today ? t.t("today.wantedBackToday") : `${s.wantedBack} ${shortDate(t, request.wantedBy)}`,
+        badge: request.wantedBy === today ? t.t("today.wantedBackToday") : `${s.wantedBack} ${shortDate(t, request.wantedBy)}`,
         detail: s.wantedBackDue,
       });
     }

@@ -27,7 +27,14 @@ describe("the contact search", () => {
 describe("saving the contact form", () => {
   it("an add with blank phone and e-mail gets the demonstration defaults and an id past the list", () => {
     const added = addedContact({ ...emptyContactForm(), name: "  Budi  ", phone: " ", email: "" }, DEMO_CONTACTS);
-    expect(added).toMatchObject({ id: "ct-14", kind: "person", displayName: "Budi", phone: DEFAULT_PHONE, email: DEFAULT_EMAIL, linkedPapers: [] });
+    expect(added).toMatchObject({
+      id: "ct-14",
+      kind: "person",
+      displayName: "Budi",
+      phone: DEFAULT_PHONE,
+      email: DEFAULT_EMAIL,
+      linkedPapers: [],
+    });
     expect(addedContact({ ...emptyContactForm(), name: "   " }, DEMO_CONTACTS)).toBeNull();
   });
 

@@ -86,9 +86,7 @@ export function visibleContacts(contacts: readonly ContactEntry[], filter: Conta
   return contacts.filter((contact) => {
     if (filter !== "all" && contact.kind !== filter) return false;
     if (wanted === "") return true;
-    return [contact.displayName, contact.organisation, contact.email, contact.phone].some((text) =>
-      text.toLowerCase().includes(wanted),
-    );
+    return [contact.displayName, contact.organisation, contact.email, contact.phone].some((text) => text.toLowerCase().includes(wanted));
   });
 }
 

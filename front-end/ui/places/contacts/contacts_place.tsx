@@ -64,8 +64,7 @@ export function ContactsPlace(props: ContactsPlaceProps) {
   const visible = visibleContacts(contacts, filter, search);
   const shown = visible.find((contact) => contact.id === selectedId) ?? visible[0] ?? null;
   const kindText = (kind: ContactKind) => (kind === "person" ? s.person : s.organisation);
-  const set = <K extends keyof ContactForm>(key: K, value: ContactForm[K]) =>
-    setForm((current) => ({ ...current, [key]: value }));
+  const set = <K extends keyof ContactForm>(key: K, value: ContactForm[K]) => setForm((current) => ({ ...current, [key]: value }));
 
   const save = (event: FormEvent) => {
     event.preventDefault();

@@ -74,8 +74,8 @@ export function DraftPlace(props: DraftPlaceProps) {
     if (remaining[0]) choose(remaining[0]);
     if (draft.kind === "scan") {
       const [chosenFolder, chosenLocation] = [folder, location];
-      setStatus(() => (texts: DraftStrings, shownLang: string) =>
-        texts.filed(inLanguage(shownLang, draft.title), chosenFolder, chosenLocation),
+      setStatus(
+        () => (texts: DraftStrings, shownLang: string) => texts.filed(inLanguage(shownLang, draft.title), chosenFolder, chosenLocation),
       );
     } else {
       setStatus(() => (texts: DraftStrings, shownLang: string) => texts.signingQueued(inLanguage(shownLang, draft.title)));
@@ -129,9 +129,7 @@ export function DraftPlace(props: DraftPlaceProps) {
               </div>
             )}
             <div className="pk-buttons">
-              <PrimaryButton onClick={() => finish(shown)}>
-                {shown.kind === "scan" ? s.finishFiling : s.finishSigning}
-              </PrimaryButton>
+              <PrimaryButton onClick={() => finish(shown)}>{shown.kind === "scan" ? s.finishFiling : s.finishSigning}</PrimaryButton>
             </div>
           </Card>
         ) : (

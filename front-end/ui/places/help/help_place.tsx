@@ -66,12 +66,7 @@ export function HelpPlace({ lang, onMailto }: HelpPlaceProps) {
           <SectionTitle>{s.sendFeedback}</SectionTitle>
           <BodyText>{s.feedbackIntro}</BodyText>
           <FieldLabel text={s.subject}>
-            <input
-              type="text"
-              placeholder={s.subjectPlaceholder}
-              value={subject}
-              onChange={(event) => setSubject(event.target.value)}
-            />
+            <input type="text" placeholder={s.subjectPlaceholder} value={subject} onChange={(event) => setSubject(event.target.value)} />
           </FieldLabel>
           <FieldLabel text={s.message}>
             <textarea

@@ -23,8 +23,7 @@ export const GUIDES: readonly Guide[] = [
     id: "guide-signing",
     titleEn: "Signing papers and offline envelopes",
     titleId: "Menandatangani kertas dan amplop offline",
-    bodyEn:
-      "Place your signature directly on the real page. Multi-signer envelopes queue offline in Release 1 with full local PDF export.",
+    bodyEn: "Place your signature directly on the real page. Multi-signer envelopes queue offline in Release 1 with full local PDF export.",
     bodyId:
       "Tempatkan tanda tangan langsung pada halaman asli. Amplop multi-penerima masuk antrean offline di Rilis 1 dengan ekspor PDF lokal penuh.",
   },
@@ -43,8 +42,7 @@ export const GUIDES: readonly Guide[] = [
     titleId: "Brankas kata sandi dan Kunci Pemulihan",
     bodyEn:
       "Your vault seals secrets locally and locks automatically after 5 minutes. Keep your Recovery Key safe offline in case you forget your passphrase.",
-    bodyId:
-      "Brankas menyegel kata sandi secara lokal dan mengunci otomatis setelah 5 menit. Simpan Kunci Pemulihan di tempat aman.",
+    bodyId: "Brankas menyegel kata sandi secara lokal dan mengunci otomatis setelah 5 menit. Simpan Kunci Pemulihan di tempat aman.",
   },
 ];
 

@@ -45,7 +45,14 @@ describe("the location tree", () => {
     const alone = DEMO_LOCATIONS.filter((entry) => entry.level === 3);
     const form = withLevel({ level: 1, parentId: "", name: " Rak Baru ", caption: "" }, 2, alone);
     const added = addedLocation(form, alone, "Local shelf photo");
-    expect(added).toEqual({ id: "loc-new-5", parentId: null, level: 2, name: "Rak Baru", paperCount: 0, photoCaption: "Local shelf photo" });
+    expect(added).toEqual({
+      id: "loc-new-5",
+      parentId: null,
+      level: 2,
+      name: "Rak Baru",
+      paperCount: 0,
+      photoCaption: "Local shelf photo",
+    });
     expect(treeOrder([...alone, added!])).toEqual([]);
   });
 

@@ -13,7 +13,14 @@ export interface LocationNode {
 export const DEMO_LOCATIONS: readonly LocationNode[] = [
   { id: "loc-1", parentId: null, level: 1, name: "Lemari A", paperCount: 168, photoCaption: "Ruang Legal, dinding timur" },
   { id: "loc-1-1", parentId: "loc-1", level: 2, name: "Shelf 1", paperCount: 96, photoCaption: "Rak atas Lemari A" },
-  { id: "loc-1-1-1", parentId: "loc-1-1", level: 3, name: "Ordner PPN 2026", paperCount: 41, photoCaption: "Ordner biru berlabel PPN 2026" },
+  {
+    id: "loc-1-1-1",
+    parentId: "loc-1-1",
+    level: 3,
+    name: "Ordner PPN 2026",
+    paperCount: 41,
+    photoCaption: "Ordner biru berlabel PPN 2026",
+  },
   { id: "loc-1-1-2", parentId: "loc-1-1", level: 3, name: "Display Book 2", paperCount: 55, photoCaption: "Display Book laporan audit" },
   { id: "loc-2", parentId: null, level: 1, name: "Rak B", paperCount: 191, photoCaption: "Ruang Keuangan, koridor tengah" },
   { id: "loc-2-1", parentId: "loc-2", level: 2, name: "Shelf Pajak", paperCount: 148, photoCaption: "Rak kedua dari atas" },
@@ -40,8 +47,7 @@ export function locationPath(node: LocationNode, nodes: readonly LocationNode[])
 
 /** Level 1 in list order, each followed by its level-2 children and theirs; nodes without a proper parent are left out. */
 export function treeOrder(nodes: readonly LocationNode[]): LocationNode[] {
-  const childrenOf = (parent: LocationNode) =>
-    nodes.filter((node) => node.parentId === parent.id && node.level === parent.level + 1);
+  const childrenOf = (parent: LocationNode) => nodes.filter((node) => node.parentId === parent.id && node.level === parent.level + 1);
   const ordered: LocationNode[] = [];
   for (const top of nodes.filter((node) => node.level === 1)) {
     ordered.push(top);

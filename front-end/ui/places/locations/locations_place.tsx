@@ -164,10 +164,7 @@ function LocationFormCard({
       {mode === "add" && (
         <>
           <FieldLabel text={s.level}>
-            <select
-              value={form.level}
-              onChange={(event) => onForm(withLevel(form, Number(event.target.value) as LocationLevel, nodes))}
-            >
+            <select value={form.level} onChange={(event) => onForm(withLevel(form, Number(event.target.value) as LocationLevel, nodes))}>
               {([1, 2, 3] as const).map((level) => (
                 <option key={level} value={level}>
                   {s.levels[level]}

@@ -116,8 +116,7 @@ export function PasswordsPlace({ lang }: PasswordsPlaceProps) {
   };
 
   const shown = entries.find((entry) => entry.id === selectedId) ?? entries[0] ?? null;
-  const set = <K extends keyof VaultForm>(key: K, value: VaultForm[K]) =>
-    setForm((current) => ({ ...current, [key]: value }));
+  const set = <K extends keyof VaultForm>(key: K, value: VaultForm[K]) => setForm((current) => ({ ...current, [key]: value }));
 
   return (
     <PlacePage screen="passwords">

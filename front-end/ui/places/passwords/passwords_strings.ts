@@ -56,8 +56,7 @@ const id: PasswordsStrings = {
   locked: "Terkunci",
   unlocked: "Terbuka",
   unlockVault: "Buka kunci brankas kata sandi",
-  unlockIntro:
-    "Masukkan frasa sandi brankas Anda untuk melihat atau menyalin kata sandi. Brankas akan terkunci otomatis setelah 5 menit.",
+  unlockIntro: "Masukkan frasa sandi brankas Anda untuk melihat atau menyalin kata sandi. Brankas akan terkunci otomatis setelah 5 menit.",
   passphrase: "Frasa sandi brankas",
   passphrasePlaceholder: "Masukkan frasa sandi",
   unlock: "Buka kunci",

@@ -44,7 +44,12 @@ export const DEMO_VAULT: readonly VaultEntry[] = [
     notes: { en: "Monthly corporate tax reporting account", id: "Akun pelaporan PPN bulanan" },
     history: [
       { id: "vh-1", timestamp: "2026-10-15 09:12", reason: { en: "Routine edit", id: "Perubahan kata sandi rutin" }, device: "Windows PC" },
-      { id: "vh-2", timestamp: "2026-08-01 16:40", reason: { en: "Sync conflict copy", id: "Salinan sinkronisasi" }, device: "Android phone" },
+      {
+        id: "vh-2",
+        timestamp: "2026-08-01 16:40",
+        reason: { en: "Sync conflict copy", id: "Salinan sinkronisasi" },
+        device: "Android phone",
+      },
     ],
   },
   {
@@ -100,8 +105,6 @@ export function newVaultEntry(form: VaultForm, entries: readonly VaultEntry[]): 
     secret: form.secret,
     webAddress: form.webAddress.trim() || DEFAULT_WEB_ADDRESS,
     notes: { en: "", id: "" },
-    history: [
-      { id: `vh-new-${entries.length + 1}`, timestamp: NEW_ENTRY_TIMESTAMP, reason: INITIAL_ENTRY, device: NEW_ENTRY_DEVICE },
-    ],
+    history: [{ id: `vh-new-${entries.length + 1}`, timestamp: NEW_ENTRY_TIMESTAMP, reason: INITIAL_ENTRY, device: NEW_ENTRY_DEVICE }],
   };
 }

@@ -73,8 +73,7 @@ const id: SettingsStrings = {
   generateKey: "Buat kunci baru",
   keyGenerated: (key) => `Kunci Pemulihan baru telah dibuat: ${key}. Simpan di tempat aman.`,
   expiryTitle: "Jendela Pengingat Kedaluwarsa",
-  expiryIntro:
-    "Jumlah hari sebelum tanggal berakhir dokumen agar muncul di pengingat segera berakhir (bawaan 30 hari).",
+  expiryIntro: "Jumlah hari sebelum tanggal berakhir dokumen agar muncul di pengingat segera berakhir (bawaan 30 hari).",
   expiryDays: "Hari pengingat kedaluwarsa",
   expiryOptions: { "7": "7 hari", "14": "14 hari", "30": "30 hari", "60": "60 hari" },
   expirySet: (n) => `Jendela pengingat kedaluwarsa disimpan ke ${n} hari.`,

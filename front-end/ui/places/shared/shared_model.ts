@@ -138,13 +138,7 @@ export async function loadOffered(repo: RecordsRepository): Promise<OfferedPaper
 }
 
 /** "Wanted back today", else "Wanted" and the short date (the long date alone in the inspector). */
-export function dueText(
-  wantedBy: string,
-  today: string,
-  t: Translator,
-  s: SharedStrings,
-  form: "row" | "inspector",
-): string | null {
+export function dueText(wantedBy: string, today: string, t: Translator, s: SharedStrings, form: "row" | "inspector"): string | null {
   if (!wantedBy) return null;
   if (wantedBy === today) return t.t("today.wantedBackToday");
   return form === "row" ? `${s.wanted} ${shortDate(t, wantedBy)}` : longDate(t, wantedBy);

@@ -91,9 +91,7 @@ export function SharedPlace(props: SharedPlaceProps) {
       setWaiting(entries);
       setSelectedId((current) => current ?? entries[0]?.id ?? null);
       setOffered(papers);
-      setDraft((current) =>
-        current.chosen.length === 0 && papers[0] ? { ...current, chosen: [papers[0].id] } : current,
-      );
+      setDraft((current) => (current.chosen.length === 0 && papers[0] ? { ...current, chosen: [papers[0].id] } : current));
     })();
     return () => {
       live = false;
@@ -236,12 +234,8 @@ export function SharedPlace(props: SharedPlaceProps) {
                 onExport={exported}
               />
             )}
-            {tab === "signed" && shownOf(signed) && (
-              <SignedCard entry={shownOf(signed) as SignedEntry} s={s} onExport={exported} />
-            )}
-            {tab === "queued" && shownOf(queued) && (
-              <QueuedCard envelope={shownOf(queued) as QueuedEnvelope} s={s} onExport={exported} />
-            )}
+            {tab === "signed" && shownOf(signed) && <SignedCard entry={shownOf(signed) as SignedEntry} s={s} onExport={exported} />}
+            {tab === "queued" && shownOf(queued) && <QueuedCard envelope={shownOf(queued) as QueuedEnvelope} s={s} onExport={exported} />}
           </>
         )}
       </InspectorPane>
@@ -370,14 +364,11 @@ function EnvelopeWizard({
   onCancel(): void;
   onSubmit(event: FormEvent): void;
 }) {
-  const set = <K extends keyof EnvelopeDraft>(key: K, value: EnvelopeDraft[K]) =>
-    onDraft((current) => ({ ...current, [key]: value }));
+  const set = <K extends keyof EnvelopeDraft>(key: K, value: EnvelopeDraft[K]) => onDraft((current) => ({ ...current, [key]: value }));
   const toggle = (paperId: string) =>
     onDraft((current) => ({
       ...current,
-      chosen: current.chosen.includes(paperId)
-        ? current.chosen.filter((id) => id !== paperId)
-        : [...current.chosen, paperId],
+      chosen: current.chosen.includes(paperId) ? current.chosen.filter((id) => id !== paperId) : [...current.chosen, paperId],
     }));
   return (
     <form className="pk-card" aria-label={s.wizardForm} onSubmit={onSubmit}>

@@ -23,13 +23,62 @@ export interface TrashItem {
 }
 
 export const DEMO_TRASH: readonly TrashItem[] = [
-  { id: "tr-1", category: "papers", title: "Salinan Faktur Pajak Duplikat Sep 2026", oldPath: "Finance & Accounting / Rak B, Ordner 12", deletedAtLabel: "29 Nov 2026, 17:10", deletedDevice: "Windows PC" },
-  { id: "tr-2", category: "folders", title: "Arsip Proyek Lama 2023 (4 kertas)", oldPath: "Dokumen Legal / Lemari A, Shelf 3", deletedAtLabel: "27 Nov 2026, 11:25", deletedDevice: "Windows PC" },
-  { id: "tr-3", category: "contacts", title: "Vendor Percetakan Lama", oldPath: "Contacts / Organisation", deletedAtLabel: "25 Nov 2026, 14:00", deletedDevice: "Android phone" },
-  { id: "tr-4", category: "locations", title: "Gudang Arsip Lama, Rak 4", oldPath: "Locations / Level 2", deletedAtLabel: "22 Nov 2026, 09:30", deletedDevice: "Windows PC" },
-  { id: "tr-5", category: "specimens", title: "Paraf Awal Draf", oldPath: "Signature specimens / Initials", deletedAtLabel: "20 Nov 2026, 16:45", deletedDevice: "Android phone" },
-  { id: "tr-6", category: "envelopes", title: "Draf Pakta Integritas Vendor", oldPath: "Shared / Envelopes", deletedAtLabel: "19 Nov 2026, 13:15", deletedDevice: "Windows PC" },
-  { id: "tr-7", category: "passwords", title: "Portal Pengadaan Lama", oldPath: "Passwords / Vault", deletedAtLabel: "18 Nov 2026, 10:05", deletedDevice: "Windows PC" },
+  {
+    id: "tr-1",
+    category: "papers",
+    title: "Salinan Faktur Pajak Duplikat Sep 2026",
+    oldPath: "Finance & Accounting / Rak B, Ordner 12",
+    deletedAtLabel: "29 Nov 2026, 17:10",
+    deletedDevice: "Windows PC",
+  },
+  {
+    id: "tr-2",
+    category: "folders",
+    title: "Arsip Proyek Lama 2023 (4 kertas)",
+    oldPath: "Dokumen Legal / Lemari A, Shelf 3",
+    deletedAtLabel: "27 Nov 2026, 11:25",
+    deletedDevice: "Windows PC",
+  },
+  {
+    id: "tr-3",
+    category: "contacts",
+    title: "Vendor Percetakan Lama",
+    oldPath: "Contacts / Organisation",
+    deletedAtLabel: "25 Nov 2026, 14:00",
+    deletedDevice: "Android phone",
+  },
+  {
+    id: "tr-4",
+    category: "locations",
+    title: "Gudang Arsip Lama, Rak 4",
+    oldPath: "Locations / Level 2",
+    deletedAtLabel: "22 Nov 2026, 09:30",
+    deletedDevice: "Windows PC",
+  },
+  {
+    id: "tr-5",
+    category: "specimens",
+    title: "Paraf Awal Draf",
+    oldPath: "Signature specimens / Initials",
+    deletedAtLabel: "20 Nov 2026, 16:45",
+    deletedDevice: "Android phone",
+  },
+  {
+    id: "tr-6",
+    category: "envelopes",
+    title: "Draf Pakta Integritas Vendor",
+    oldPath: "Shared / Envelopes",
+    deletedAtLabel: "19 Nov 2026, 13:15",
+    deletedDevice: "Windows PC",
+  },
+  {
+    id: "tr-7",
+    category: "passwords",
+    title: "Portal Pengadaan Lama",
+    oldPath: "Passwords / Vault",
+    deletedAtLabel: "18 Nov 2026, 10:05",
+    deletedDevice: "Windows PC",
+  },
 ];
 
 const INDONESIAN_PATHS: ReadonlyArray<[string, string]> = [
