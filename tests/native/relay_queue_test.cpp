@@ -292,7 +292,9 @@ TEST(RelayBytes, the_bytes_forms_carry_request_and_answer_bodies_as_they_are) {
   auto post = [](const std::string& body) {
     return "POST /v1/sync-exchange HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
   };
+  // The second is sent once the first is queued: the poll's order is the order of arrival.
   WaitingPost first(relay.port(), post(first_body));
+  for (int i = 0; i < 100 && pending_count(relay.state()) < 1; ++i) std::this_thread::sleep_for(20ms);
   WaitingPost second(relay.port(), post(second_body));
   for (int i = 0; i < 100 && pending_count(relay.state()) < 2; ++i) std::this_thread::sleep_for(20ms);
   ASSERT_EQ(pending_count(relay.state()), 2u);
