@@ -18,7 +18,6 @@ import {
 import type { FolderSummary } from "../../session/shell_records";
 
 // The shell names the row from its data load, as it always has.
-export type { PaperRow } from "../../foundation/paper_row";
 
 export interface ShellData {
   model: HomeModel;

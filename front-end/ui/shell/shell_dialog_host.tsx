@@ -15,7 +15,7 @@ import { fileReviewedScan, routeUpload, type ScanReviewOpening } from "../dialog
 import { ScanReviewDialog } from "../scan_review/scan_review_dialog";
 import { shellScanReviewInputs } from "../scan_review/shell_scan_review";
 import { SyncDialog } from "../sync_dialog/sync_dialog";
-import type { PaperRow } from "./shell_data";
+import type { PaperRow } from "../../foundation/paper_row";
 import { ModalFrame } from "./shell_parts";
 import type { ShellStrings } from "./shell_strings";
 import type { SyncDialogInputs } from "./use_phone_sync";

@@ -18,7 +18,7 @@ import { PlaceRouter } from "../places/place_router";
 import { SigningScreen } from "../signing/signing_screen";
 import { DocumentViewer, type ViewerFile } from "../viewer/document_viewer";
 import type { ShellDialog } from "./shell_dialog_host";
-import type { PaperRow } from "./shell_data";
+import type { PaperRow } from "../../foundation/paper_row";
 import { LiveTrash } from "./shell_parts";
 import type { ShellStrings } from "./shell_strings";
 import type { ViewerRead } from "./use_shell_data";

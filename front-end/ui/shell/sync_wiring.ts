@@ -1,11 +1,8 @@
 // What the shell takes as its `sync` prop: the desktop's SyncBridge, whose snapshot it follows, or
 // a stand-in without a snapshot that carries the same state as plain fields (the plain page's
 // demonstration bridge is one).
-import type { BridgeSnapshot, SyncBridge } from "../../sync/sync_bridge";
+import type { SyncBridge } from "../../sync/sync_bridge";
 import type { PairedDevice } from "../sync_dialog/sync_dialog";
-
-/** The state the shell follows through the bridge's snapshot. */
-export type SyncSnapshot = BridgeSnapshot;
 
 /** A stand-in's state, read as it is when the bridge has no snapshot. */
 export interface PlainSyncState {

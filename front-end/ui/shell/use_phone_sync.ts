@@ -14,7 +14,8 @@ import type { ShellData } from "./shell_data";
 import type { ShellStrings } from "./shell_strings";
 import { demoPairingText, demoPhone, DEMO_SAS_CODE } from "../../foundation/demo_pairing";
 import { spacedCode } from "../sync_dialog/sync_dialog_rules";
-import { hasSnapshot, type ShellSyncSource, type SyncSnapshot } from "./sync_wiring";
+import type { BridgeSnapshot } from "../../sync/sync_bridge";
+import { hasSnapshot, type ShellSyncSource } from "./sync_wiring";
 
 /** What the sync dialog is answered with. */
 export interface SyncHandlers {
@@ -58,7 +59,7 @@ export interface PhoneSyncInputs {
 // With a snapshot the bridge records everything: the shell clears its own sync state and reads again.
 function liveHandlers(
   bridge: ShellSyncSource | undefined,
-  snapshot: SyncSnapshot,
+  snapshot: BridgeSnapshot,
   afterBridge: () => void,
   unpaired: () => void,
 ): SyncHandlers {
@@ -134,8 +135,8 @@ function demoHandlers(bridge: ShellSyncSource | undefined, steps: DemoSteps): Sy
 
 /** The phone as the shell last heard of it: the bridge's snapshot, the paired device, the pairing text. */
 export interface PhoneState {
-  snapshot: SyncSnapshot | null;
-  setSnapshot(snapshot: SyncSnapshot | null): void;
+  snapshot: BridgeSnapshot | null;
+  setSnapshot(snapshot: BridgeSnapshot | null): void;
   pairedDevice: PairedDevice | null | undefined;
   setPairedDevice: Dispatch<SetStateAction<PairedDevice | null | undefined>>;
   pairingText: string;
@@ -147,7 +148,7 @@ export interface PhoneState {
 }
 
 export function usePhoneState(bridge: ShellSyncSource | undefined, clock: AppClock): PhoneState {
-  const [snapshot, setSnapshot] = useState<SyncSnapshot | null>(() => (hasSnapshot(bridge) ? bridge.getSnapshot() : null));
+  const [snapshot, setSnapshot] = useState<BridgeSnapshot | null>(() => (hasSnapshot(bridge) ? bridge.getSnapshot() : null));
   const [pairedDevice, setPairedDevice] = useState<PairedDevice | null | undefined>(() => snapshot?.pairedDevice ?? bridge?.pairedDevice);
   const [pairingText, setPairingText] = useState(() => snapshot?.pairingQrPayload || bridge?.pairingQrPayload || demoPairingText());
   const announcedCode = useRef<string | null>(snapshot?.expectedSasCode || null);

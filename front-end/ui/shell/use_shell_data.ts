@@ -7,7 +7,8 @@ import type { FileRecord } from "../../foundation/records";
 import type { OverlayRepository } from "../../session/overlay_repository";
 import { noteDocumentsChanged } from "../../session/overlay_store";
 import type { FolderSummary } from "../../session/shell_records";
-import { LatestLoads, loadShellData, type LoadInputs, type PaperRow, type ShellData } from "./shell_data";
+import type { PaperRow } from "../../foundation/paper_row";
+import { LatestLoads, loadShellData, type LoadInputs, type ShellData } from "./shell_data";
 
 export interface RefreshTick {
   tick: number;

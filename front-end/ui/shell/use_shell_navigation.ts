@@ -9,7 +9,7 @@ import { createTranslator } from "../../foundation/translator";
 import type { OverlayRepository } from "../../session/overlay_repository";
 import type { ShellActions } from "../../session/shell_actions";
 import { DEFAULT_SIGN_FIELD, type PlaceKey, type ReturnTo, type ShellRoute, type SmartView } from "../../session/shell_records";
-import type { PaperRow } from "./shell_data";
+import type { PaperRow } from "../../foundation/paper_row";
 import { shellStrings } from "./shell_strings";
 
 export const PLACE_TITLES: Record<PlaceKey, { en: string; id: string }> = {

@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import type { FileRecord } from "../../foundation/records";
 import type { OverlayRepository } from "../../session/overlay_repository";
 import type { FolderSummary } from "../../session/shell_records";
-import type { PaperRow } from "./shell_data";
+import type { PaperRow } from "../../foundation/paper_row";
 import { runShellSearch, searchIsOn, type SearchRow } from "./shell_search";
 
 export const SEARCH_FAILED = "Zeltor search failed:";
